@@ -227,6 +227,42 @@ TEST_F(NewUser, APageAPatchAsksForOpensInAWebWindow)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// Window ▸ Magnifier over the document: outside its round lens the window
+// shows the canvas under it, not black, on a display without compositing.
+TEST_F(NewUser, TheMagnifiersCornersShowWhatIsUnderThem)
+{
+    const std::string w = open("magnified");
+    ASSERT_FALSE(w.empty()) << app->log;
+    const Geometry doc = geometry(w);
+    at(w, k_window, k_menubar / 2);
+    at(w, 436, line_y(7, 1));
+    // The lens: the program's square window without a name.
+    Geometry lens;
+    EXPECT_TRUE(kivtest::wait_until([&] {
+        const std::string shown =
+            run("xdotool search --onlyvisible --pid " + std::to_string(app->pid) + " 2>/dev/null");
+        for (size_t at = 0; at < shown.size();) {
+            const size_t end = shown.find('\n', at);
+            const Geometry g = geometry(shown.substr(at, end - at));
+            if (g.width > 50 && g.width == g.height)
+                lens = g;
+            at = end + 1;
+        }
+        return lens.width > 0;
+    })) << app->log;
+    ASSERT_GT(lens.width, 0);
+    settle(500);
+    shoot(".lens");
+    const juce::Image screen = kivtest::screen_image();
+    ASSERT_TRUE(screen.isValid());
+    // Its top left corner, outside the lens, over the document's window.
+    const int x = lens.x + 3, y = lens.y + 3;
+    ASSERT_TRUE(juce::Rectangle<int>(doc.x, doc.y, doc.width, doc.height).contains(x, y))
+        << "the lens opened away from the document";
+    EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "the corner is filled black";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // The virtual display's screen.
 constexpr int k_screen_width = 1280, k_screen_height = 800;
 
