@@ -9,6 +9,8 @@
 #include "app/kiv_receiver.h"
 #include "app/startup.h"
 #include "app/sysabout.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
 #include "patcher/frame/PatcherMagnifierComponent.h"
 #include "model/periphery/jpatchline_probes.h"
@@ -24,6 +26,7 @@
 #include "kiv_charset.h"
 #include "kiv_dictfiles.h"
 #include "kiv_folder.h"
+#include "kiv_jbox.h"
 #include "kiv_jkeyboard.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
@@ -800,17 +803,63 @@ void kiv_about(t_object *, t_symbol *, long, t_atom *)
     sysabout_show();
 }
 
-// The web page window needs the web content box, which this build lacks:
-// only the missing argument is reported.
-void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *)
+// A window of its own showing the web page or file in a web box.
+void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    if (argc < 1)
+    t_symbol *address = argc > 0 && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : nullptr;
+    if (!address || !*address->name) {
         error("kiv showweb needs URL/filename");
+        return;
+    }
+    // An address is read as it is; a file by its absolute name, a plain name
+    // found on the search path.
+    const std::string given = address->name;
+    t_symbol *file = nullptr;
+    if (given.find("://") == std::string::npos && given.rfind("file:", 0) != 0) {
+        if (given[0] == '/') {
+            file = address;
+        } else {
+            char name[MAX_PATH_CHARS], full[MAX_PATH_CHARS];
+            std::snprintf(name, sizeof name, "%s", given.c_str());
+            int16_t id = 0;
+            t_fourcc type = 0;
+            if (locatefile_extended(name, &id, &type, nullptr, 0) == 0 &&
+                path_topathname(id, name, full) == 0)
+                file = sym(full);
+        }
+        if (!file) {
+            error("openweb: %s: can't find file", given.c_str());
+            return;
+        }
+    }
+    t_dictionary *d = dictionary_sprintf(
+        "@defrect 50.0 50.0 600.0 700.0 @title \"Web Page\" @bgcolor 1.0 1.0 1.0 1.0 @noedit 1 @presentation "
+        "0 "
+        "@workspacedisabled 1 @lefttoolbarpinned 2 @righttoolbarpinned 2 @toptoolbarpinned 2 "
+        "@bottomtoolbarpinned 2");
+    t_object *p = d ? jpatcher_newwindowpatcher(d, 1, nullptr) : nullptr;
+    if (!p)
+        return;
+    t_object *box =
+        newobject_sprintf(p, "@kivclass jweb @patching_rect 0.0 0.0 600.0 700.0 @scrollbars 1 @autosize 1");
+    // The address is the attribute's value as given, never part of the box's
+    // text, where a space, a quote or an "@" in it would make other attributes.
+    if (t_object *web = box ? jbox_get_object(box) : nullptr) {
+        if (file)
+            object_method(web, sym("readfile"), file);
+        else
+            object_attr_setsym(web, sym("url"), address);
+    }
+    object_method(p, sym("vis"));
 }
 
+// The menu's line shows the clue window, and hides it when it shows.
 void kiv_showclue(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    jclue_show();
+    if (jclue_isshown())
+        jclue_hide();
+    else
+        jclue_show();
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 

@@ -477,6 +477,19 @@ void jclue_show(void)
     s_startup = 1;
 }
 
+long jclue_isshown(void)
+{
+    t_object *view =
+        s_instance && s_instance->patcher ? jpatcher_get_firstview(s_instance->patcher) : nullptr;
+    return view && object_attr_getlong(view, sym("visible")) ? 1 : 0;
+}
+
+void jclue_hide(void)
+{
+    if (jclue_isshown())
+        object_method(s_instance->patcher, sym("wclose"));
+}
+
 t_object *jclue_instance(void)
 {
     return s_instance ? &s_instance->ob : nullptr;

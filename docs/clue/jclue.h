@@ -10,6 +10,9 @@ KIV_EXTERN_C_BEGIN
 
 // Opens the window (making it on first use) with the last texts.
 KIV_API void jclue_show(void);
+// Whether the clue window shows; hiding it keeps it for the next show.
+long jclue_isshown(void);
+void jclue_hide(void);
 // Shows two texts, copied: isusertext nonzero for the user's own text (a box's
 // annotation), 0 for a system clue, negative to keep the current mode.
 KIV_API void jclue_writetext(long isusertext, const char *headline, const char *text);

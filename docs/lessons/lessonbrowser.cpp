@@ -740,7 +740,9 @@ t_object *lessonbrowser_drawerview(t_object *patcherview)
     if (!x)
         return nullptr;
     x->ownerpatcherview = patcherview;
-    lessonbrowser_makepatcherview(x, nullptr);
+    // A view held by the drawer (an empty holder name), not one that makes a
+    // window of its own.
+    lessonbrowser_makepatcherview(x, sym(""));
     lessonbrowser_resized(x);
     return &x->ob;
 }

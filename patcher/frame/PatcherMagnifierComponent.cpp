@@ -2,6 +2,7 @@
 
 #include "patcher/frame/frame_seams.h"
 #include "patcher/view/PatcherComponent.h"
+#include "ui/windows/window_parenting.h"
 
 #include "kiv_attrdecl.h"
 #include "model/patcher/patcher_seams.h"
@@ -222,6 +223,7 @@ void PatcherMagnifierComponent::show()
         setCentrePosition(d->userArea.getCentre());
     }
     addToDesktop(juce::ComponentPeer::windowIgnoresKeyPresses | 0x4000);
+    shapeWindow();
     juce::Desktop::getInstance().addGlobalMouseListener(desktopListener.get());
     focusedOutside = juce::Component::getCurrentlyFocusedComponent();
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -448,6 +450,21 @@ void PatcherMagnifierComponent::paint(juce::Graphics &g)
     }
 }
 
+// Outside the lens, its rim and the settings corner the window is
+// transparent, which only a compositing display shows as such.
+void PatcherMagnifierComponent::shapeWindow()
+{
+    if (!isOnDesktop())
+        return;
+    juce::Path disc, rim;
+    disc.addEllipse(getLocalBounds().toFloat().reduced(5.0f - k_outline / 2.0f));
+    juce::PathStrokeType(k_outline).createStrokedPath(rim, corner);
+    const juce::Path filled = corner;
+    ShapeWindowWithoutCompositor(this, [&](float x, float y) {
+        return disc.contains(x, y) || filled.contains(x, y) || rim.contains(x, y);
+    });
+}
+
 void PatcherMagnifierComponent::resized()
 {
     clipped.setBounds(getLocalBounds());
@@ -460,6 +477,7 @@ void PatcherMagnifierComponent::resized()
     corner.lineTo(box.getBottomRight());
     corner.closeSubPath();
     clipped.setClippingPath(lens);
+    shapeWindow();
     const double hw = box.getWidth() / 2.0, hh = box.getHeight() / 2.0;
     const double d = std::sqrt(hw * hw + hh * hh) - hw;
     const int e = int(std::lround(d / std::sqrt(2.0)));

@@ -67,6 +67,7 @@ class PatcherMagnifierComponent : public juce::Component,
     bool hitTest(int, int) override { return true; }
     void paint(juce::Graphics &g) override;
     void resized() override;
+    void shapeWindow();
 
     // The names of the view attributes kept equal in both views.
     static const char *const k_syncedAttributes[4];

@@ -1,6 +1,7 @@
 // The side drawer's search: a web page ("vlusearch.client.html") in a web
 // box of a small patcher, talking to a local search server that a script
-// runtime's `node.script` object runs ("vlusearch.server.js"). The program
+// runtime's `node.script` object runs ("vlusearch.server.js"), or, without
+// that runtime, the program's own server (searchserver.cpp). The program
 // makes the server once, starts it, hands the port it reports to every
 // page, and carries out the page's requests.
 //
@@ -9,6 +10,7 @@
 // speaks through "kivmessage:" links, which reach the handler as
 // `kivmessage` followed by the request.
 #include "patcher/frame/sidebarsearch.h"
+#include "patcher/frame/searchserver.h"
 
 #include "kernel/seams/app_services.h"
 #include "kiv_fileformat.h"
@@ -161,7 +163,12 @@ void *server_new(t_symbol *, long, t_atom *)
     x->patcher = hidden_patcher("@noedit 1 @presentation 0 @toolbarid \"\"");
     x->scriptbox = x->handlerbox = nullptr;
     if (x->patcher) {
-        x->scriptbox = make_box(x->patcher, "@kivclass newobj @text \"node.script vlusearch.server.js\"");
+        // The script runtime's object when the program has one; else the
+        // program's own server, which answers as the script does.
+        x->scriptbox =
+            make_box(x->patcher, class_findbyname(sym("box"), sym("node.script"))
+                                     ? "@kivclass newobj @text \"node.script vlusearch.server.js\""
+                                     : "@kivclass newobj @text \"searchserverscript vlusearch.server.js\"");
         x->handlerbox = make_box(x->patcher, "@kivclass newobj @text searchserverhandler");
         if (t_object *h = held(x->handlerbox))
             object_method(h, sym("setowner"), &x->ob);
@@ -462,6 +469,7 @@ t_symbol *vekNamespace(t_symbol *kind)
 
 void sidebarsearch_initclass(void)
 {
+    searchserver_initclass();
     if (!s_serverclass) {
         t_kivclass *c = class_new("sidebarsearchserver", fm(server_new), fm(server_free),
                                   long(sizeof(t_sidebarsearchserver)), nullptr, A_GIMME, 0);
@@ -519,9 +527,8 @@ void sidebarsearchserver_start(void)
 {
     auto *x = reinterpret_cast<t_sidebarsearchserver *>(sidebarsearchserver_getinstance());
     t_object *script = x ? held(x->scriptbox) : nullptr;
-    // Without the script runtime the box holds a stand-in: nothing runs, and
-    // the port stays as it was.
-    if (!script || object_classname(script) != sym("node.script"))
+    if (!script || (object_classname(script) != sym("node.script") &&
+                    object_classname(script) != sym("searchserverscript")))
         return;
     if (object_attr_getlong(script, sym("running")))
         return;

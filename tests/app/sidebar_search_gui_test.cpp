@@ -5,7 +5,7 @@
 // start with a port: two windows' drawers start the server once and their
 // pages get the same port, and a new port the script reports reaches both
 // pages at once.
-#include "support/shown_document.h"
+#include "support/sidebar_search.h"
 #include "support/started_program.h"
 
 #include "kiv_jbox.h"
@@ -20,7 +20,9 @@
 namespace
 {
 
-using kivtest::find_in;
+using kivtest::address_of;
+using kivtest::Searching;
+using kivtest::web_of;
 
 // The script object as far as the program uses it: "running", "autostart"
 // and "args", and "script start ..." answered on its left outlet with
@@ -83,46 +85,6 @@ void register_fake_script()
                                            long(offsetof(FakeScript, args))));
     class_register(gensym("box"), c);
     s_fakeclass = c;
-}
-
-// A document whose drawer is opened by the sidebar button and turned to
-// its Search tab.
-struct Searching : kivtest::ShownDocument {
-    explicit Searching(const char *scratch) : kivtest::ShownDocument("arithmetic.kivpat", scratch) {}
-    PatcherComponent *openSearch()
-    {
-        PatcherToolbarItemComponent *sidebar = item(0, "sidebar");
-        if (!sidebar || !sidebar->isShowing())
-            return nullptr;
-        kivtest::click_on_screen(sidebar->getScreenBounds().getCentre());
-        if (!kivtest::pump_until([&] { return frame->isDrawerOpen(); }))
-            return nullptr;
-        juce::Component *shown = frame->getDrawerComponent();
-        juce::TabbedButtonBar *tabs =
-            shown ? find_in<juce::TabbedButtonBar>(shown->getParentComponent()) : nullptr;
-        const int search = tabs ? tabs->getTabNames().indexOf("Search") : -1;
-        if (search < 0)
-            return nullptr;
-        kivtest::click_on_screen(tabs->getTabButton(search)->getScreenBounds().getCentre());
-        kivtest::pump_until(
-            [&] { return find_in<PatcherComponent>(frame->getDrawerComponent()) != nullptr; });
-        return find_in<PatcherComponent>(frame->getDrawerComponent());
-    }
-};
-
-t_object *web_of(PatcherComponent *page)
-{
-    for (t_object *b = page ? jpatcher_get_firstobject(page->patcher) : nullptr; b;
-         b = jbox_get_nextobject(b))
-        if (jbox_get_kivclass(b) == gensym("jweb"))
-            return jbox_get_object(b);
-    return nullptr;
-}
-
-std::string address_of(t_object *web)
-{
-    t_symbol *url = web ? object_attr_getsym(web, gensym("url")) : nullptr;
-    return url ? url->name : "";
 }
 
 TEST(SidebarSearchStory, TwoDrawersStartTheServerOnceAndTheirPagesShareItsPort)

@@ -1,4 +1,5 @@
 #include "ui/windows/KivTopLevelWindow.h"
+#include "ui/windows/window_placement.h"
 
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
@@ -118,6 +119,16 @@ void KivTopLevelWindow::resized()
 {
     EventContextBracket<detail::KivTopLevelWindowBase>::resized();
     fitMenuBar();
+}
+
+void KivTopLevelWindow::visibilityChanged()
+{
+    EventContextBracket<detail::KivTopLevelWindowBase>::visibilityChanged();
+    if (!isVisible() || !isOnDesktop() || isFullScreen() || isMinimised())
+        return;
+    const juce::Rectangle<int> placed = placeOnPointerScreen(getBounds());
+    if (placed != getBounds())
+        setBounds(placed);
 }
 
 juce::Rectangle<int> KivTopLevelWindow::getBoundsForContentComponentBounds(juce::Rectangle<int> content) const

@@ -68,6 +68,8 @@ class KivTopLevelWindow : public EventContextBracket<detail::KivTopLevelWindowBa
     // it is, as the menu bar's line would.
     bool keyPressed(const juce::KeyPress &key) override;
     void resized() override;
+    // A window shown lies wholly on the screen that holds the pointer.
+    void visibilityChanged() override;
     // The window's view of the menu bar (null without one): the menus that
     // do not fit its width are under the overflow menu at its end.
     OverflowMenuBarModel *getMenuBarView() const { return m_menus.get(); }

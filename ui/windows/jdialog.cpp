@@ -10,6 +10,7 @@
 #include "kiv_strutils.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/jdialog_internal.h"
+#include "ui/windows/keyboard_focus.h"
 
 #include <cstring>
 
@@ -99,7 +100,10 @@ bool run_text_window(const juce::String &title, const juce::String &initial, boo
         "OK", 1,
         juce::KeyPress(juce::KeyPress::returnKey, multiline ? juce::ModifierKeys::commandModifier : 0, 0));
     w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    editor.grabKeyboardFocus();
+    // The field has the keys as the window opens, its text selected so that
+    // typing replaces it.
+    editor.setSelectAllWhenFocused(!multiline);
+    kiv::takeKeyboardWhenShown(editor);
     const int answer = w.runModalLoop();
     w.removeCustomComponent(0);
     if (answer != 1)

@@ -66,9 +66,17 @@ juce::PopupMenu KivMenuModel::getMenuForIndex(int index, const juce::String &)
 
 void KivMenuModel::menuItemSelected(int itemId, int)
 {
+    menuItemSelectedIn(itemId, nullptr);
+}
+
+void KivMenuModel::menuItemSelectedIn(int itemId, t_object *barwindow)
+{
     if (itemId <= 0)
         return;
     t_object *window = jmenu_gettargetwind();
+    const t_jmenuitem *item = jmenuitem_fromid(itemId);
+    if (barwindow && item && item->command && item->command->target == gensym("window"))
+        window = barwindow;
     if (processor_)
         processor_(itemId, window);
     else
@@ -159,4 +167,3 @@ void sysmenu_shutdown(void)
     kiv::menumodel_uninstall();
     s_shown = nullptr;
 }
-

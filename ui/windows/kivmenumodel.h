@@ -18,6 +18,10 @@ class KivMenuModel : public juce::MenuBarModel
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex(int index, const juce::String &name) override;
     void menuItemSelected(int itemId, int menuIndex) override;
+    // A line chosen from the bar of that window: a command aimed at the
+    // window itself (Close, Minimize) reaches it, a floating one as well,
+    // rather than the document window under it.
+    void menuItemSelectedIn(int itemId, t_object *window);
 
     // What runs a chosen line (item id, window); null: jmenu_process.
     using Processor = long (*)(long itemid, t_object *window);

@@ -1,5 +1,8 @@
 #include "ui/windows/menubar_overflow.h"
 
+#include "ui/windows/jwind_juce.h"
+#include "ui/windows/kivmenumodel.h"
+
 namespace kiv
 {
 
@@ -92,6 +95,11 @@ void OverflowMenuBarModel::menuItemSelected(int itemId, int index)
     if (m_shown >= 0 && index >= m_shown) {
         auto it = m_overflowed.find(itemId);
         index = it == m_overflowed.end() ? m_shown : it->second;
+    }
+    auto *top = m_fitted ? dynamic_cast<juce::TopLevelWindow *>(m_fitted->getTopLevelComponent()) : nullptr;
+    if (auto *model = dynamic_cast<KivMenuModel *>(&m_shared); model && top) {
+        model->menuItemSelectedIn(itemId, jwind_fromwindow(top));
+        return;
     }
     m_shared.menuItemSelected(itemId, index);
 }

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // Nothing when either component has no native peer.
 void AssociateWithParent(juce::Component *child, juce::Component *parent);
 // Nothing when the child has no native peer or no parent window.
@@ -12,6 +14,15 @@ void DisassociateFromParent(juce::Component *child);
 // Raises the component's window above the others, which the toolkit leaves
 // to a window manager: floating windows stay on top without one as well.
 void RaiseAboveOthers(juce::Component *window);
+// Without a compositing manager a window's transparent parts show whatever
+// its buffer holds (black): the window is cut to the points `inside` holds
+// (in its own coordinates) instead, so that what lies under the rest shows.
+// Nothing with a compositor or before the window has a native peer.
+void ShapeWindowWithoutCompositor(juce::Component *window, const std::function<bool(float, float)> &inside);
+// Gives the component's window the display's input focus now, once it is
+// mapped (nothing before): the toolkit's own request carries the time of the
+// window's last input, which the server ignores when the focus moved later.
+void FocusWindowNow(juce::Component *window);
 // Starts, once, the watch over events the toolkit has read from the display
 // but not yet handled (see x11_display.cpp); nothing without a display.
 void WatchQueuedDisplayEvents();

@@ -9,6 +9,7 @@
 #include "ui/windows/KivLookAndFeel.h"
 #include "ui/windows/jdialog_internal.h"
 #include "ui/windows/jwind_juce.h"
+#include "ui/windows/keyboard_focus.h"
 #include "kiv_jwind.h"
 
 
@@ -60,8 +61,10 @@ void windows_init(void)
     filldemo_initclass();
     // The look and feel is the toolkit desktop's default, and making the
     // desktop connects to an X server: only where there is a display.
-    if (windows_havedisplay())
+    if (windows_havedisplay()) {
         KivLookAndFeel::getInstance();
+        kiv::keepKeyboardWhereClicked();
+    }
     static const t_windows_services s_table = make_table();
     windows_services_set(&s_table);
     static bool s_told = false;
@@ -74,5 +77,6 @@ void windows_init(void)
 void windows_shutdown(void)
 {
     jwind_deletewindows();
+    kiv::stopKeepingKeyboardWhereClicked();
     KivLookAndFeel::shutdown();
 }

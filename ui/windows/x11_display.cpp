@@ -9,8 +9,11 @@
 
 #include "kiv_jwind.h"
 
+#include <X11/extensions/shape.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -87,6 +90,50 @@ void RaiseAboveOthers(juce::Component *window)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
     ::XRaiseWindow(display(), w);
+    ::XFlush(display());
+}
+
+void ShapeWindowWithoutCompositor(juce::Component *window, const std::function<bool(float, float)> &inside)
+{
+    juce::Component *top = window ? window->getTopLevelComponent() : nullptr;
+    ::Window w = native_window(top);
+    if (!w || windows_hascompositor())
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    int events = 0, errors = 0;
+    if (!::XShapeQueryExtension(display(), &events, &errors))
+        return;
+    // The pixels whose centres are inside, row by row.
+    const juce::Rectangle<int> area = top->getLocalBounds();
+    std::vector<XRectangle> spans;
+    for (int y = 0; y < area.getHeight(); y++)
+        for (int x = 0; x < area.getWidth();) {
+            if (!inside(float(x) + 0.5f, float(y) + 0.5f)) {
+                x++;
+                continue;
+            }
+            const int from = x;
+            while (x < area.getWidth() && inside(float(x) + 0.5f, float(y) + 0.5f))
+                x++;
+            spans.push_back({short(from), short(y), (unsigned short)(x - from), 1});
+        }
+    ::XShapeCombineRectangles(display(), w, ShapeBounding, 0, 0, spans.data(), int(spans.size()), ShapeSet,
+                              YXBanded);
+    ::XFlush(display());
+}
+
+void FocusWindowNow(juce::Component *window)
+{
+    ::Window w = native_window(window ? window->getTopLevelComponent() : nullptr);
+    if (!w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes atts{};
+    if (!::XGetWindowAttributes(display(), w, &atts) || atts.map_state != IsViewable)
+        return;
+    // Now rather than at the window's last input: a pop-up menu that took
+    // the focus since would make the server ignore the older request.
+    ::XSetInputFocus(display(), w, RevertToParent, CurrentTime);
     ::XFlush(display());
 }
 

@@ -15,6 +15,7 @@
 #include "model/document/patcher_load.h"
 
 #include "ui/windows/ClearableTextEditor.h"
+#include "ui/windows/keyboard_focus.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -972,6 +973,9 @@ void search_newpatcherview(t_browsersearch *x, t_object *view)
     if (view && zgetfn(view, sym("setcontainedcomponent"))) {
         object_method(view, sym("setcontainedcomponent"), &x->b.ob, c);
         *x->component = c;
+        // The panel's view is made as it opens, for searching: the field
+        // has the keys.
+        kiv::takeKeyboardWhenShown(c->getField().getEditor());
     } else {
         delete c;
     }

@@ -1,5 +1,6 @@
-// The search drawer's parts without a display: the server keeps its port
-// 8080 while no script runtime answers, its handler takes only a "port"
+// The search drawer's parts without a display: without a script runtime the
+// program's own server starts once and reports the port it listens on, its
+// handler takes only a "port"
 // message with a number, the page's "openvekref" kinds map to their class
 // namespaces, and the panel leaves the editing commands to the page.
 #include "support/frame_fixtures.h"
@@ -12,13 +13,17 @@
 namespace
 {
 
-TEST(SidebarSearch, WithoutTheScriptRuntimeTheServerKeepsItsFirstPort)
+TEST(SidebarSearch, WithoutTheScriptRuntimeTheProgramsOwnServerReportsItsPort)
 {
     t_object *server = sidebarsearchserver_getinstance();
     ASSERT_TRUE(server);
     EXPECT_EQ(sidebarsearchserver_getinstance(), server) << "one server for the program";
     sidebarsearchserver_start();
-    EXPECT_EQ(object_attr_getlong(server, gensym("port")), 8080) << "no script reported a port";
+    const t_atom_long port = object_attr_getlong(server, gensym("port"));
+    EXPECT_NE(port, 8080) << "the program's server reported no port";
+    EXPECT_GT(port, 0);
+    sidebarsearchserver_start();
+    EXPECT_EQ(object_attr_getlong(server, gensym("port")), port) << "a running server is left alone";
 
     // The server's handler, as the script's left outlet reaches it.
     t_object *handler =
