@@ -763,3 +763,58 @@ TEST_F(ViewCommands, ArrangeLinesWorkOnTheSelectedBoxes)
     patcherview_set_locked(view, 1);
     EXPECT_FALSE(enabled("alignleft")) << "a locked view arranges nothing";
 }
+
+// The Object menu's lines that set an attribute of the selected boxes are
+// enabled while a selected box lacks the value, and each is one undoable
+// step; Fix Width and Auto-Route take the selection too, and Show Grid and
+// Presentation turn the view's setting over.
+TEST_F(ViewCommands, ObjectLinesSetTheSelectedBoxesAttributesAsOneStep)
+{
+    const auto enabled = [this](const char *c) { return patcherview_updatecommand_of(view, sym(c)) != 0; };
+    t_atom a = obj_atom(box);
+    patcherview_set_locked(view, 0);
+    object_attr_setvalueof(view, sym("selectedboxes"), 0, nullptr);
+    for (const char *c : {"hide", "ignoreclick", "addtopresentation", "fixwidth", "openhelp", "pastereplace"})
+        EXPECT_FALSE(enabled(c)) << c << " without a selection";
+    object_attr_setvalueof(view, sym("selectedboxes"), 1, &a);
+    struct Case {
+        const char *set, *unset;
+        char (*get)(t_object *);
+    } cases[] = {
+        {"hide", "show", jbox_get_hidden},
+        {"ignoreclick", "respondtoclick", jbox_get_ignoreclick},
+        {"addtopresentation", "removefrompresentation", jbox_get_presentation},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.set);
+        EXPECT_TRUE(enabled(k.set));
+        EXPECT_FALSE(enabled(k.unset)) << "the box has the value already";
+        command(view, k.set);
+        EXPECT_EQ(k.get(box), 1);
+        EXPECT_FALSE(enabled(k.set));
+        EXPECT_TRUE(enabled(k.unset));
+        command(view, "undo");
+        EXPECT_EQ(k.get(box), 0) << "one undoable step";
+        command(view, "redo");
+        command(view, k.unset);
+        EXPECT_EQ(k.get(box), 0);
+    }
+    EXPECT_TRUE(enabled("fixwidth"));
+    EXPECT_TRUE(enabled("openhelp"));
+    EXPECT_FALSE(enabled("route")) << "the box has no cords";
+    patcherview_set_locked(view, 1);
+    EXPECT_FALSE(enabled("hide")) << "a locked view edits no box";
+    EXPECT_FALSE(enabled("fixwidth"));
+
+    EXPECT_EQ(object_attr_getlong(view, sym("grid")), 0);
+    EXPECT_TRUE(enabled("showgrid"));
+    command(view, "showgrid");
+    EXPECT_EQ(object_attr_getlong(view, sym("grid")), 1);
+    command(view, "showgrid");
+    EXPECT_EQ(object_attr_getlong(view, sym("grid")), 0);
+    EXPECT_TRUE(enabled("presentation"));
+    command(view, "presentation");
+    EXPECT_EQ(object_attr_getlong(view, sym("presentation")), 1);
+    command(view, "presentation");
+    EXPECT_EQ(object_attr_getlong(view, sym("presentation")), 0);
+}
