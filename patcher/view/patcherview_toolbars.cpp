@@ -79,11 +79,10 @@ long patcherview_toolbarcommandvisible(t_patcherview *x, t_symbol *command, long
     if (!x || !command)
         return 1;
     if (x->owner && zgetfn(x->owner, sym("toolbarcommandvisible")))
-        return long(reinterpret_cast<intptr_t>(object_method(x->owner, sym("toolbarcommandvisible"), command,
-                                                             reinterpret_cast<void *>(include))));
+        return long(reinterpret_cast<intptr_t>(
+            object_method(x->owner, sym("toolbarcommandvisible"), command, reinterpret_cast<void *>(include))));
     t_object *p = x->patcher;
-    const bool readonly =
-        object_attr_getlong(p, sym("abstraction")) && !object_attr_getlong(p, sym("editedabstraction"));
+    const bool readonly = object_attr_getlong(p, sym("abstraction")) && !object_attr_getlong(p, sym("editedabstraction"));
     const bool vek = jpatcher_is_vek_patcher(p) != 0;
     const bool wuvo = jpatcher_is_wuvo_patcher(p) != 0;
     bool hidden = contains("patchereditor_hidden", command);
@@ -132,8 +131,7 @@ void draw_badge(juce::Graphics &g, float w, float h, const char *colourName)
 
 void draw_progress(juce::Graphics &g, float w, float h, double percent, const char *colourName)
 {
-    const juce::Colour base =
-        colourName ? theme_colour(colourName, juce::Colours::cyan) : juce::Colours::cyan;
+    const juce::Colour base = colourName ? theme_colour(colourName, juce::Colours::cyan) : juce::Colours::cyan;
     const juce::Rectangle<float> track(0.1f * w, 0.725f * h, 0.8f * w, 4.0f);
     g.setColour((colourName ? base.brighter(0.4f) : juce::Colours::skyblue).withAlpha(0.8f));
     g.fillRoundedRectangle(track, 2.0f);
@@ -158,8 +156,8 @@ char *s_savedcaption = nullptr;
 
 } // namespace
 
-void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, long, juce::Graphics *g,
-                               long width, long height)
+void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, long, juce::Graphics *g, long width,
+                               long height)
 {
     if (!x || !command || !draw || !g)
         return;
@@ -171,8 +169,7 @@ void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, l
         if (x->consolehasnew && !drawer_shows(x, "Kiv"))
             draw_badge(*g, w, h, x->consolehaserror ? "toolbar_badge" : "toolbar_enabled_off");
     } else if (name == "wuvoremotebuild" || name == "wuvostatus") {
-        const double p =
-            answer_percent(x->owner, name == "wuvostatus" ? "getstatuspercent" : "getremotetargetpercent");
+        const double p = answer_percent(x->owner, name == "wuvostatus" ? "getstatuspercent" : "getremotetargetpercent");
         if (p >= 0)
             draw_progress(*g, w, h, p, nullptr);
     } else if (name == "browser_plugin") {
@@ -267,6 +264,7 @@ void patcherview_refreshtoolbars(t_patcherview *x)
         f->toolbarChanged();
 }
 
+
 // ---------------------------------------------------------------- images
 
 namespace
@@ -280,8 +278,7 @@ juce::Image canvas_image(t_patcherview *x, t_rect r, double zoom, bool selectedO
     if (!canvas)
         return {};
     const double was = canvas->getZoomFactor();
-    const juce::Point<int> scroll =
-        canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
+    const juce::Point<int> scroll = canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
     if (!(r.width > 0 && r.height > 0)) {
         if (jpatcher_boxspan(x->patcher, &x->ob, 0, nullptr, &r) != 0 || !(r.width > 0 && r.height > 0))
             return {};
@@ -320,8 +317,7 @@ juce::Image canvas_image(t_patcherview *x, t_rect r, double zoom, bool selectedO
 
 t_jsurface *surface_of(const juce::Image &img)
 {
-    return img.isValid() && img.getWidth() > 0 ? jgraphics_image_surface_create_from_juce_image(img)
-                                               : nullptr;
+    return img.isValid() && img.getWidth() > 0 ? jgraphics_image_surface_create_from_juce_image(img) : nullptr;
 }
 
 } // namespace
@@ -347,8 +343,7 @@ t_jsurface *patcherview_getboximage(t_patcherview *x, t_object *box, t_rect *r)
     if (!canvas || !box || !r)
         return nullptr;
     const double was = canvas->getZoomFactor();
-    const juce::Point<int> scroll =
-        canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
+    const juce::Point<int> scroll = canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
     t_jsurface *s = nullptr;
     if (canvas->boxComponentFromBox(box)) {
         canvas->ZoomTo(4.0);
@@ -358,8 +353,7 @@ t_jsurface *patcherview_getboximage(t_patcherview *x, t_object *box, t_rect *r)
             canvas->selectedBoxes.setSelectedComponents({});
             const juce::Rectangle<int> area(juce::roundToInt(4 * m), juce::roundToInt(4 * m),
                                             juce::roundToInt(4 * r->width), juce::roundToInt(4 * r->height));
-            s = surface_of(
-                c->createComponentSnapshot(area.getIntersection(c->getLocalBounds()), false, 1.0f));
+            s = surface_of(c->createComponentSnapshot(area.getIntersection(c->getLocalBounds()), false, 1.0f));
             canvas->selectedBoxes.setSelectedComponents(selection);
         }
     }
@@ -369,9 +363,8 @@ t_jsurface *patcherview_getboximage(t_patcherview *x, t_object *box, t_rect *r)
     return s;
 }
 
-t_jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count,
-                                                 t_object **boxes, long selectedOnly, long noFade,
-                                                 t_rect *rect)
+t_jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count, t_object **boxes,
+                                                long selectedOnly, long noFade, t_rect *rect)
 {
     t_patcherview *x = patcherview_cast(view);
     if (!x)
@@ -734,11 +727,9 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(patcherview_updatevisibletoolbarcommands), "updatevisibletoolbarcommands", 0);
     class_addmethod(c, meth(patcherview_invalidatetoolbar), "invalidatetoolbar", 0);
     class_addmethod(c, meth(patcherview_refreshtoolbars), "refreshtoolbars", 0);
-    class_addmethod(c, meth(patcherview_gettoolbaritemscreenboundsandbar), "gettoolbaritemscreenboundsandbar",
-                    A_CANT, 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemscreenboundsandbar), "gettoolbaritemscreenboundsandbar", A_CANT, 0);
     class_addmethod(c, meth(patcherview_gettoolbaritemscreenbounds), "gettoolbaritemscreenbounds", A_CANT, 0);
-    class_addmethod(c, meth(patcherview_gettoolbaritemcanvasboundsandbar), "gettoolbaritemcanvasboundsandbar",
-                    A_CANT, 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemcanvasboundsandbar), "gettoolbaritemcanvasboundsandbar", A_CANT, 0);
     class_addmethod(c, meth(patcherview_gettoolbaritemcanvasbounds), "gettoolbaritemcanvasbounds", A_CANT, 0);
     class_addmethod(c, meth(patcherview_getimage), "getimage", A_CANT, 0);
     class_addmethod(c, meth(patcherview_getzoomedimage), "getzoomedimage", A_CANT, 0);
