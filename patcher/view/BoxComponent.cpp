@@ -1507,6 +1507,7 @@ void BoxComponent::textfieldComponentNotifyTextChanged(const std::string &text)
         as<void (*)(t_object *, const char *)>(m)(box, text.c_str());
     else
         jbox_settext(box, text.c_str());
+    canvas.fitEditBoxToText(*this);
     updateComponentBounds();
 }
 

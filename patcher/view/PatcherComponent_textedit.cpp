@@ -3,12 +3,15 @@
 
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/TextfieldComponent.h"
 
 #include "kernel/object/sched_seams.h"
 
+#include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 
 #include <algorithm>
+#include <cmath>
 
 void PatcherComponent::setCurrentEditBox(BoxComponent *component)
 {
@@ -43,6 +46,47 @@ void PatcherComponent::beginEditBox(t_object *box, const char *text)
         return;
     if (text)
         safe->insertText(text);
+    if (safe)
+        fitEditBoxToText(*safe);
+}
+
+void PatcherComponent::fitEditBoxToText(BoxComponent &component)
+{
+    TextfieldComponent *field = component.getTextfieldComponent();
+    TextfieldTextEditor *editor = field ? field->getEditor() : nullptr;
+    t_object *box = component.getObject();
+    if (!editor || !box || !view)
+        return;
+    const juce::Font font = editor->getFont();
+    float widest = font.getStringWidthFloat("M");
+    int lines = 0;
+    juce::StringArray split;
+    split.addLines(editor->getText());
+    for (const juce::String &line : split) {
+        widest = std::max(widest, font.getStringWidthFloat(line));
+        lines++;
+    }
+    lines = std::max(lines, 1);
+    // The editor's indents and border on both sides, and a pixel more so that
+    // a line that fits does not wrap.
+    const juce::BorderSize<int> border = editor->getBorder();
+    const float needWidth =
+        std::ceil(widest) + 2.0f * float(editor->getLeftIndent()) + float(border.getLeftAndRight()) + 2.0f;
+    const float needHeight = std::ceil(font.getHeight() * float(lines)) +
+                             2.0f * float(editor->getTopIndent()) + float(border.getTopAndBottom());
+    const float growX = needWidth - float(editor->getWidth());
+    const float growY = needHeight - float(editor->getHeight());
+    if (growX <= 0.5f && growY <= 0.5f)
+        return;
+    t_rect r{};
+    if (jbox_get_rect_for_view(box, view, &r) != 0)
+        return;
+    const double zoom = getZoomFactor() > 0 ? getZoomFactor() : 1.0;
+    if (growX > 0.5f)
+        r.width += std::ceil(double(growX) / zoom);
+    if (growY > 0.5f)
+        r.height += std::ceil(double(growY) / zoom);
+    jbox_set_rect_for_view(box, view, &r);
 }
 
 void PatcherComponent::setEditBoxHighlightedRegion(long start, long end)

@@ -21,6 +21,7 @@
 #include "kiv_undo.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/boxes/jbox_quickref.h"
 #include "model/editing/geometry.h"
 #include "model/editing/textentry.h"
 #include "model/patcher/jpatcher.h"
@@ -1242,9 +1243,11 @@ long m_reference_enable(t_patcherview *x, t_symbol *command)
     return referenceitem_enable(x, command, patcherview_tr("Reference").c_str());
 }
 
+// The Object menu's line is for the one selected box (the menu shows its
+// class's name).
 long reference_enable(t_patcherview *x, t_symbol *command)
 {
-    return m_reference_enable(x, command);
+    return m_reference_enable(x, command) && single_box_object(x) ? 1 : 0;
 }
 
 // The menu at (x, y) over the view's window; the chosen line is carried out
@@ -1416,6 +1419,18 @@ t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *te
         // new box reach the view; the editor needs it now.
         if (!x->patchercomponent->boxComponentFromBox(box))
             jpatcher_flushnotifications(x->patcher);
+        // A class without a size of its own (the message box, the comment)
+        // starts as tall and wide as an empty object box, then grows with
+        // its text.
+        double w = 0, h = 0, ow = 0, oh = 0;
+        t_rect r{};
+        if (!jbox_class_defaultsize(jbox_get_kivclass(box), &w, &h) &&
+            jbox_class_defaultsize(sym("newobj"), &ow, &oh) && jbox_get_rect_for_view(box, view, &r) == 0 &&
+            (r.width < ow || r.height < oh)) {
+            r.width = std::max(r.width, ow);
+            r.height = std::max(r.height, oh);
+            jbox_set_rect_for_view(box, view, &r);
+        }
         x->patchercomponent->beginEditBox(box, text);
         if (autocomplete)
             if (BoxComponent *b = x->patchercomponent->boxComponentFromBox(box))

@@ -15,11 +15,13 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
 #include "kiv_undo.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/undo/attr_edits.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TextfieldComponent.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -29,8 +31,9 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <utility>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -817,4 +820,84 @@ TEST_F(ViewCommands, ObjectLinesSetTheSelectedBoxesAttributesAsOneStep)
     EXPECT_EQ(object_attr_getlong(view, sym("presentation")), 1);
     command(view, "presentation");
     EXPECT_EQ(object_attr_getlong(view, sym("presentation")), 0);
+}
+
+// New Object, New Message and New Comment make boxes that hold a line of
+// their text in its font, not a sliver; typed into, each grows with its text
+// so that all of it shows, the caret at its end.
+TEST_F(ViewCommands, NewBoxesHoldALineOfTextAndGrowWithWhatIsTyped)
+{
+    patcherview_set_locked(view, 0);
+    for (const char *line : {"newobject", "newmessage", "newcomment"}) {
+        SCOPED_TRACE(line);
+        std::vector<t_object *> before;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            before.push_back(b);
+        command(view, line);
+        t_object *made = nullptr;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (std::find(before.begin(), before.end(), b) == before.end())
+                made = b;
+        ASSERT_TRUE(made);
+        BoxComponent *c = patcherview_get_canvas(view)->boxComponentFromBox(made);
+        ASSERT_TRUE(c);
+        TextfieldTextEditor *e =
+            c->getTextfieldComponent() ? c->getTextfieldComponent()->getEditor() : nullptr;
+        ASSERT_TRUE(e);
+        const juce::Font font = e->getFont();
+        EXPECT_GE(float(e->getHeight()), font.getHeight()) << "a line of text";
+        EXPECT_GE(float(e->getWidth()), font.getStringWidthFloat("M")) << "a letter";
+        // Typed into, the box grows with its text: all of it shows.
+        for (char ch : std::string("loadbang"))
+            e->keyPressed(juce::KeyPress(int(juce::CharacterFunctions::toUpperCase(juce::juce_wchar(ch))),
+                                         juce::ModifierKeys(), juce::juce_wchar(ch)));
+        jpatcher_flushnotifications(patcher);
+        EXPECT_EQ(e->getText(), "loadbang");
+        const float needs = font.getStringWidthFloat("loadbang");
+        EXPECT_GE(rect_of(made).width, needs) << "the box as the model keeps it";
+        EXPECT_GE(float(e->getWidth()), needs) << "the editor shows the whole text";
+        EXPECT_TRUE(e->isCaretVisible());
+        EXPECT_EQ(e->getCaretPosition(), 8);
+        patcherview_get_canvas(view)->endEditBox();
+    }
+    // Each is saved with what was typed (the comment too).
+    command(view, "save");
+    const juce::var doc = juce::JSON::parse(juce::String(kivtest::read_file(dir + "/song.kivpat")));
+    std::set<std::string> typed;
+    if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &b : *boxes)
+            if (b.getProperty("box", {}).getProperty("text", "").toString() == "loadbang")
+                typed.insert(b.getProperty("box", {}).getProperty("kivclass", "").toString().toStdString());
+    EXPECT_EQ(typed, (std::set<std::string>{"newobj", "message", "comment"}));
+}
+
+// A comment keeps its text as it was written, line breaks and spacing and
+// all, through a save.
+TEST_F(ViewCommands, ACommentIsSavedWithItsTextAsWritten)
+{
+    for (const char *text : {"one line", "two\nlines", "wide   gaps", "#1 and ; too"}) {
+        SCOPED_TRACE(text);
+        juce::var doc = juce::JSON::parse(juce::String(k_doc));
+        auto *box = new juce::DynamicObject;
+        box->setProperty("kivclass", "comment");
+        box->setProperty("text", juce::String::fromUTF8(text));
+        box->setProperty("id", "obj-9");
+        box->setProperty("patching_rect", juce::Array<juce::var>({10, 200, 150, 40}));
+        auto *entry = new juce::DynamicObject;
+        entry->setProperty("box", juce::var(box));
+        doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray()->add(juce::var(entry));
+        t_object *p = open("note.kivpat", juce::JSON::toString(doc).toRawUTF8());
+        ASSERT_TRUE(p);
+        others.push_back(p);
+        t_object *v = jpatcher_window_makeview(p, nullptr, 0);
+        ASSERT_TRUE(v);
+        command(v, "save");
+        const juce::var saved = juce::JSON::parse(juce::String(kivtest::read_file(dir + "/note.kivpat")));
+        juce::String found;
+        if (auto *boxes = saved.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+            for (const juce::var &b : *boxes)
+                if (b.getProperty("box", {}).getProperty("kivclass", "").toString() == "comment")
+                    found = b.getProperty("box", {}).getProperty("text", "").toString();
+        EXPECT_EQ(found.toStdString(), text);
+    }
 }
