@@ -1673,6 +1673,60 @@ TEST_F(EveryLine, TheMenuTableWithABoxSelected)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// Object > Open Reference on a box whose class ships no page shows the
+// reference made from the class in a window of its own: its inlets and
+// outlets, its messages and its attributes, one line each; Open Help shows
+// it too, as no help patcher ships.
+TEST_F(EveryLine, TheReferenceOfABoxsClassIsMadeFromTheClass)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "View", "Edit");
+    click(w, 60, 101); // "t 2 5"
+    // The lines of text the window shows: runs of rows with pixels far from
+    // its background.
+    const auto text_lines = [&](const Window &win) {
+        const fs::path shot = folder / "reference.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const juce::Colour ground = image.getPixelAt(win.x + win.width - 30, win.y + win.height - 30);
+        int lines = 0;
+        bool inside = false;
+        for (int y = win.y + k_menubar; y < std::min(win.y + win.height, image.getHeight()); y++) {
+            int far = 0;
+            for (int x = win.x + 4; x < std::min(win.x + 360, image.getWidth()); x++) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                far += std::abs(c.getRed() - ground.getRed()) + std::abs(c.getGreen() - ground.getGreen()) +
+                           std::abs(c.getBlue() - ground.getBlue()) >
+                       180;
+            }
+            if (far > 1 && !inside)
+                lines++;
+            inside = far > 1;
+        }
+        return lines;
+    };
+    for (const char *line : {"Open Reference", "Open Help"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(enabled(w, "Object", line)) << "one box is selected";
+        choose(w, "Object", line);
+        const Window ref = window("trigger Reference", 15000);
+        ASSERT_TRUE(ref) << shownTitles() << "\n" << app->log;
+        xdotool("windowraise " + ref.id);
+        settle(300);
+        shoot(std::string(".") + (line[5] == 'R' ? "reference" : "help"));
+        // The title, Inlets and its one, Outlets and its two, Messages and
+        // the six the trigger takes, Attributes and a line for none.
+        EXPECT_GE(text_lines(ref), 14);
+        EXPECT_EQ(app->log.find("no help file found"), std::string::npos) << app->log;
+        focus(ref);
+        keys("ctrl+w");
+        EXPECT_TRUE(wait_until([&] { return !window("trigger Reference", 200); }, 10000));
+        EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+    }
+}
+
 TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
 {
     openArithmetic();
@@ -1730,7 +1784,6 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     ASSERT_TRUE(console);
     choose(console, "File", "Quit");
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
-
 }
 
 // Files that cannot be opened, with windows: each is named in the console
