@@ -57,35 +57,27 @@ void PatcherComponent::fitEditBoxToText(BoxComponent &component)
     t_object *box = component.getObject();
     if (!editor || !box || !view)
         return;
+    // The widest line, and at least a letter. The height follows the lines
+    // through the box's own layout (the editor keeps one line's height in a
+    // taller box, so it cannot tell what the box lacks).
     const juce::Font font = editor->getFont();
     float widest = font.getStringWidthFloat("M");
-    int lines = 0;
-    juce::StringArray split;
-    split.addLines(editor->getText());
-    for (const juce::String &line : split) {
+    juce::StringArray lines;
+    lines.addLines(editor->getText());
+    for (const juce::String &line : lines)
         widest = std::max(widest, font.getStringWidthFloat(line));
-        lines++;
-    }
-    lines = std::max(lines, 1);
     // The editor's indents and border on both sides, and a pixel more so that
     // a line that fits does not wrap.
-    const juce::BorderSize<int> border = editor->getBorder();
-    const float needWidth =
-        std::ceil(widest) + 2.0f * float(editor->getLeftIndent()) + float(border.getLeftAndRight()) + 2.0f;
-    const float needHeight = std::ceil(font.getHeight() * float(lines)) +
-                             2.0f * float(editor->getTopIndent()) + float(border.getTopAndBottom());
-    const float growX = needWidth - float(editor->getWidth());
-    const float growY = needHeight - float(editor->getHeight());
-    if (growX <= 0.5f && growY <= 0.5f)
+    const float needWidth = std::ceil(widest) + 2.0f * float(editor->getLeftIndent()) +
+                            float(editor->getBorder().getLeftAndRight()) + 2.0f;
+    const float grow = needWidth - float(editor->getWidth());
+    if (grow <= 0.5f)
         return;
     t_rect r{};
     if (jbox_get_rect_for_view(box, view, &r) != 0)
         return;
     const double zoom = getZoomFactor() > 0 ? getZoomFactor() : 1.0;
-    if (growX > 0.5f)
-        r.width += std::ceil(double(growX) / zoom);
-    if (growY > 0.5f)
-        r.height += std::ceil(double(growY) / zoom);
+    r.width += std::ceil(double(grow) / zoom);
     jbox_set_rect_for_view(box, view, &r);
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -3643,6 +3644,74 @@ TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
     }
     EXPECT_TRUE(high) << "more digits after \"high\"\n" << app->log;
     shoot(".high");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// New Object, New Message and New Comment by their keys (N, M, C) at the
+// pointer: each box grows with what is typed into it, so that all of it
+// shows on the screen as it is typed, and each is saved with its text, the
+// comment too, in a box that fits it.
+TEST_F(Story, BoxesMadeByTheirKeysGrowWithTheirTextAndAreSavedWithIt)
+{
+    const fs::path file = empty("keys.kivpat");
+    start({file.string()});
+    const Window w = window("keys");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 330, 260);
+    keys("ctrl+e");
+    struct Made {
+        const char *key, *kivclass, *text;
+        double y;
+    } made[] = {
+        {"n", "newobj", "loadbang", 40},
+        {"m", "message", "hello there", 100},
+        {"c", "comment", "a note on sums", 160},
+    };
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.kivclass);
+        xdotool("mousemove " + at(w, 60, m.y));
+        settle();
+        keys(m.key);
+        type(m.text);
+        // While it is typed into, the box reaches past its text's last
+        // letter: its pixels stand apart from the canvas that far right.
+        const fs::path shot = folder / "typing.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        ASSERT_TRUE(image.isValid());
+        const int left = w.x + k_toolbar + 60, top = w.y + k_menubar + k_toolbar + int(m.y);
+        const juce::Colour canvas = image.getPixelAt(left + 250, top + 8);
+        int right = left;
+        for (int y = top; y < top + 16; y++)
+            for (int x = left; x < left + 250; x++) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                if (std::abs(c.getRed() - canvas.getRed()) + std::abs(c.getGreen() - canvas.getGreen()) +
+                        std::abs(c.getBlue() - canvas.getBlue()) >
+                    90)
+                    right = std::max(right, x);
+            }
+        const int needs = int(5.5 * double(std::strlen(m.text)));
+        EXPECT_GE(right - left, needs) << "the box shows all of \"" << m.text << "\" as it is typed";
+        if (right - left < needs)
+            shoot(std::string(".") + m.kivclass);
+        click(w, 330, 260);
+    }
+    keys("ctrl+s");
+    const Saved s = saved(file, [&](const Saved &s) {
+        return s.find("loadbang") && s.find("hello there") && s.find("a note on sums");
+    });
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.kivclass);
+        const Box *b = s.find(m.text);
+        ASSERT_TRUE(b) << "saved with its text: " << read(file);
+        EXPECT_EQ(juce::String(saved_box_of_class(read(file), m.kivclass).getProperty("text", "").toString())
+                      .toStdString(),
+                  m.text);
+        EXPECT_GE(b->w, 5.5 * double(std::strlen(m.text))) << "wide enough for its text";
+        EXPECT_GE(b->h, 14) << "tall enough for a line";
+        EXPECT_LT(b->h, 28) << "one line: no word wrapped on the way";
+    }
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

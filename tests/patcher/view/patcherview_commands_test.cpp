@@ -847,17 +847,23 @@ TEST_F(ViewCommands, NewBoxesHoldALineOfTextAndGrowWithWhatIsTyped)
         const juce::Font font = e->getFont();
         EXPECT_GE(float(e->getHeight()), font.getHeight()) << "a line of text";
         EXPECT_GE(float(e->getWidth()), font.getStringWidthFloat("M")) << "a letter";
-        // Typed into, the box grows with its text: all of it shows.
-        for (char ch : std::string("loadbang"))
-            e->keyPressed(juce::KeyPress(int(juce::CharacterFunctions::toUpperCase(juce::juce_wchar(ch))),
-                                         juce::ModifierKeys(), juce::juce_wchar(ch)));
+        // Typed into, the box grows with its text: all of it shows, on the
+        // one line it started with (a word never wraps to a second line
+        // before the box has grown).
+        const double tall = rect_of(made).height;
+        for (char ch : std::string("print hello"))
+            e->keyPressed(
+                juce::KeyPress(ch == ' ' ? juce::KeyPress::spaceKey
+                                         : int(juce::CharacterFunctions::toUpperCase(juce::juce_wchar(ch))),
+                               juce::ModifierKeys(), juce::juce_wchar(ch)));
         jpatcher_flushnotifications(patcher);
-        EXPECT_EQ(e->getText(), "loadbang");
-        const float needs = font.getStringWidthFloat("loadbang");
+        EXPECT_EQ(e->getText(), "print hello");
+        EXPECT_DOUBLE_EQ(rect_of(made).height, tall) << "one line";
+        const float needs = font.getStringWidthFloat("print hello");
         EXPECT_GE(rect_of(made).width, needs) << "the box as the model keeps it";
         EXPECT_GE(float(e->getWidth()), needs) << "the editor shows the whole text";
         EXPECT_TRUE(e->isCaretVisible());
-        EXPECT_EQ(e->getCaretPosition(), 8);
+        EXPECT_EQ(e->getCaretPosition(), 11);
         patcherview_get_canvas(view)->endEditBox();
     }
     // Each is saved with what was typed (the comment too).
@@ -866,7 +872,7 @@ TEST_F(ViewCommands, NewBoxesHoldALineOfTextAndGrowWithWhatIsTyped)
     std::set<std::string> typed;
     if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
         for (const juce::var &b : *boxes)
-            if (b.getProperty("box", {}).getProperty("text", "").toString() == "loadbang")
+            if (b.getProperty("box", {}).getProperty("text", "").toString() == "print hello")
                 typed.insert(b.getProperty("box", {}).getProperty("kivclass", "").toString().toStdString());
     EXPECT_EQ(typed, (std::set<std::string>{"newobj", "message", "comment"}));
 }
