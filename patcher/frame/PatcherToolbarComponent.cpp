@@ -7,6 +7,7 @@
 #include "model/patcher/jpatcher.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/frame_seams.h"
+#include "patcher/view/patcherview.h"
 
 namespace
 {
@@ -584,6 +585,7 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
     t_object *view = getActivePatcherview();
     if (!view || !itemFactory)
         return;
+    juce::Component::SafePointer<PatcherToolbarComponent> self(this);
     t_object *owner = object_attr_getobj(view, sym("owner"));
     if (owner && object_classname(owner) != sym("tarnowner"))
         return;
@@ -636,6 +638,10 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
         break;
     }
     jpopupmenu_destroy(menu);
+    // The menu's loop may have closed the window meanwhile, freeing its view
+    // and this toolbar.
+    if (!self || !patcherview_islive(view))
+        return;
     t_object *patcher = object_attr_getobj(view, sym("patcher"));
     if (!patcher)
         return;
