@@ -1,4 +1,6 @@
 #include "docs/reference/refpage.h"
+
+#include "docs/reference/classref.h"
 #include "kernel/object/seams.h"
 #include "kiv.h"
 #include "model/patcher/docs_seams.h"
@@ -177,7 +179,7 @@ t_kiv_err seam_unibrowser_search(t_symbol *search)
 
 const t_patcher_docs_services s_docs_services = {
     seam_gethelpfilename,           seam_gethelpfiletab,    seam_getrefpagefilename,
-    object_refpage_objname2objname, seam_unibrowser_search,
+    object_refpage_objname2objname, seam_unibrowser_search, classref_show,
 };
 
 // A class registered in "box" has its reference information looked up

@@ -36,7 +36,10 @@ void *jcomment_new(t_symbol *, long argc, t_atom *argv)
     if (!x)
         return nullptr;
     x->bgcolor = {1, 1, 1, 0};
-    jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER | JBOX_FLAG_TEXTFIELD | JBOX_FLAG_BOXTEXT, argc, argv);
+    // The text field holds the comment's text as it was typed, line breaks
+    // and spacing and all, and is what is saved: a box text beside it would
+    // be read as a message (its breaks lost) and not hear typing.
+    jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER | JBOX_FLAG_TEXTFIELD, argc, argv);
     x->b.heldobject = &x->b.ob;
     // A comment's lines break at its width; it is edited in an unlocked
     // patcher, as an object box is.

@@ -573,6 +573,16 @@ void openrefbar(t_object *) {}
 
 void object_openquery(t_object *) {}
 
+// The box of an object held in a patcher, or null.
+static t_object *box_of(t_object *obj)
+{
+    t_object *box = nullptr;
+    object_obex_lookup(obj, sym("#B"), &box);
+    return box;
+}
+
+// No help patchers ship: help shows the reference made from the class, with
+// the box's inlets and outlets.
 void object_openhelp(t_object *obj)
 {
     if (!obj)
@@ -582,7 +592,7 @@ void object_openhelp(t_object *obj)
     docsseam_gethelpfiletab(obj, tab, sizeof tab);
     t_symbol *name = object_classname(obj);
     eventcontext_begin(12, EVENTCONTEXT_VARIANT_NONE, nullptr, obj);
-    if (name && name->name[0])
+    if (name && name->name[0] && docsseam_showreference(name, box_of(obj)) != 0)
         classname_openhelp(name->name);
     eventcontext_end();
 }
@@ -590,6 +600,8 @@ void object_openhelp(t_object *obj)
 void classname_openhelp(const char *name)
 {
     if (!name)
+        return;
+    if (docsseam_showreference(sym(name), nullptr) == 0)
         return;
     char help[1025] = "";
     if (!nametab_helpname(help, sym(name)) || !help[0])
@@ -605,15 +617,17 @@ void object_openrefpage(t_object *obj)
     char page[1025] = "";
     docsseam_getrefpagefilename(obj, page, sizeof page);
     t_symbol *name = object_classname(obj);
-    if (name && name->name[0])
+    if (name && name->name[0] && docsseam_showreference(name, box_of(obj)) != 0)
         classname_openrefpage(name->name);
 }
 
 void classname_openrefpage(const char *name)
 {
-    // The page is only filed: there is no reference window to open it in.
-    if (name)
-        (void)docsseam_refpage_objname2objname(sym(name));
+    if (!name)
+        return;
+    (void)docsseam_refpage_objname2objname(sym(name));
+    if (docsseam_showreference(sym(name), nullptr) != 0)
+        object_error(nullptr, str_tr("no reference found for %s"), name);
 }
 
 void classname_openrefpage_ext(t_symbol *name_space, const char *name)

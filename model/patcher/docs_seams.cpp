@@ -63,3 +63,11 @@ t_kiv_err docsseam_unibrowser_search(const char *text)
     snprintf(name, sizeof name, "#search/%s", text ? text : "");
     return t->unibrowser_search(gensym(name));
 }
+
+t_kiv_err docsseam_showreference(t_symbol *classname, t_object *box)
+{
+    const t_patcher_docs_services *t = s_docs.get();
+    if (!t || !t->showreference || !classname || !classname->name[0])
+        return -1;
+    return t->showreference(classname, box);
+}

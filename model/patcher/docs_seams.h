@@ -18,6 +18,9 @@ struct t_patcher_docs_services {
     t_symbol *(*refpage_objname2objname)(t_symbol *classname);
     // The browser made on the symbol "#search/<text>"; 0 when it opened.
     t_kiv_err (*unibrowser_search)(t_symbol *search);
+    // The reference of the class shown (with the box's inlets and outlets
+    // when a box is given); 0 when it showed.
+    t_kiv_err (*showreference)(t_symbol *classname, t_object *box);
 };
 void patcher_docs_services_set(const t_patcher_docs_services *s);
 
@@ -31,3 +34,5 @@ t_symbol *docsseam_refpage_objname2objname(t_symbol *classname);
 // Opens the browser on a search for text; the text is only ever the
 // search's name, never a path or command.
 t_kiv_err docsseam_unibrowser_search(const char *text);
+// Shows the class's reference; -1 when nothing could show it.
+t_kiv_err docsseam_showreference(t_symbol *classname, t_object *box);

@@ -7,6 +7,7 @@
 #include "model/patcher/jpatcher_script.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/frame_seams.h"
+#include "patcher/view/patcherview.h"
 
 namespace
 {
@@ -626,6 +627,7 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
     t_object *view = getEditableView();
     if (!view)
         return;
+    juce::Component::SafePointer<PatcherToolbarComponent> self(this);
     t_jtoolbaritem *removable = isRemovable(item) ? item->getItem() : nullptr;
     std::vector<t_jtoolbaritem *> addable;
     for (t_jtoolbaritem *i : itemFactory->getItems())
@@ -676,6 +678,10 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
         break;
     }
     jpopupmenu_destroy(menu);
+    // The menu's loop may have closed the window meanwhile, freeing its view
+    // and this toolbar.
+    if (!self || !patcherview_islive(view))
+        return;
     t_object *patcher = object_attr_getobj(view, sym("patcher"));
     if (!patcher)
         return;

@@ -1509,6 +1509,8 @@ void BoxComponent::menu_clear()
 void BoxComponent::textfieldComponentNotifyTextChanged(const std::string &text)
 {
     static t_symbol *const s_settext = gensym("settext");
+    // Wide enough first, so that the text does not wrap on the way.
+    canvas.fitEditBoxToText(*this);
     if (method m = box_method(box, s_settext))
         as<void (*)(t_object *, const char *)>(m)(box, text.c_str());
     else

@@ -707,6 +707,9 @@ class PatcherComponent : public juce::Component,
     // the box that stands where the edited one stood (ending an edit may
     // replace the box), or null.
     BoxComponent *endEditBox(BoxComponent *which = nullptr);
+    // The edited box made wide enough for its editor's widest line, so that
+    // all of it shows as it is typed.
+    void fitEditBoxToText(BoxComponent &box);
     // -- end of in-box text editing
 
     // ---- edit commands (PatcherComponent_edit.cpp)

@@ -21,7 +21,9 @@
 #include "kiv_undo.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/boxes/jbox_quickref.h"
 #include "model/editing/geometry.h"
+#include "model/editing/textentry.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
@@ -166,13 +168,14 @@ long updatecommand_known(t_patcherview *x, t_symbol *command, bool &known)
     if (!command)
         return 0;
     t_patcherview *target = target_for_command(x, command);
-    if (t_object *owner = target->owner; owner && !object_isnogood(owner) && zgetfn(owner, sym("updatecommand"))) {
+    if (t_object *owner = target->owner;
+        owner && !object_isnogood(owner) && zgetfn(owner, sym("updatecommand"))) {
         const bool hasactive = object_attr_get(owner, sym("activeview")) != nullptr;
         if (hasactive)
             object_attr_setobj(owner, sym("activeview"), &target->ob);
         long handled = 0;
-        const long answer = long(reinterpret_cast<intptr_t>(
-            object_method(owner, sym("updatecommand"), command, &handled)));
+        const long answer =
+            long(reinterpret_cast<intptr_t>(object_method(owner, sym("updatecommand"), command, &handled)));
         if (hasactive)
             object_attr_setobj(owner, sym("activeview"), nullptr);
         if (handled) {
@@ -617,7 +620,8 @@ t_symbol *mapping_menu_parameter(t_patcherview *x)
     t_object *box = x->mapping_ctx_box;
     if (!box && x->patchercomponent && x->patchercomponent->learningFocusBox)
         box = x->patchercomponent->learningFocusBox->box;
-    t_symbol *name = box && parameter_api_getparamname ? parameter_api_getparamname(x->patcher, box) : nullptr;
+    t_symbol *name =
+        box && parameter_api_getparamname ? parameter_api_getparamname(x->patcher, box) : nullptr;
     return name && *name->name ? name : nullptr;
 }
 
@@ -626,13 +630,15 @@ t_symbol *mapping_menu_parameter(t_patcherview *x)
 long cmd_removemap(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
 {
     t_symbol *name = mapping_menu_parameter(x);
-    auto *c = x->patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(x->patcher)) : nullptr;
+    auto *c =
+        x->patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(x->patcher)) : nullptr;
     if (!name || !c || !parameter_map_deletemap_forsource || !parameter_map_ismapped)
         return 0;
     const bool all = command == sym("removeallmaps");
     jpatchercontroller_wrapper_begin(c, sym("mapping_delete_wrapper"));
     for (long bit : {1L, 2L})
-        if ((all || (x->ismappingenabled & bit)) && parameter_map_ismapped(x->patcher, mapping_type(bit), name))
+        if ((all || (x->ismappingenabled & bit)) &&
+            parameter_map_ismapped(x->patcher, mapping_type(bit), name))
             parameter_map_deletemap_forsource(x->patcher, mapping_type(bit), name);
     jpatchercontroller_wrapper_end(c, 0);
     return 0;
@@ -645,7 +651,8 @@ long removemap_enable(t_patcherview *x, t_symbol *command)
         return 0;
     const bool all = command == sym("removeallmaps");
     for (long bit : {1L, 2L})
-        if ((all || (x->ismappingenabled & bit)) && parameter_map_ismapped(x->patcher, mapping_type(bit), name))
+        if ((all || (x->ismappingenabled & bit)) &&
+            parameter_map_ismapped(x->patcher, mapping_type(bit), name))
             return 1;
     return 0;
 }
@@ -658,7 +665,8 @@ void m_mappingenabled(t_patcherview *x, long enabled, t_symbol *source, t_jrgba 
     const t_jrgba c = colour ? *colour : t_jrgba{0, 0, 0, 1};
     const long kind = source == sym("midi") ? 1 : source == sym("key") ? 2 : 0;
     x->patchercomponent->patcherviewnotify_mappingenabled(
-        enabled != 0, kind, juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
+        enabled != 0, kind,
+        juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
     if (enabled && kind == 1)
         x->ismappingenabled |= 1;
     if (enabled && kind == 2)
@@ -778,6 +786,226 @@ long cmd_arrange(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
     return 0;
 }
 
+// ---------------------------------------------------------------- box edits
+
+// The selected boxes, as atoms; empty without a canvas.
+std::vector<t_atom> selected_box_atoms(t_patcherview *x)
+{
+    std::vector<t_atom> av;
+    long n = 0;
+    t_atom *boxes = nullptr;
+    if (x->patchercomponent && x->patchercomponent->getSelectedBoxes(&n, &boxes) == 0 && boxes)
+        av.assign(boxes, boxes + n);
+    if (boxes)
+        sysmem_freeptr(boxes);
+    return av;
+}
+
+// The Object menu's lines that set one attribute of the selected boxes
+// (Hide/Show on Lock, Ignore/Respond to Click, Add to/Remove from
+// Presentation): enabled in an unlocked view once a selected box does not
+// have the value yet; chosen, the editing controller sets it on all of them
+// as one undoable step.
+struct t_boxflag {
+    const char *command, *attr;
+    long value;
+};
+constexpr t_boxflag k_boxflags[] = {
+    {"hide", "hidden", 1},
+    {"show", "hidden", 0},
+    {"ignoreclick", "ignoreclick", 1},
+    {"respondtoclick", "ignoreclick", 0},
+    {"addtopresentation", "presentation", 1},
+    {"removefrompresentation", "presentation", 0},
+};
+
+const t_boxflag *boxflag_of(t_symbol *command)
+{
+    for (const t_boxflag &f : k_boxflags)
+        if (command == sym(f.command))
+            return &f;
+    return nullptr;
+}
+
+bool edits_boxes(t_patcherview *x)
+{
+    return x->patchercomponent && x->patcher && !x->locked &&
+           !object_attr_getlong(x->patcher, sym("noedit")) && !editing_text(x);
+}
+
+long boxflag_enable(t_patcherview *x, t_symbol *command)
+{
+    const t_boxflag *f = boxflag_of(command);
+    if (!f || !edits_boxes(x))
+        return 0;
+    for (const t_atom &a : selected_box_atoms(x))
+        if (t_object *box = static_cast<t_object *>(atom_getobj(&a)))
+            if ((object_attr_getlong(box, sym(f->attr)) != 0) != (f->value != 0))
+                return 1;
+    return 0;
+}
+
+long cmd_boxflag(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    t_jpatchercontroller *c = controller_of(x);
+    std::vector<t_atom> boxes = selected_box_atoms(x);
+    if (!c || boxes.empty() || !boxflag_enable(x, command))
+        return 0;
+    jpatchercontroller_setpatcherview(c, &x->ob);
+    object_method_typed(reinterpret_cast<t_object *>(c), command, long(boxes.size()), boxes.data(), nullptr);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    return 0;
+}
+
+long selection_enable(t_patcherview *x, t_symbol *)
+{
+    return edits_boxes(x) && selectioninfo(x).boxes > 0 ? 1 : 0;
+}
+
+// Fix Width: each selected box takes the width its text needs, in the
+// rectangles of the view's mode; one undoable step.
+long cmd_fixwidth(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    t_jpatchercontroller *c = controller_of(x);
+    std::vector<t_atom> av = selected_box_atoms(x);
+    if (!c || av.empty() || !selection_enable(x, nullptr))
+        return 0;
+    t_atom view;
+    atom_setobj(&view, &x->ob);
+    av.insert(av.begin(), view);
+    jpatchercontroller_fixwidth_imp(c, sym("fixwidth"), long(av.size()), av.data());
+    return 0;
+}
+
+// The cords Auto-Route lays: the selected ones and those of the selected
+// boxes, each once.
+std::vector<t_atom> cords_to_route(t_patcherview *x)
+{
+    std::vector<t_object *> cords;
+    long n = 0;
+    t_atom *lines = nullptr;
+    if (x->patchercomponent && x->patchercomponent->getSelectedLines(&n, &lines) == 0 && lines)
+        for (long i = 0; i < n; i++)
+            cords.push_back(static_cast<t_object *>(atom_getobj(lines + i)));
+    if (lines)
+        sysmem_freeptr(lines);
+    std::vector<t_atom> boxes = selected_box_atoms(x);
+    for (t_object *l = x->patcher ? jpatcher_get_firstline(x->patcher) : nullptr; l;
+         l = jpatchline_get_nextline(l))
+        for (const t_atom &b : boxes)
+            if (atom_getobj(&b) == jpatchline_get_box1(l) || atom_getobj(&b) == jpatchline_get_box2(l)) {
+                cords.push_back(l);
+                break;
+            }
+    std::vector<t_atom> av;
+    for (t_object *l : cords) {
+        if (!l || std::any_of(av.begin(), av.end(), [&](const t_atom &a) { return atom_getobj(&a) == l; }))
+            continue;
+        t_atom a;
+        atom_setobj(&a, l);
+        av.push_back(a);
+    }
+    return av;
+}
+
+long route_enable(t_patcherview *x, t_symbol *)
+{
+    return edits_boxes(x) && !cords_to_route(x).empty() ? 1 : 0;
+}
+
+// Auto-Route Patch Cords: the cords laid around the boxes, one undoable
+// step.
+long cmd_route(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    t_jpatchercontroller *c = controller_of(x);
+    std::vector<t_atom> cords = cords_to_route(x);
+    if (!c || cords.empty() || !edits_boxes(x))
+        return 0;
+    jpatchercontroller_route_imp(c, sym("route"), long(cords.size()), cords.data());
+    return 0;
+}
+
+// Paste Replace: the selected boxes replaced by the clipboard's boxes, one
+// undoable step; enabled while the clipboard holds boxes.
+long pastereplace_enable(t_patcherview *x, t_symbol *)
+{
+    return selection_enable(x, nullptr) && (jclipboard_datatypes() & 6) ? 1 : 0;
+}
+
+long cmd_pastereplace(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    t_jpatchercontroller *c = controller_of(x);
+    std::vector<t_atom> boxes = selected_box_atoms(x);
+    if (!c || boxes.empty() || !pastereplace_enable(x, nullptr))
+        return 0;
+    jpatchercontroller_setpatcherview(c, &x->ob);
+    jpatchercontroller_pastereplaceboxes_imp(c, sym("pastereplace"), long(boxes.size()), boxes.data());
+    jpatchercontroller_setpatcherview(c, nullptr);
+    return 0;
+}
+
+// View > Show Grid and View > Presentation turn the view's setting over; the
+// check mark shows which way it is.
+long showgrid_enable(t_patcherview *x, t_symbol *command)
+{
+    jmenu_command_setstate(command, x->grid ? 1 : 0);
+    return x->patchercomponent ? 1 : 0;
+}
+
+long cmd_showgrid(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    object_attr_setlong(&x->ob, sym("grid"), x->grid ? 0 : 1);
+    jmenu_command_setstate(command, x->grid ? 1 : 0);
+    if (x->patchercomponent)
+        x->patchercomponent->repaint();
+    return 0;
+}
+
+long presentation_enable(t_patcherview *x, t_symbol *command)
+{
+    jmenu_command_setstate(command, x->presentation ? 1 : 0);
+    return x->patchercomponent ? 1 : 0;
+}
+
+long cmd_presentation(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    object_attr_setlong(&x->ob, sym("presentation"), x->presentation ? 0 : 1);
+    jmenu_command_setstate(command, x->presentation ? 1 : 0);
+    return 0;
+}
+
+// Open Help and Open Reference for the one selected box: its class's help,
+// or its reference.
+t_object *single_box_object(t_patcherview *x)
+{
+    std::vector<t_atom> boxes = selected_box_atoms(x);
+    t_object *box = boxes.size() == 1 ? static_cast<t_object *>(atom_getobj(boxes.data())) : nullptr;
+    return box ? jbox_get_object(box) : nullptr;
+}
+
+long openhelp_enable(t_patcherview *x, t_symbol *)
+{
+    return single_box_object(x) ? 1 : 0;
+}
+
+long cmd_openhelp(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (t_object *obj = single_box_object(x))
+        object_openhelp(obj);
+    return 0;
+}
+
+long reference_enable(t_patcherview *x, t_symbol *command);
+
+long cmd_reference(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (t_object *obj = single_box_object(x))
+        object_openrefpage(obj);
+    else if (t_object *kiv = sym("kiv")->thing; kiv && zgetfn(kiv, sym("reference")))
+        object_method_typed(kiv, sym("reference"), 0, nullptr, nullptr);
+    return 0;
+}
+
 // ---------------------------------------------------------------- zoom
 
 // View > Zoom In and Zoom Out step through the levels the zoom pop-up
@@ -862,7 +1090,8 @@ void m_endeditbox(t_patcherview *x)
 void m_seteditboxhighlightedregion(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
 {
     if (x->patchercomponent && argc >= 2)
-        x->patchercomponent->setEditBoxHighlightedRegion(long(atom_getlong(argv)), long(atom_getlong(argv + 1)));
+        x->patchercomponent->setEditBoxHighlightedRegion(long(atom_getlong(argv)),
+                                                         long(atom_getlong(argv + 1)));
 }
 
 void m_seteditboxcaretposition(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
@@ -1012,6 +1241,13 @@ long referenceitem_enable(t_patcherview *x, t_symbol *command, const char *label
 long m_reference_enable(t_patcherview *x, t_symbol *command)
 {
     return referenceitem_enable(x, command, patcherview_tr("Reference").c_str());
+}
+
+// The Object menu's line is for the one selected box (the menu shows its
+// class's name).
+long reference_enable(t_patcherview *x, t_symbol *command)
+{
+    return m_reference_enable(x, command) && single_box_object(x) ? 1 : 0;
 }
 
 // The menu at (x, y) over the view's window; the chosen line is carried out
@@ -1183,6 +1419,18 @@ t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *te
         // new box reach the view; the editor needs it now.
         if (!x->patchercomponent->boxComponentFromBox(box))
             jpatcher_flushnotifications(x->patcher);
+        // A class without a size of its own (the message box, the comment)
+        // starts as tall and wide as an empty object box, then grows with
+        // its text.
+        double w = 0, h = 0, ow = 0, oh = 0;
+        t_rect r{};
+        if (!jbox_class_defaultsize(jbox_get_kivclass(box), &w, &h) &&
+            jbox_class_defaultsize(sym("newobj"), &ow, &oh) && jbox_get_rect_for_view(box, view, &r) == 0 &&
+            (r.width < ow || r.height < oh)) {
+            r.width = std::max(r.width, ow);
+            r.height = std::max(r.height, oh);
+            jbox_set_rect_for_view(box, view, &r);
+        }
         x->patchercomponent->beginEditBox(box, text);
         if (autocomplete)
             if (BoxComponent *b = x->patchercomponent->boxComponentFromBox(box))
@@ -1401,6 +1649,19 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"backward", meth(cmd_arrange), meth(arrange_enable), 0},
         {"includebg", meth(cmd_arrange), meth(arrange_enable), 0},
         {"excludebg", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"hide", meth(cmd_boxflag), meth(boxflag_enable), 0},
+        {"show", meth(cmd_boxflag), meth(boxflag_enable), 0},
+        {"ignoreclick", meth(cmd_boxflag), meth(boxflag_enable), 0},
+        {"respondtoclick", meth(cmd_boxflag), meth(boxflag_enable), 0},
+        {"addtopresentation", meth(cmd_boxflag), meth(boxflag_enable), 0},
+        {"removefrompresentation", meth(cmd_boxflag), meth(boxflag_enable), 0},
+        {"fixwidth", meth(cmd_fixwidth), meth(selection_enable), 0},
+        {"route", meth(cmd_route), meth(route_enable), 0},
+        {"pastereplace", meth(cmd_pastereplace), meth(pastereplace_enable), 0},
+        {"showgrid", meth(cmd_showgrid), meth(showgrid_enable), 0},
+        {"presentation", meth(cmd_presentation), meth(presentation_enable), 0},
+        {"openhelp", meth(cmd_openhelp), meth(openhelp_enable), 0},
+        {"reference", meth(cmd_reference), meth(reference_enable), 0},
         {"zoomout", meth(cmd_zoom), meth(zoom_enable), 0},
         {"zoomreset", meth(cmd_zoom), meth(zoom_enable), 0},
         {"editmode", meth(cmd_editmode), meth(always_enable), 0},
@@ -1434,9 +1695,9 @@ void patcherview_commands_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);
     class_addmethod(c, meth(m_seteditboxhighlightedregion), "seteditboxhighlightedregion", A_GIMME, 0);
     class_addmethod(c, meth(m_seteditboxcaretposition), "seteditboxcaretposition", A_GIMME, 0);
-    for (const char *name : {"listtransforms", "saveboxprototype", "listprototypes",
-                             "listboxprototype", "applyboxprototype", "listgeneralhelp", "listboxcontextitems",
-                             "boxcontextitems", "toolbarclick", "atbclick", "findresults1clicked"})
+    for (const char *name : {"listtransforms", "saveboxprototype", "listprototypes", "listboxprototype",
+                             "applyboxprototype", "listgeneralhelp", "listboxcontextitems", "boxcontextitems",
+                             "toolbarclick", "atbclick", "findresults1clicked"})
         class_addmethod(c, meth(m_donothing), name, A_CANT, 0);
     class_addmethod(c, meth(m_listparents), "listparents", A_CANT, 0);
     class_addmethod(c, meth(m_listboxgeneralhelp), "listboxgeneralhelp", A_CANT, 0);

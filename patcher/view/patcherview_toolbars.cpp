@@ -796,6 +796,17 @@ long cmd_savesnippet(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom
     return 0;
 }
 
+// Object > Save Box As Snippet: the same overlay, once a box is selected.
+long savebox_enable(t_patcherview *x, t_symbol *)
+{
+    long argc = 0;
+    t_atom *argv = nullptr;
+    const bool any = object_attr_getvalueof(&x->ob, sym("selectedboxes"), &argc, &argv) == 0 && argc > 0;
+    if (argv)
+        sysmem_freeptr(argv);
+    return frame_of(x) && x->patchercomponent && any ? 1 : 0;
+}
+
 } // namespace
 
 void patcherview_closepatcherdrawer(t_object *view)
@@ -867,4 +878,5 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
                            meth(toggletab_enable<k_kiv>), "openkivwindowsidebar", 1);
     patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
     patcherview_addcommand(c, meth(cmd_savesnippet), meth(objectpalette_enable), "savesnippet", 0);
+    patcherview_addcommand(c, meth(cmd_savesnippet), meth(savebox_enable), "savebox", 0);
 }

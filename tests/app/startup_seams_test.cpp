@@ -239,6 +239,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_docs_services, getrefpagefilename),
         SEAM_ENTRY(t_patcher_docs_services, refpage_objname2objname),
         SEAM_ENTRY(t_patcher_docs_services, unibrowser_search),
+        SEAM_ENTRY(t_patcher_docs_services, showreference),
         SEAM_ENTRY(t_patcher_drag_services, acceptsdrag_roles),
         SEAM_ENTRY(t_patcher_drag_services, drop_process),
         SEAM_ENTRY(t_patcher_drag_services, contextmenu),

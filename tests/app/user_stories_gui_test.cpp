@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <set>
@@ -1068,13 +1070,13 @@ const std::vector<Menu> &menus()
         {"View",
          127,
          {{"Edit", on, step},
-          {"Presentation", off},
+          {"Presentation", on, notchosen, checkmark},
           {"-", sep},
           {"Zoom In", on, notchosen, "zooms the canvas a level in; its story zooms with Ctrl+= and Ctrl+0"},
           {"Zoom Out", on, notchosen, "zooms the canvas a level out; the view's suite steps through every level"},
           {"Zoom to 100%", off},
           {"-", sep},
-          {"Show Grid", off},
+          {"Show Grid", on, notchosen, checkmark},
           {"Snap to Grid", on, notchosen, checkmark},
           {"-", sep},
           {"Show Sidebar", on, notchosen,
@@ -1448,6 +1450,284 @@ TEST_F(EveryLine, PasteSelectsThePastedCopySoThatDuplicateCopiesIt)
     EXPECT_EQ(places.size(), s.boxes.size()) << "no box lies on another: " << read(file);
 }
 
+namespace every_line
+{
+// The menus of the bar as the interface definition lists them: each line's
+// label (a submenu's own name; a line whose command lists entries of its
+// own, such as the windows, is marked `listed`).
+struct DefinedLine {
+    std::string label;
+    bool separator = false, listed = false;
+};
+struct DefinedMenu {
+    std::string name;
+    std::vector<DefinedLine> lines;
+};
+std::vector<DefinedMenu> defined_menus()
+{
+    const fs::path file =
+        kivtest::test_data("") / ".." / ".." / "resources" / "interfaces" / "kivinterface.json";
+    const juce::var ui =
+        juce::JSON::parse(juce::String::fromUTF8(read(file).c_str())).getProperty("interface", {});
+    std::map<std::string, juce::var> commands, menus;
+    if (auto *all = ui.getProperty("commands", {}).getArray())
+        for (const juce::var &c : *all)
+            commands[c.getProperty("name", "").toString().toStdString()] = c;
+    if (auto *all = ui.getProperty("menus", {}).getArray())
+        for (const juce::var &m : *all)
+            menus[m.getProperty("name", "").toString().toStdString()] = m;
+    std::vector<DefinedMenu> bar;
+    if (auto *names = ui.getProperty("menubar", {}).getProperty("menus", {}).getArray())
+        for (const juce::var &name : *names) {
+            const juce::var m = menus[name.toString().toStdString()];
+            DefinedMenu d{m.getProperty("label", "").toString().toStdString(), {}};
+            if (auto *items = m.getProperty("items", {}).getArray())
+                for (const juce::var &item : *items) {
+                    DefinedLine l;
+                    if (item.isString() && item.toString() == "-") {
+                        l.separator = true;
+                    } else if (item.isObject()) {
+                        l.label = menus[item.getProperty("submenu", "").toString().toStdString()]
+                                      .getProperty("label", "")
+                                      .toString()
+                                      .toStdString();
+                    } else {
+                        const juce::var c = commands[item.toString().toStdString()];
+                        l.label = c.getProperty("label", item.toString()).toString().toStdString();
+                        l.listed = c.hasProperty("enummsg") || item.toString() == "window";
+                    }
+                    d.lines.push_back(l);
+                }
+            bar.push_back(d);
+        }
+    return bar;
+}
+// The defined menu, as the pictures read it: its place on the bar from the
+// menus above (none for a menu the bar does not show) and its lines.
+Menu placed(const DefinedMenu &d, int x)
+{
+    Menu m{nullptr, x, {}};
+    for (const DefinedLine &l : d.lines)
+        if (!l.listed)
+            m.lines.push_back({l.separator ? "-" : l.label.c_str(), l.separator ? sep : on});
+    return m;
+}
+} // namespace every_line
+
+// Every line of every menu of the bar, as the interface definition lists
+// them, read with one box selected in the unlocked patcher window, in the
+// console and in a text window: the lines that apply to the selected box
+// are enabled, and those that edit it do so in the saved file, each undone
+// by one Undo. The table goes beside the screenshots as menu_table.md.
+TEST_F(EveryLine, TheMenuTableWithABoxSelected)
+{
+    std::ofstream(folder / "notes.txt") << "a list of things to do\n";
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const std::vector<every_line::DefinedMenu> defined = every_line::defined_menus();
+    ASSERT_GE(defined.size(), 8u);
+    // What applies to one selected box (with the clipboard holding a copy of
+    // it, and cords of its own).
+    const std::set<std::string> applies = {"Cut",
+                                           "Copy",
+                                           "Paste",
+                                           "Paste Replace",
+                                           "Clear",
+                                           "Duplicate",
+                                           "Select All",
+                                           "Edit",
+                                           "Presentation",
+                                           "Show Grid",
+                                           "New Object",
+                                           "New Message",
+                                           "New Comment",
+                                           "Inspector",
+                                           "Open Help",
+                                           "Open Reference",
+                                           "Fix Width",
+                                           "Hide on Lock",
+                                           "Ignore Click",
+                                           "Add to Presentation",
+                                           "Auto-Route Patch Cords",
+                                           "Save Box As Snippet...",
+                                           "Bring to Front",
+                                           "Send to Back",
+                                           "Bring Forward",
+                                           "Send Backward",
+                                           "Include in Background"};
+    choose(w, "View", "Edit");
+    click(w, 60, 101); // "t 2 5"
+    focus(w);
+    keys("ctrl+c");
+    std::string md = "# The menus of the bar, with one box selected\n";
+    const auto walk = [&](const Window &win, const std::string &where, bool selection) {
+        md += "\n## " + where + "\n\n| menu | line | state | what it does |\n|---|---|---|---|\n";
+        for (const every_line::DefinedMenu &d : defined) {
+            // Extras comes last on the bar, after Help.
+            int x = d.name == "Extras" ? 544 : -1;
+            for (const every_line::Menu &known : every_line::menus())
+                if (d.name == known.name)
+                    x = known.x;
+            if (x < 0) {
+                md +=
+                    "| " + d.name + " | | not on the bar | its lines are the installed packages' extras |\n";
+                continue;
+            }
+            const every_line::Menu m = every_line::placed(d, x);
+            const juce::Image image = shotOf(win, m);
+            ASSERT_TRUE(image.isValid());
+            fs::copy_file(folder / "menu.png",
+                          fs::path(KIV_SCREENSHOT_DIR) /
+                              ("EveryLine.menu." + where.substr(0, where.find(',')) + "." + d.name + ".png"),
+                          fs::copy_options::overwrite_existing);
+            for (const every_line::DefinedLine &l : d.lines) {
+                if (l.separator)
+                    continue;
+                if (l.listed) {
+                    md +=
+                        "| " + d.name + " | (" + l.label + ") | listed | one line for each item there is |\n";
+                    continue;
+                }
+                SCOPED_TRACE(where + ": " + d.name + " > " + l.label);
+                const bool is = enabled(win, image, m, l.label);
+                std::string what;
+                for (const every_line::Menu &known : every_line::menus())
+                    if (d.name == known.name)
+                        for (const every_line::Line &k : known.lines)
+                            if (l.label == k.label)
+                                what = k.does == every_line::opens ? std::string("opens \"") + k.what + "\""
+                                       : k.does == every_line::step
+                                           ? std::string("done and checked in the editing stories")
+                                           : std::string(k.what);
+                if (!is)
+                    what.clear();
+                if (selection && applies.count(l.label)) {
+                    EXPECT_TRUE(is) << "applies to the selected box";
+                    if (what.empty())
+                        what = "applies to the selected box";
+                }
+                md += "| " + d.name + " | " + l.label + " | " + (is ? "enabled" : "disabled") + " | " + what +
+                      " |\n";
+            }
+        }
+    };
+    walk(w, "The patcher window, unlocked, \"t 2 5\" selected", true);
+
+    // The lines that set an attribute of the box, each in the saved file and
+    // undone by one Undo.
+    md += "\n## What the Object menu's box lines did\n\n| line | saved | after Undo |\n|---|---|---|\n";
+    const auto attribute = [&](const char *name) {
+        const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+            for (const juce::var &entry : *boxes)
+                if (entry.getProperty("box", {}).getProperty("text", "").toString() == "t 2 5")
+                    return int(entry.getProperty("box", {}).getProperty(name, 0));
+        return -1;
+    };
+    struct Edit {
+        const char *line, *attribute;
+    };
+    for (const Edit &e : {Edit{"Hide on Lock", "hidden"}, Edit{"Ignore Click", "ignoreclick"},
+                          Edit{"Add to Presentation", "presentation"}}) {
+        SCOPED_TRACE(e.line);
+        choose(w, "Object", e.line);
+        choose(w, "File", "Save");
+        const bool set = wait_until([&] { return attribute(e.attribute) == 1; }, 5000);
+        EXPECT_TRUE(set) << read(file);
+        choose(w, "Edit", "Undo");
+        choose(w, "File", "Save");
+        const bool undone = wait_until([&] { return attribute(e.attribute) != 1; }, 5000);
+        EXPECT_TRUE(undone) << read(file);
+        md += std::string("| ") + e.line + " | " + e.attribute + " " + (set ? "1" : "not set") + " | " +
+              (undone ? "back to 0" : "still set") + " |\n";
+    }
+
+    // The console and the text window, each raised over the patcher window
+    // at the screen's top left so that their bars show whole.
+    const auto raised = [&](const std::string &name) {
+        Window found = window(name, 10000);
+        if (!found)
+            return found;
+        xdotool("windowmove " + found.id + " 40 40");
+        xdotool("windowraise " + found.id);
+        settle(300);
+        return window(name, 5000);
+    };
+    choose(w, "Window", "Console");
+    const Window console = raised("Kiv Console");
+    ASSERT_TRUE(console);
+    walk(console, "The console", false);
+    choose(console, "File", "Open...");
+    answerPanel("Open", folder / "notes.txt");
+    const Window text = raised("notes.txt");
+    EXPECT_TRUE(text) << shownTitles();
+    if (text)
+        walk(text, "A text window", false);
+    // A tool window: MIDI Setup, from the Options menu of the window on top.
+    choose(text ? text : console, "Options", "MIDI Setup...");
+    const Window tool = raised("MIDI Setup");
+    EXPECT_TRUE(tool) << shownTitles();
+    if (tool)
+        walk(tool, "A tool window (MIDI Setup)", false);
+    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "menu_table.md") << md;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// Object > Open Reference on a box whose class ships no page shows the
+// reference made from the class in a window of its own: its inlets and
+// outlets, its messages and its attributes, one line each; Open Help shows
+// it too, as no help patcher ships.
+TEST_F(EveryLine, TheReferenceOfABoxsClassIsMadeFromTheClass)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "View", "Edit");
+    click(w, 60, 101); // "t 2 5"
+    // The lines of text the window shows: runs of rows with pixels far from
+    // its background.
+    const auto text_lines = [&](const Window &win) {
+        const fs::path shot = folder / "reference.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const juce::Colour ground = image.getPixelAt(win.x + win.width - 30, win.y + win.height - 30);
+        int lines = 0;
+        bool inside = false;
+        for (int y = win.y + k_menubar; y < std::min(win.y + win.height, image.getHeight()); y++) {
+            int far = 0;
+            for (int x = win.x + 4; x < std::min(win.x + 360, image.getWidth()); x++) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                far += std::abs(c.getRed() - ground.getRed()) + std::abs(c.getGreen() - ground.getGreen()) +
+                           std::abs(c.getBlue() - ground.getBlue()) >
+                       180;
+            }
+            if (far > 1 && !inside)
+                lines++;
+            inside = far > 1;
+        }
+        return lines;
+    };
+    for (const char *line : {"Open Reference", "Open Help"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(enabled(w, "Object", line)) << "one box is selected";
+        choose(w, "Object", line);
+        const Window ref = window("trigger Reference", 15000);
+        ASSERT_TRUE(ref) << shownTitles() << "\n" << app->log;
+        xdotool("windowraise " + ref.id);
+        settle(300);
+        shoot(std::string(".") + (line[5] == 'R' ? "reference" : "help"));
+        // The title, Inlets and its one, Outlets and its two, Messages and
+        // the six the trigger takes, Attributes and a line for none.
+        EXPECT_GE(text_lines(ref), 14);
+        EXPECT_EQ(app->log.find("no help file found"), std::string::npos) << app->log;
+        focus(ref);
+        keys("ctrl+w");
+        EXPECT_TRUE(wait_until([&] { return !window("trigger Reference", 200); }, 10000));
+        EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+    }
+}
+
 TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
 {
     openArithmetic();
@@ -1505,7 +1785,6 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     ASSERT_TRUE(console);
     choose(console, "File", "Quit");
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
-
 }
 
 // Files that cannot be opened, with windows: each is named in the console
@@ -3365,6 +3644,74 @@ TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
     }
     EXPECT_TRUE(high) << "more digits after \"high\"\n" << app->log;
     shoot(".high");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// New Object, New Message and New Comment by their keys (N, M, C) at the
+// pointer: each box grows with what is typed into it, so that all of it
+// shows on the screen as it is typed, and each is saved with its text, the
+// comment too, in a box that fits it.
+TEST_F(Story, BoxesMadeByTheirKeysGrowWithTheirTextAndAreSavedWithIt)
+{
+    const fs::path file = empty("keys.kivpat");
+    start({file.string()});
+    const Window w = window("keys");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 330, 260);
+    keys("ctrl+e");
+    struct Made {
+        const char *key, *kivclass, *text;
+        double y;
+    } made[] = {
+        {"n", "newobj", "loadbang", 40},
+        {"m", "message", "hello there", 100},
+        {"c", "comment", "a note on sums", 160},
+    };
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.kivclass);
+        xdotool("mousemove " + at(w, 60, m.y));
+        settle();
+        keys(m.key);
+        type(m.text);
+        // While it is typed into, the box reaches past its text's last
+        // letter: its pixels stand apart from the canvas that far right.
+        const fs::path shot = folder / "typing.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        ASSERT_TRUE(image.isValid());
+        const int left = w.x + k_toolbar + 60, top = w.y + k_menubar + k_toolbar + int(m.y);
+        const juce::Colour canvas = image.getPixelAt(left + 250, top + 8);
+        int right = left;
+        for (int y = top; y < top + 16; y++)
+            for (int x = left; x < left + 250; x++) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                if (std::abs(c.getRed() - canvas.getRed()) + std::abs(c.getGreen() - canvas.getGreen()) +
+                        std::abs(c.getBlue() - canvas.getBlue()) >
+                    90)
+                    right = std::max(right, x);
+            }
+        const int needs = int(5.5 * double(std::strlen(m.text)));
+        EXPECT_GE(right - left, needs) << "the box shows all of \"" << m.text << "\" as it is typed";
+        if (right - left < needs)
+            shoot(std::string(".") + m.kivclass);
+        click(w, 330, 260);
+    }
+    keys("ctrl+s");
+    const Saved s = saved(file, [&](const Saved &s) {
+        return s.find("loadbang") && s.find("hello there") && s.find("a note on sums");
+    });
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.kivclass);
+        const Box *b = s.find(m.text);
+        ASSERT_TRUE(b) << "saved with its text: " << read(file);
+        EXPECT_EQ(juce::String(saved_box_of_class(read(file), m.kivclass).getProperty("text", "").toString())
+                      .toStdString(),
+                  m.text);
+        EXPECT_GE(b->w, 5.5 * double(std::strlen(m.text))) << "wide enough for its text";
+        EXPECT_GE(b->h, 14) << "tall enough for a line";
+        EXPECT_LT(b->h, 28) << "one line: no word wrapped on the way";
+    }
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

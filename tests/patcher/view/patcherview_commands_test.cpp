@@ -15,11 +15,13 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
 #include "kiv_undo.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/undo/attr_edits.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TextfieldComponent.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -29,8 +31,9 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <utility>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -762,4 +765,145 @@ TEST_F(ViewCommands, ArrangeLinesWorkOnTheSelectedBoxes)
     EXPECT_DOUBLE_EQ(rect_of(second).x, 70) << "one undoable step";
     patcherview_set_locked(view, 1);
     EXPECT_FALSE(enabled("alignleft")) << "a locked view arranges nothing";
+}
+
+// The Object menu's lines that set an attribute of the selected boxes are
+// enabled while a selected box lacks the value, and each is one undoable
+// step; Fix Width and Auto-Route take the selection too, and Show Grid and
+// Presentation turn the view's setting over.
+TEST_F(ViewCommands, ObjectLinesSetTheSelectedBoxesAttributesAsOneStep)
+{
+    const auto enabled = [this](const char *c) { return patcherview_updatecommand_of(view, sym(c)) != 0; };
+    t_atom a = obj_atom(box);
+    patcherview_set_locked(view, 0);
+    object_attr_setvalueof(view, sym("selectedboxes"), 0, nullptr);
+    for (const char *c : {"hide", "ignoreclick", "addtopresentation", "fixwidth", "openhelp", "pastereplace"})
+        EXPECT_FALSE(enabled(c)) << c << " without a selection";
+    object_attr_setvalueof(view, sym("selectedboxes"), 1, &a);
+    struct Case {
+        const char *set, *unset;
+        char (*get)(t_object *);
+    } cases[] = {
+        {"hide", "show", jbox_get_hidden},
+        {"ignoreclick", "respondtoclick", jbox_get_ignoreclick},
+        {"addtopresentation", "removefrompresentation", jbox_get_presentation},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.set);
+        EXPECT_TRUE(enabled(k.set));
+        EXPECT_FALSE(enabled(k.unset)) << "the box has the value already";
+        command(view, k.set);
+        EXPECT_EQ(k.get(box), 1);
+        EXPECT_FALSE(enabled(k.set));
+        EXPECT_TRUE(enabled(k.unset));
+        command(view, "undo");
+        EXPECT_EQ(k.get(box), 0) << "one undoable step";
+        command(view, "redo");
+        command(view, k.unset);
+        EXPECT_EQ(k.get(box), 0);
+    }
+    EXPECT_TRUE(enabled("fixwidth"));
+    EXPECT_TRUE(enabled("openhelp"));
+    EXPECT_FALSE(enabled("route")) << "the box has no cords";
+    patcherview_set_locked(view, 1);
+    EXPECT_FALSE(enabled("hide")) << "a locked view edits no box";
+    EXPECT_FALSE(enabled("fixwidth"));
+
+    EXPECT_EQ(object_attr_getlong(view, sym("grid")), 0);
+    EXPECT_TRUE(enabled("showgrid"));
+    command(view, "showgrid");
+    EXPECT_EQ(object_attr_getlong(view, sym("grid")), 1);
+    command(view, "showgrid");
+    EXPECT_EQ(object_attr_getlong(view, sym("grid")), 0);
+    EXPECT_TRUE(enabled("presentation"));
+    command(view, "presentation");
+    EXPECT_EQ(object_attr_getlong(view, sym("presentation")), 1);
+    command(view, "presentation");
+    EXPECT_EQ(object_attr_getlong(view, sym("presentation")), 0);
+}
+
+// New Object, New Message and New Comment make boxes that hold a line of
+// their text in its font, not a sliver; typed into, each grows with its text
+// so that all of it shows, the caret at its end.
+TEST_F(ViewCommands, NewBoxesHoldALineOfTextAndGrowWithWhatIsTyped)
+{
+    patcherview_set_locked(view, 0);
+    for (const char *line : {"newobject", "newmessage", "newcomment"}) {
+        SCOPED_TRACE(line);
+        std::vector<t_object *> before;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            before.push_back(b);
+        command(view, line);
+        t_object *made = nullptr;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (std::find(before.begin(), before.end(), b) == before.end())
+                made = b;
+        ASSERT_TRUE(made);
+        BoxComponent *c = patcherview_get_canvas(view)->boxComponentFromBox(made);
+        ASSERT_TRUE(c);
+        TextfieldTextEditor *e =
+            c->getTextfieldComponent() ? c->getTextfieldComponent()->getEditor() : nullptr;
+        ASSERT_TRUE(e);
+        const juce::Font font = e->getFont();
+        EXPECT_GE(float(e->getHeight()), font.getHeight()) << "a line of text";
+        EXPECT_GE(float(e->getWidth()), font.getStringWidthFloat("M")) << "a letter";
+        // Typed into, the box grows with its text: all of it shows, on the
+        // one line it started with (a word never wraps to a second line
+        // before the box has grown).
+        const double tall = rect_of(made).height;
+        for (char ch : std::string("print hello"))
+            e->keyPressed(
+                juce::KeyPress(ch == ' ' ? juce::KeyPress::spaceKey
+                                         : int(juce::CharacterFunctions::toUpperCase(juce::juce_wchar(ch))),
+                               juce::ModifierKeys(), juce::juce_wchar(ch)));
+        jpatcher_flushnotifications(patcher);
+        EXPECT_EQ(e->getText(), "print hello");
+        EXPECT_DOUBLE_EQ(rect_of(made).height, tall) << "one line";
+        const float needs = font.getStringWidthFloat("print hello");
+        EXPECT_GE(rect_of(made).width, needs) << "the box as the model keeps it";
+        EXPECT_GE(float(e->getWidth()), needs) << "the editor shows the whole text";
+        EXPECT_TRUE(e->isCaretVisible());
+        EXPECT_EQ(e->getCaretPosition(), 11);
+        patcherview_get_canvas(view)->endEditBox();
+    }
+    // Each is saved with what was typed (the comment too).
+    command(view, "save");
+    const juce::var doc = juce::JSON::parse(juce::String(kivtest::read_file(dir + "/song.kivpat")));
+    std::set<std::string> typed;
+    if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &b : *boxes)
+            if (b.getProperty("box", {}).getProperty("text", "").toString() == "print hello")
+                typed.insert(b.getProperty("box", {}).getProperty("kivclass", "").toString().toStdString());
+    EXPECT_EQ(typed, (std::set<std::string>{"newobj", "message", "comment"}));
+}
+
+// A comment keeps its text as it was written, line breaks and spacing and
+// all, through a save.
+TEST_F(ViewCommands, ACommentIsSavedWithItsTextAsWritten)
+{
+    for (const char *text : {"one line", "two\nlines", "wide   gaps", "#1 and ; too"}) {
+        SCOPED_TRACE(text);
+        juce::var doc = juce::JSON::parse(juce::String(k_doc));
+        auto *box = new juce::DynamicObject;
+        box->setProperty("kivclass", "comment");
+        box->setProperty("text", juce::String::fromUTF8(text));
+        box->setProperty("id", "obj-9");
+        box->setProperty("patching_rect", juce::Array<juce::var>({10, 200, 150, 40}));
+        auto *entry = new juce::DynamicObject;
+        entry->setProperty("box", juce::var(box));
+        doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray()->add(juce::var(entry));
+        t_object *p = open("note.kivpat", juce::JSON::toString(doc).toRawUTF8());
+        ASSERT_TRUE(p);
+        others.push_back(p);
+        t_object *v = jpatcher_window_makeview(p, nullptr, 0);
+        ASSERT_TRUE(v);
+        command(v, "save");
+        const juce::var saved = juce::JSON::parse(juce::String(kivtest::read_file(dir + "/note.kivpat")));
+        juce::String found;
+        if (auto *boxes = saved.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+            for (const juce::var &b : *boxes)
+                if (b.getProperty("box", {}).getProperty("kivclass", "").toString() == "comment")
+                    found = b.getProperty("box", {}).getProperty("text", "").toString();
+        EXPECT_EQ(found.toStdString(), text);
+    }
 }
