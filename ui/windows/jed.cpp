@@ -174,6 +174,26 @@ void jed_paste(t_jed *x)
         x->doc->insertText(x->doc->getNumCharacters(), s);
 }
 
+// The Edit menu's lines that act on the text the window shows; without a
+// window there is no selection to act on.
+void jed_cut(t_jed *x)
+{
+    if (x->component)
+        x->component->editor().cutToClipboard();
+}
+
+void jed_copy(t_jed *x)
+{
+    if (x->component)
+        x->component->editor().copyToClipboard();
+}
+
+void jed_selectall(t_jed *x)
+{
+    if (x->component)
+        x->component->editor().selectAll();
+}
+
 void jed_gettext(t_jed *x, char **out)
 {
     if (!out)
@@ -377,6 +397,9 @@ void jed_initclass(void)
     class_addmethod(c, meth(jed_openwindow), "openwindow", 0);
     class_addmethod(c, meth(jed_wclose), "wclose", 0);
     class_addmethod(c, meth(jed_paste), "paste", 0);
+    class_addmethod(c, meth(jed_cut), "cut", 0);
+    class_addmethod(c, meth(jed_copy), "copy", 0);
+    class_addmethod(c, meth(jed_selectall), "selectall", 0);
     class_addmethod(c, meth(jed_okclose), "okclose", A_CANT, 0);
     class_addmethod(c, meth(jed_close), "close", A_CANT, 0);
     class_addmethod(c, meth(jed_saveto), "saveto", A_CANT, 0);

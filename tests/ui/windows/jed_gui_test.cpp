@@ -230,6 +230,23 @@ TEST(Jed, PasteDecodesCompressedPatcherTextWhenTheModelCan)
     object_free(ed);
 }
 
+// The Edit menu's Select All, Copy and Cut reach the window's text.
+TEST(Jed, SelectAllCopyAndCutActOnTheWindowsText)
+{
+    t_object *ed = jed_new("some notes", nullptr);
+    ASSERT_NE(ed, nullptr);
+    juce::SystemClipboard::copyTextToClipboard("");
+    object_method(ed, gensym("selectall"));
+    object_method(ed, gensym("copy"));
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "some notes");
+    EXPECT_EQ(gettext(ed), "some notes");
+    juce::SystemClipboard::copyTextToClipboard("");
+    object_method(ed, gensym("cut"));
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "some notes");
+    EXPECT_EQ(gettext(ed), "");
+    object_free(ed);
+}
+
 TEST(Jed, TheSyntaxNameChoosesTheColouring)
 {
     EXPECT_NE(JedComponent::tokeniserFor("js"), nullptr);
