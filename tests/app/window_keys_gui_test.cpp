@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,20 @@ class NewUser : public ::testing::Test
     }
 
     void shoot(const std::string &suffix) { kivtest::shoot_screen(suffix); }
+
+    // The program's window without a name (a pop-up) that `fits` takes,
+    // once it shows; empty when none comes.
+    Geometry nameless(const std::function<bool(const Geometry &)> &fits)
+    {
+        Geometry found;
+        kivtest::wait_until([&] {
+            for (const auto &[name, g] : kivtest::shown_windows(app->pid))
+                if (name.empty() && fits(g))
+                    found = g;
+            return found.width > 0;
+        });
+        return found;
+    }
 
     fs::path folder;
     std::unique_ptr<Kivapp> app;
@@ -237,19 +252,7 @@ TEST_F(NewUser, TheMagnifiersCornersShowWhatIsUnderThem)
     at(w, k_window, k_menubar / 2);
     at(w, 436, line_y(7, 1));
     // The lens: the program's square window without a name.
-    Geometry lens;
-    EXPECT_TRUE(kivtest::wait_until([&] {
-        const std::string shown =
-            run("xdotool search --onlyvisible --pid " + std::to_string(app->pid) + " 2>/dev/null");
-        for (size_t at = 0; at < shown.size();) {
-            const size_t end = shown.find('\n', at);
-            const Geometry g = geometry(shown.substr(at, end - at));
-            if (g.width > 50 && g.width == g.height)
-                lens = g;
-            at = end + 1;
-        }
-        return lens.width > 0;
-    })) << app->log;
+    const Geometry lens = nameless([](const Geometry &g) { return g.width > 50 && g.width == g.height; });
     ASSERT_GT(lens.width, 0);
     settle(500);
     shoot(".lens");
@@ -260,6 +263,35 @@ TEST_F(NewUser, TheMagnifiersCornersShowWhatIsUnderThem)
     ASSERT_TRUE(juce::Rectangle<int>(doc.x, doc.y, doc.width, doc.height).contains(x, y))
         << "the lens opened away from the document";
     EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "the corner is filled black";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The left toolbar's palette button: beside the button the palette's arrow
+// points from, and round its corners, the canvas shows, not black, on a
+// display without compositing.
+TEST_F(NewUser, ThePalettesArrowAndCornersShowWhatIsUnderThem)
+{
+    const std::string w = open("paletted");
+    ASSERT_FALSE(w.empty()) << app->log;
+    const Geometry doc = geometry(w);
+    // The fourth button of the left toolbar.
+    at(w, 17, 221);
+    const Geometry palette = nameless([](const Geometry &g) { return g.width > 100; });
+    ASSERT_GT(palette.width, 0) << app->log;
+    settle(500);
+    shoot(".open");
+    const juce::Image screen = kivtest::screen_image();
+    ASSERT_TRUE(screen.isValid());
+    // Above the arrow, at the left edge, and the far corners of the panel.
+    for (const auto &[x, y] : {std::pair{palette.x + 3, palette.y + 3},
+                               {palette.x + 3, palette.y + palette.height - 4},
+                               {palette.x + palette.width - 2, palette.y + 1},
+                               {palette.x + palette.width - 2, palette.y + palette.height - 2}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        ASSERT_TRUE(juce::Rectangle<int>(doc.x, doc.y, doc.width, doc.height).contains(x, y))
+            << "the palette opened away from the document";
+        EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "filled black";
+    }
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
