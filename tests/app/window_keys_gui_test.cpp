@@ -111,14 +111,14 @@ class NewUser : public ::testing::Test
 
     void shoot(const std::string &suffix) { kivtest::shoot_screen(suffix); }
 
-    // The program's window without a name (a pop-up) that `fits` takes,
-    // once it shows; empty when none comes.
-    Geometry nameless(const std::function<bool(const Geometry &)> &fits)
+    // The program's window of that name (none for most pop-ups) that
+    // `fits` takes, once it shows; empty when none comes.
+    Geometry popup(const std::string &named, const std::function<bool(const Geometry &)> &fits)
     {
         Geometry found;
         kivtest::wait_until([&] {
             for (const auto &[name, g] : kivtest::shown_windows(app->pid))
-                if (name.empty() && fits(g))
+                if (name == named && fits(g))
                     found = g;
             return found.width > 0;
         });
@@ -252,7 +252,7 @@ TEST_F(NewUser, TheMagnifiersCornersShowWhatIsUnderThem)
     at(w, k_window, k_menubar / 2);
     at(w, 436, line_y(7, 1));
     // The lens: the program's square window without a name.
-    const Geometry lens = nameless([](const Geometry &g) { return g.width > 50 && g.width == g.height; });
+    const Geometry lens = popup("", [](const Geometry &g) { return g.width > 50 && g.width == g.height; });
     ASSERT_GT(lens.width, 0);
     settle(500);
     shoot(".lens");
@@ -276,7 +276,7 @@ TEST_F(NewUser, ThePalettesArrowAndCornersShowWhatIsUnderThem)
     const Geometry doc = geometry(w);
     // The fourth button of the left toolbar.
     at(w, 17, 221);
-    const Geometry palette = nameless([](const Geometry &g) { return g.width > 100; });
+    const Geometry palette = popup("", [](const Geometry &g) { return g.width > 100; });
     ASSERT_GT(palette.width, 0) << app->log;
     settle(500);
     shoot(".open");
@@ -290,6 +290,38 @@ TEST_F(NewUser, ThePalettesArrowAndCornersShowWhatIsUnderThem)
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         ASSERT_TRUE(juce::Rectangle<int>(doc.x, doc.y, doc.width, doc.height).contains(x, y))
             << "the palette opened away from the document";
+        EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "filled black";
+    }
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// Resting on a box with a hint in a locked document: the tip's rounded
+// corners show the canvas under them, not black.
+TEST_F(NewUser, ATipsCornersShowWhatIsUnderThem)
+{
+    const fs::path file = folder / "hinted.kivpat";
+    std::ofstream(file) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 60, 60, 500, 400 ], "locked" : 1,
+ "boxes" : [ { "box" : { "kivclass" : "message", "text" : "rest here", "id" : "obj-1", "numinlets" : 2,
+   "numoutlets" : 1, "hint" : "A tip over the canvas", "patching_rect" : [ 100, 100, 100, 22 ] } } ],
+ "lines" : [ ] } })";
+    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+    const std::string w = app->waitForWindow("hinted", 20000);
+    ASSERT_FALSE(w.empty()) << app->log;
+    settle(500);
+    // The box, past the left toolbar and below the bar and the top toolbar.
+    at(w, 34 + 120, k_menubar + k_toolbar_height + 110, false);
+    at(w, 34 + 125, k_menubar + k_toolbar_height + 111, false);
+    const Geometry tip = popup("tooltip", [](const Geometry &g) { return g.width > 40 && g.height < 40; });
+    ASSERT_GT(tip.width, 0) << "no tip shows\n" << app->log;
+    settle(300);
+    shoot(".tip");
+    const juce::Image screen = kivtest::screen_image();
+    ASSERT_TRUE(screen.isValid());
+    for (const auto &[x, y] : {std::pair{tip.x, tip.y},
+                               {tip.x + tip.width - 1, tip.y},
+                               {tip.x, tip.y + tip.height - 1},
+                               {tip.x + tip.width - 1, tip.y + tip.height - 1}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "filled black";
     }
     EXPECT_TRUE(app->alive()) << app->log;
