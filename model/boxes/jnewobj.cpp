@@ -517,8 +517,6 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     static t_symbol *const s_bgcolor = gensym("bgcolor"), *const s_color = gensym("color");
     jnewobj_attr_colour(&x->b.ob, s_bgcolor, &fill);
     jnewobj_attr_colour(&x->b.ob, s_color, &band);
-    if (x->b.bogus)
-        fill = band = jnewobj_boguscolor();
     patcherseam_fill_rect(g, &vr, &fill);
     double top = 4, bottom = 4;
     if (x->b.textfield && object_attr_get(x->b.textfield, gensym("textmargins"))) {
@@ -536,6 +534,12 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     const t_rect bt{0, vr.height - bottom, vr.width, bottom};
     patcherseam_fill_rect(g, &t, &band);
     patcherseam_fill_rect(g, &bt, &band);
+    // The error colour tints the box rather than replacing its fill: alone,
+    // the translucent colour left the box's light text on a light ground.
+    if (x->b.bogus) {
+        const t_jrgba bogus = jnewobj_boguscolor();
+        patcherseam_fill_rect(g, &vr, &bogus);
+    }
 }
 
 // ---------------------------------------------------------------- messages

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -324,6 +325,34 @@ TEST_F(NewUser, ATipsCornersShowWhatIsUnderThem)
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "filled black";
     }
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A document naming a class the program lacks: its placeholder box shows
+// the text it was given, legible on the box.
+TEST_F(NewUser, APlaceholderBoxsTextStandsOutFromTheBox)
+{
+    const fs::path file = folder / "lacking.kivpat";
+    std::ofstream(file) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 60, 60, 500, 400 ], "boxes" : [
+ { "box" : { "kivclass" : "newobj", "text" : "nosuchthing 1 2", "id" : "obj-1", "numinlets" : 2,
+   "numoutlets" : 2, "patching_rect" : [ 100, 100, 120, 22 ] } } ], "lines" : [ ] } })";
+    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+    const std::string w = app->waitForWindow("lacking", 20000);
+    ASSERT_FALSE(w.empty()) << app->log;
+    settle(800);
+    shoot(".shown");
+    const juce::Image screen = kivtest::screen_image();
+    ASSERT_TRUE(screen.isValid());
+    // The box, past the left toolbar and below the bar and the top toolbar:
+    // its ground at the right end of its text line, its text at the left.
+    const Geometry g = geometry(w);
+    const int x = g.x + 34 + 100, y = g.y + k_menubar + k_toolbar_height + 100;
+    const float ground = screen.getPixelAt(x + 115, y + 11).getBrightness();
+    int legible = 0;
+    for (int py = y + 4; py < y + 18; py++)
+        for (int px = x + 2; px < x + 100; px++)
+            legible += std::abs(screen.getPixelAt(px, py).getBrightness() - ground) > 0.4f;
+    EXPECT_GT(legible, 40) << "the text is hard to read on the box";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
