@@ -517,6 +517,8 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     static t_symbol *const s_bgcolor = gensym("bgcolor"), *const s_color = gensym("color");
     jnewobj_attr_colour(&x->b.ob, s_bgcolor, &fill);
     jnewobj_attr_colour(&x->b.ob, s_color, &band);
+    if (x->b.bogus)
+        fill = band = jnewobj_boguscolor();
     patcherseam_fill_rect(g, &vr, &fill);
     double top = 4, bottom = 4;
     if (x->b.textfield && object_attr_get(x->b.textfield, gensym("textmargins"))) {
@@ -534,12 +536,17 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     const t_rect bt{0, vr.height - bottom, vr.width, bottom};
     patcherseam_fill_rect(g, &t, &band);
     patcherseam_fill_rect(g, &bt, &band);
-    // The error colour tints the box rather than replacing its fill: alone,
-    // the translucent colour left the box's light text on a light ground.
-    if (x->b.bogus) {
-        const t_jrgba bogus = jnewobj_boguscolor();
-        patcherseam_fill_rect(g, &vr, &bogus);
-    }
+}
+
+// A placeholder's ground is the light error colour: its text is written dark
+// there, where the box's own light text colour could hardly be read. Nonzero
+// for other boxes, which write in their text colour.
+long jnewobj_gettextdisplaycolor(t_jnewobj *x, t_jrgba *colour)
+{
+    if (!x->b.bogus || !colour)
+        return 1;
+    *colour = t_jrgba{0.2, 0.2, 0.2, 1};
+    return 0;
 }
 
 // ---------------------------------------------------------------- messages
@@ -1154,6 +1161,7 @@ void jnewobj_initclass(void)
     jbox_initclass(c, 0xe82800);
     class_addmethod(c, jp_fn(jnewobj_noautolockunselected), "noautolockunselected", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_paint), "paint", A_CANT, 0);
+    class_addmethod(c, jp_fn(jnewobj_gettextdisplaycolor), "gettextdisplaycolor", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_jsave), "jsave", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_preset), "preset", 0);
     class_addmethod(c, jp_fn(jnewobj_getimage), "getimage", A_CANT, 0);
