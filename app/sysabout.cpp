@@ -1,7 +1,6 @@
 #include "app/sysabout.h"
 
 #include "app/startup.h"
-#include "model/document/patcher_load.h"
 #include "kiv.h"
 #include "kiv_attrdecl.h"
 #include "kiv_dictfiles.h"
@@ -10,6 +9,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_registry.h"
+#include "model/document/patcher_load.h"
 
 #include <cstdio>
 #include <string>
@@ -110,6 +110,10 @@ t_object *build_patcher()
     if (!p)
         return nullptr;
     object_attr_setlong(p, sym("locked"), 1);
+    // The texts are light, drawn for the dark picture: a dark ground keeps
+    // them legible where the picture does not load or leaves the ground.
+    const t_jrgba ground{0.17, 0.17, 0.18, 1};
+    jpatcher_set_bgcolor(p, &ground);
     object_attr_setsym(p, sym("title"), sym(""));
     object_attr_setlong(p, sym("noedit"), 1);
     t_atom w[2];

@@ -736,6 +736,17 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     patcherseam_fill_rect(g, &bt, &band);
 }
 
+// A placeholder's ground is the light error colour: its text is written dark
+// there, where the box's own light text colour could hardly be read. Nonzero
+// for other boxes, which write in their text colour.
+long jnewobj_gettextdisplaycolor(t_jnewobj *x, t_jrgba *colour)
+{
+    if (!x->b.bogus || !colour)
+        return 1;
+    *colour = t_jrgba{0.2, 0.2, 0.2, 1};
+    return 0;
+}
+
 // ---------------------------------------------------------------- messages
 
 long jnewobj_noautolockunselected(t_jnewobj *)
@@ -1353,6 +1364,7 @@ void jnewobj_initclass(void)
     jbox_initclass(c, 0xe82800);
     class_addmethod(c, jp_fn(jnewobj_noautolockunselected), "noautolockunselected", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_paint), "paint", A_CANT, 0);
+    class_addmethod(c, jp_fn(jnewobj_gettextdisplaycolor), "gettextdisplaycolor", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_jsave), "jsave", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_preset), "preset", 0);
     class_addmethod(c, jp_fn(jnewobj_getimage), "getimage", A_CANT, 0);

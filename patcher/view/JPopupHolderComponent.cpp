@@ -166,6 +166,14 @@ void JPopupHolderComponent::resized()
     }
     if (clickScreen)
         clickScreen->setBounds(inner);
+    shapeWindow();
+}
+
+// The arrow points at a place on the screen: it moves within the window.
+void JPopupHolderComponent::moved()
+{
+    if (drawArrow)
+        shapeWindow();
 }
 
 void JPopupHolderComponent::setBorderThickness(float t)
@@ -317,8 +325,10 @@ void JPopupHolderComponent::vis(bool asModal)
     } else {
         setVisible(true);
     }
-    if (kiv::canShowWindows())
+    if (kiv::canShowWindows()) {
         addToDesktop(ignoreKeyPresses ? juce::ComponentPeer::windowIgnoresKeyPresses : 0);
+        shapeWindow();
+    }
     if (follower)
         if (juce::Component *w = follower->getFollowed())
             AssociateWithParent(this, w);
@@ -450,6 +460,24 @@ juce::Path JPopupHolderComponent::setupBorderPath() const
         p.addArc(x, y, 2 * r, 2 * r, 3 * pi / 2, 6.2331853f);
     p.closeSubPath();
     return p;
+}
+
+// Around the rounded panel and its arrow the window is transparent, which
+// only a compositing display shows as such: elsewhere it is cut to them.
+void JPopupHolderComponent::shapeWindow()
+{
+    if (!isOnDesktop())
+        return;
+    if (drawArrow) {
+        const bool outlined = borderThickness > 0 && borderColour.getAlpha() != 0;
+        ShapeWindowWithoutCompositor(this, setupBorderPath(), outlined ? borderThickness : 0.0f);
+        return;
+    }
+    if (borderCornerSize <= 0)
+        return;
+    juce::Path panel;
+    panel.addRoundedRectangle(getLocalBounds().toFloat(), borderCornerSize);
+    ShapeWindowWithoutCompositor(this, panel, 0.0f);
 }
 
 void JPopupHolderComponent::paint(juce::Graphics &g)

@@ -59,6 +59,7 @@ class JPopupHolderComponent : public juce::Component
 
     void paint(juce::Graphics &g) override;
     void resized() override;
+    void moved() override;
     void inputAttemptWhenModal() override;
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
@@ -82,6 +83,7 @@ class JPopupHolderComponent : public juce::Component
     juce::Rectangle<int> collapsed() const;
     juce::Path setupBorderPath() const;
     juce::Colour backgroundColour() const;
+    void shapeWindow();
     juce::Component::SafePointer<juce::Component> canvas, contentComponent;
     std::unique_ptr<juce::Component> clickScreen;
     bool closing = false;

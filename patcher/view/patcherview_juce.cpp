@@ -5,6 +5,7 @@
 #include "kiv_jgraphics.h"
 #include "kiv_jwind.h"
 #include "ui/windows/KivLookAndFeel.h"
+#include "ui/windows/window_parenting.h"
 
 KivLookAndFeel *s_kivLookAndFeelInstance = nullptr;
 juce::TooltipWindow *s_tooltipWindowInstance = nullptr;
@@ -15,6 +16,33 @@ bool s_patcherviewEventContextListener = false;
 
 namespace
 {
+// The look draws a tip on a panel with rounded corners (of the toolkit's own
+// look), which stay transparent only on a compositing display: elsewhere the
+// window is cut to the panel, where they had shown black.
+class TipWindow : public juce::TooltipWindow
+{
+  public:
+    using juce::TooltipWindow::TooltipWindow;
+
+    void addToDesktop(int flags, void *native = nullptr) override
+    {
+        juce::TooltipWindow::addToDesktop(flags, native);
+        shape();
+    }
+    void resized() override { shape(); }
+
+  private:
+    static constexpr float k_corner = 5.0f;
+    void shape()
+    {
+        if (!isOnDesktop())
+            return;
+        juce::Path panel;
+        panel.addRoundedRectangle(getLocalBounds().toFloat(), k_corner);
+        ShapeWindowWithoutCompositor(this, panel, 0.0f);
+    }
+};
+
 bool s_fallback = true;
 bool s_methods = false;
 
@@ -52,7 +80,7 @@ void patcherview_initjuce()
     kiv::eventcontext_bridge_install();
     s_patcherviewEventContextListener = true;
     if (windows_havedisplay() && !s_tooltipWindowInstance)
-        s_tooltipWindowInstance = new juce::TooltipWindow(nullptr, 700);
+        s_tooltipWindowInstance = new TipWindow(nullptr, 700);
     add_receiver_methods();
 }
 

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -88,6 +90,18 @@ TEST(AboutWindow, HelpAboutShowsItCentredBringsTheSameOneForwardAndMakesItAgainA
     EXPECT_GT(variation(picture, g.x + 20, top + 1, 150, 10), 0.01) << "the version line";
     EXPECT_GT(variation(picture, g.x + 250, top + 3, 200, 14), 0.01) << "the button's text";
     EXPECT_LT(variation(picture, g.x + 100, top + 150, 200, 100), 0.005) << "nothing between them";
+    // The texts stand out from the ground under them.
+    const juce::Image shown = juce::ImageFileFormat::loadFrom(juce::File(picture));
+    ASSERT_TRUE(shown.isValid());
+    const float ground = shown.getPixelAt(g.x + 200, top + 200).getBrightness();
+    for (const auto &[x, y, w, h, what] : {std::tuple{g.x + 17, top, 200, 14, "the version line"},
+                                           {g.x + 24, top + 364, 440, 40, "the notice"}}) {
+        int legible = 0;
+        for (int py = y; py < y + h; py++)
+            for (int px = x; px < x + w; px++)
+                legible += std::abs(shown.getPixelAt(px, py).getBrightness() - ground) > 0.4f;
+        EXPECT_GT(legible, 30) << what << " is hard to read";
+    }
     EXPECT_EQ(app.log.find("can't make connection"), std::string::npos) << app.log;
     run("xdotool mousemove " + std::to_string(g.x + 350) + " " + std::to_string(top + 10) + " click 1");
     settle(300);

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,6 +111,20 @@ class NewUser : public ::testing::Test
     }
 
     void shoot(const std::string &suffix) { kivtest::shoot_screen(suffix); }
+
+    // The program's window of that name (none for most pop-ups) that
+    // `fits` takes, once it shows; empty when none comes.
+    Geometry popup(const std::string &named, const std::function<bool(const Geometry &)> &fits)
+    {
+        Geometry found;
+        kivtest::wait_until([&] {
+            for (const auto &[name, g] : kivtest::shown_windows(app->pid))
+                if (name == named && fits(g))
+                    found = g;
+            return found.width > 0;
+        });
+        return found;
+    }
 
     fs::path folder;
     std::unique_ptr<Kivapp> app;
@@ -237,19 +253,7 @@ TEST_F(NewUser, TheMagnifiersCornersShowWhatIsUnderThem)
     at(w, k_window, k_menubar / 2);
     at(w, 436, line_y(7, 1));
     // The lens: the program's square window without a name.
-    Geometry lens;
-    EXPECT_TRUE(kivtest::wait_until([&] {
-        const std::string shown =
-            run("xdotool search --onlyvisible --pid " + std::to_string(app->pid) + " 2>/dev/null");
-        for (size_t at = 0; at < shown.size();) {
-            const size_t end = shown.find('\n', at);
-            const Geometry g = geometry(shown.substr(at, end - at));
-            if (g.width > 50 && g.width == g.height)
-                lens = g;
-            at = end + 1;
-        }
-        return lens.width > 0;
-    })) << app->log;
+    const Geometry lens = popup("", [](const Geometry &g) { return g.width > 50 && g.width == g.height; });
     ASSERT_GT(lens.width, 0);
     settle(500);
     shoot(".lens");
@@ -260,6 +264,95 @@ TEST_F(NewUser, TheMagnifiersCornersShowWhatIsUnderThem)
     ASSERT_TRUE(juce::Rectangle<int>(doc.x, doc.y, doc.width, doc.height).contains(x, y))
         << "the lens opened away from the document";
     EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "the corner is filled black";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The left toolbar's palette button: beside the button the palette's arrow
+// points from, and round its corners, the canvas shows, not black, on a
+// display without compositing.
+TEST_F(NewUser, ThePalettesArrowAndCornersShowWhatIsUnderThem)
+{
+    const std::string w = open("paletted");
+    ASSERT_FALSE(w.empty()) << app->log;
+    const Geometry doc = geometry(w);
+    // The fourth button of the left toolbar.
+    at(w, 17, 221);
+    const Geometry palette = popup("", [](const Geometry &g) { return g.width > 100; });
+    ASSERT_GT(palette.width, 0) << app->log;
+    settle(500);
+    shoot(".open");
+    const juce::Image screen = kivtest::screen_image();
+    ASSERT_TRUE(screen.isValid());
+    // Above the arrow, at the left edge, and the far corners of the panel.
+    for (const auto &[x, y] : {std::pair{palette.x + 3, palette.y + 3},
+                               {palette.x + 3, palette.y + palette.height - 4},
+                               {palette.x + palette.width - 2, palette.y + 1},
+                               {palette.x + palette.width - 2, palette.y + palette.height - 2}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        ASSERT_TRUE(juce::Rectangle<int>(doc.x, doc.y, doc.width, doc.height).contains(x, y))
+            << "the palette opened away from the document";
+        EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "filled black";
+    }
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// Resting on a box with a hint in a locked document: the tip's rounded
+// corners show the canvas under them, not black.
+TEST_F(NewUser, ATipsCornersShowWhatIsUnderThem)
+{
+    const fs::path file = folder / "hinted.kivpat";
+    std::ofstream(file) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 60, 60, 500, 400 ], "locked" : 1,
+ "boxes" : [ { "box" : { "kivclass" : "message", "text" : "rest here", "id" : "obj-1", "numinlets" : 2,
+   "numoutlets" : 1, "hint" : "A tip over the canvas", "patching_rect" : [ 100, 100, 100, 22 ] } } ],
+ "lines" : [ ] } })";
+    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+    const std::string w = app->waitForWindow("hinted", 20000);
+    ASSERT_FALSE(w.empty()) << app->log;
+    settle(500);
+    // The box, past the left toolbar and below the bar and the top toolbar.
+    at(w, 34 + 120, k_menubar + k_toolbar_height + 110, false);
+    at(w, 34 + 125, k_menubar + k_toolbar_height + 111, false);
+    const Geometry tip = popup("tooltip", [](const Geometry &g) { return g.width > 40 && g.height < 40; });
+    ASSERT_GT(tip.width, 0) << "no tip shows\n" << app->log;
+    settle(300);
+    shoot(".tip");
+    const juce::Image screen = kivtest::screen_image();
+    ASSERT_TRUE(screen.isValid());
+    for (const auto &[x, y] : {std::pair{tip.x, tip.y},
+                               {tip.x + tip.width - 1, tip.y},
+                               {tip.x, tip.y + tip.height - 1},
+                               {tip.x + tip.width - 1, tip.y + tip.height - 1}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_GT(screen.getPixelAt(x, y).getBrightness(), 0.3f) << "filled black";
+    }
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A document naming a class the program lacks: its placeholder box shows
+// the text it was given, legible on the box.
+TEST_F(NewUser, APlaceholderBoxsTextStandsOutFromTheBox)
+{
+    const fs::path file = folder / "lacking.kivpat";
+    std::ofstream(file) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 60, 60, 500, 400 ], "boxes" : [
+ { "box" : { "kivclass" : "newobj", "text" : "nosuchthing 1 2", "id" : "obj-1", "numinlets" : 2,
+   "numoutlets" : 2, "patching_rect" : [ 100, 100, 120, 22 ] } } ], "lines" : [ ] } })";
+    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+    const std::string w = app->waitForWindow("lacking", 20000);
+    ASSERT_FALSE(w.empty()) << app->log;
+    settle(800);
+    shoot(".shown");
+    const juce::Image screen = kivtest::screen_image();
+    ASSERT_TRUE(screen.isValid());
+    // The box, past the left toolbar and below the bar and the top toolbar:
+    // its ground at the right end of its text line, its text at the left.
+    const Geometry g = geometry(w);
+    const int x = g.x + 34 + 100, y = g.y + k_menubar + k_toolbar_height + 100;
+    const float ground = screen.getPixelAt(x + 115, y + 11).getBrightness();
+    int legible = 0;
+    for (int py = y + 4; py < y + 18; py++)
+        for (int px = x + 2; px < x + 100; px++)
+            legible += std::abs(screen.getPixelAt(px, py).getBrightness() - ground) > 0.4f;
+    EXPECT_GT(legible, 40) << "the text is hard to read on the box";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

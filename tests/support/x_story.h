@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kivtest
 {
@@ -61,6 +64,24 @@ inline Geometry geometry(const std::string &window)
         if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
             *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
     return g;
+}
+
+// The windows of the process that the display shows, with their names.
+inline std::vector<std::pair<std::string, Geometry>> shown_windows(int pid)
+{
+    std::vector<std::pair<std::string, Geometry>> windows;
+    const std::string ids = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    for (size_t at = 0; at < ids.size();) {
+        const size_t end = std::min(ids.find('\n', at), ids.size());
+        const std::string id = ids.substr(at, end - at);
+        std::string name = run("xdotool getwindowname " + id + " 2>/dev/null");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        if (!id.empty())
+            windows.emplace_back(name, geometry(id));
+        at = end + 1;
+    }
+    return windows;
 }
 
 // Waits until the window stops moving: the toolkit places a window after

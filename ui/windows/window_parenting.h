@@ -19,6 +19,10 @@ void RaiseAboveOthers(juce::Component *window);
 // (in its own coordinates) instead, so that what lies under the rest shows.
 // Nothing with a compositor or before the window has a native peer.
 void ShapeWindowWithoutCompositor(juce::Component *window, const std::function<bool(float, float)> &inside);
+// The same, cut to the pixels that the path (in the window's coordinates),
+// filled and its outline stroked that thick, covers nearly wholly: a pixel
+// on its edge is drawn blended with the black behind it.
+void ShapeWindowWithoutCompositor(juce::Component *window, const juce::Path &area, float outline);
 // Gives the component's window the display's input focus now, once it is
 // mapped (nothing before): the toolkit's own request carries the time of the
 // window's last input, which the server ignores when the focus moved later.

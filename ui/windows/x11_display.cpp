@@ -34,7 +34,7 @@ namespace
     if (!c || !display())
         return 0;
     juce::ComponentPeer *peer = c->getPeer();
-    return peer ? (::Window) peer->getNativeHandle() : 0;
+    return peer ? (::Window)peer->getNativeHandle() : 0;
 }
 
 } // namespace
@@ -120,6 +120,26 @@ void ShapeWindowWithoutCompositor(juce::Component *window, const std::function<b
     ::XShapeCombineRectangles(display(), w, ShapeBounding, 0, 0, spans.data(), int(spans.size()), ShapeSet,
                               YXBanded);
     ::XFlush(display());
+}
+
+void ShapeWindowWithoutCompositor(juce::Component *window, const juce::Path &area, float outline)
+{
+    juce::Component *top = window ? window->getTopLevelComponent() : nullptr;
+    if (!native_window(top) || windows_hascompositor() || top->getWidth() <= 0 || top->getHeight() <= 0)
+        return;
+    // Filled once into a mask: asking the path about every pixel would cost
+    // a pass over its outline each.
+    juce::Image mask(juce::Image::SingleChannel, top->getWidth(), top->getHeight(), true);
+    {
+        juce::Graphics g(mask);
+        g.setColour(juce::Colours::white);
+        g.fillPath(area);
+        if (outline > 0)
+            g.strokePath(area, juce::PathStrokeType(outline));
+    }
+    const juce::Image::BitmapData pixels(mask, juce::Image::BitmapData::readOnly);
+    ShapeWindowWithoutCompositor(
+        top, [&](float x, float y) { return pixels.getPixelColour(int(x), int(y)).getAlpha() >= 230; });
 }
 
 void FocusWindowNow(juce::Component *window)
