@@ -720,15 +720,15 @@ TEST_F(Story, TheBoxMenuSendsAChosenMessageAndTheInletMenuOpensOverTheBox)
     // The menu opens at the middle of the box's left edge: its header, Open,
     // Inspector, Open Help, Open Reference, a separator, then Messages (the
     // trigger has no attributes of its own, so no Attributes submenu),
-    // whose submenu opens beside it with "bang" first. Lines of 14 pixels,
+    // whose submenu opens beside it with "bang" first. Lines of 18 pixels,
     // at their places whichever of them are enabled.
     const std::string edge = at(w, trigger.x, trigger.y + trigger.h / 2);
     const int ex = std::stoi(edge.substr(0, edge.find(' '))), ey = std::stoi(edge.substr(edge.find(' ') + 1));
-    xdotool("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 97));
+    xdotool("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 119));
     settle(600);
-    xdotool("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 97));
+    xdotool("mousemove " + std::to_string(ex + 150) + " " + std::to_string(ey + 119));
     settle(200);
-    xdotool("mousemove " + std::to_string(ex + 164) + " " + std::to_string(ey + 97));
+    xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 119));
     settle(300);
     shoot(".messages");
     xdotool("click 1");
@@ -3071,7 +3071,7 @@ TEST_F(Story, AMessageBoxEditedByDoubleClickSendsAndSavesItsNewText)
 // The inlet menu's lines: the height of one, the middle of the first
 // (below the menu's header) from the menu's top, and of the last from its
 // bottom.
-constexpr int k_menuline = 14, k_menuline_first = 30, k_menuline_last = 9;
+constexpr int k_menuline = 18, k_menuline_first = 37, k_menuline_last = 11;
 // Where a menubar's Window menu stands on the window's bar (File, Edit, a
 // menu of its own, Window).
 constexpr int k_windowmenu_x = 185;

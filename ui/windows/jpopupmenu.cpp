@@ -106,7 +106,11 @@ namespace
 
 void apply_standard_style(t_jpopupmenu *m, double size)
 {
-    juce::Font f = juce::Font(static_cast<float>(size > 0 ? size : 10.5));
+    // The size is in points; the toolkit's fonts are sized in pixels, so at
+    // the screen's 96 pixels an inch 10.5 points is 14 pixels, near the menu
+    // bar's own type rather than two thirds of it.
+    const double points = size > 0 ? size : 10.5;
+    juce::Font f = juce::Font(static_cast<float>(points * 96.0 / 72.0));
     m->look.font = f;
     auto colour = [](const char *name, juce::Colour fallback) {
         t_jrgba c;

@@ -226,11 +226,15 @@ TEST(MenusOnScreen, PopupDismissedByEscapeAnswersZero)
     jpopupmenu_setstandardstyle(p, 1, 0, 0);
     jpopupmenu_additem(p, 11, "Eleven", nullptr, 0, 0, nullptr);
     jpopupmenu_additem(p, 12, "Twelve", nullptr, 1, 0, nullptr);
-    long chosen = popup_and(p, &window, [](juce::Component *m) {
+    int shownHeight = 0;
+    long chosen = popup_and(p, &window, [&](juce::Component *m) {
         kivtest::save_screen();
+        shownHeight = m->getHeight();
         m->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     });
     EXPECT_EQ(chosen, 0);
+    // The standard 10.5 points are 14 pixels of type, in lines of 18.
+    EXPECT_GE(shownHeight, 2 * 18);
     jpopupmenu_destroy(p);
 }
 
@@ -256,7 +260,7 @@ TEST(MenusOnScreen, ClickOnAnItemAnswersItsId)
         kivtest::save_screen();
         // The second line, a little in from the menu's left edge.
         juce::String cmd = "xdotool mousemove " + juce::String(shown.getX() + 40) + " " +
-                           juce::String(shown.getY() + 2 + 14 + 7) + " sleep 0.3 click 1 &";
+                           juce::String(shown.getY() + 2 + 18 + 9) + " sleep 0.3 click 1 &";
         std::system(cmd.toRawUTF8());
     });
     ASSERT_FALSE(shown.isEmpty());
