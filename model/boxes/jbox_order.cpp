@@ -267,8 +267,8 @@ long jpatcher_bringtofront(t_object *patcher, t_symbol *, long argc, t_atom *arg
     // Moved one at a time, each goes to the front of its layer: the
     // background boxes first, then the foreground, the moved ones of each in
     // front in their present order. Where the list is in that order already
-    // (a paste's new boxes are), nothing moves and no view is told: each
-    // move would look for its box along the whole list.
+    // (a selection brought to the front twice), nothing moves and no view is
+    // told: each move would look for its box along the whole list.
     std::vector<void *> after;
     after.reserve(all.size());
     for (int pass = 0; pass < 4; pass++) {
