@@ -264,7 +264,23 @@ long jpatcher_bringtofront(t_object *patcher, t_symbol *, long argc, t_atom *arg
     for (void *b : all)
         if (b && jpatcher_box_checktemp(patcher, static_cast<t_object *>(b)))
             moved.push_back(static_cast<t_object *>(b));
+    // Moved one at a time, each goes to the front of its layer: the
+    // background boxes first, then the foreground, the moved ones of each in
+    // front in their present order. Where the list is in that order already
+    // (a selection brought to the front twice), nothing moves and no view is
+    // told: each move would look for its box along the whole list.
+    std::vector<void *> after;
+    after.reserve(all.size());
+    for (int pass = 0; pass < 4; pass++) {
+        const bool background = pass < 2, marked = pass % 2 == 1;
+        for (void *b : all)
+            if (b && (jb(static_cast<t_object *>(b))->background != 0) == background &&
+                (jpatcher_box_checktemp(patcher, static_cast<t_object *>(b)) != 0) == marked)
+                after.push_back(b);
+    }
     jpatcher_box_poptemp(patcher);
+    if (after == all)
+        return moved.empty() ? -1 : 0;
     for (t_object *b : moved)
         jbox_bringtofront(b);
     return moved.empty() ? -1 : 0;

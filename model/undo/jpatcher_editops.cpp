@@ -8,8 +8,9 @@
 
 #include "kernel/seams/seam_table.h"
 
-#include "model/undo/attr_edits.h"
-#include "model/patcher/docs_seams.h"
+#include "model/boxes/jbox_order.h"
+#include "model/cords/jpatcher_connect.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/editing/autoconnect.h"
 #include "model/editing/boxgroup_edits.h"
 #include "model/editing/clipboard_edits.h"
@@ -18,13 +19,12 @@
 #include "model/editing/snapshot_edits.h"
 #include "model/editing/stacking_edits.h"
 #include "model/editing/textentry.h"
-#include "model/boxes/jbox_order.h"
-#include "model/cords/jpatcher_connect.h"
+#include "model/patcher/docs_seams.h"
 #include "model/patcher/jpatcher_internal.h"
-#include "model/document/jpatcher_paste.h"
-#include "model/undo/jpatchercontroller_messages.h"
 #include "model/periphery/objectcollection.h"
 #include "model/periphery/prototypes_templates.h"
+#include "model/undo/attr_edits.h"
+#include "model/undo/jpatchercontroller_messages.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
@@ -370,7 +370,9 @@ long jpatchercontroller_processnewobjects(t_jpatchercontroller *x, t_object *vie
         if ((flags & JPC_NEW_SELECT) && !load && !textedit && !object_attr_getlong(view, sym("locked"))) {
             if (answers(view, "deselectall"))
                 object_method(view, sym("deselectall"));
-            if (answers(view, "selectbox"))
+            if (answers(view, "selectboxes"))
+                object_method(view, sym("selectboxes"), reinterpret_cast<void *>(n), atoms);
+            else if (answers(view, "selectbox"))
                 for (t_object *b : boxes)
                     object_method(view, sym("selectbox"), b);
         }

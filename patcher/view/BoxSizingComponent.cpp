@@ -43,7 +43,10 @@ BoxSizingComponent::BoxSizingComponent(BoxComponent *b, int action, int position
     setMouseCursor(cursor_for(actionMode));
     if (PatcherLayerComponent *layer = box->canvas.getHideWhenDraggingLayer()) {
         layer->addAndMakeVisible(this);
-        updateComponentBounds();
+        // A new handle has no animation to run or cancel, and asking whether
+        // it shows costs the window system a round trip: a paste of
+        // thousands of boxes makes four handles each.
+        setBounds(getComponentBounds());
     }
 }
 

@@ -1088,24 +1088,37 @@ void m_deselectall(t_patcherview *x)
     }
 }
 
-void m_selectbox(t_patcherview *x, t_object *box)
+// The boxes join the selection in one change: a paste of thousands selects
+// them all at once instead of setting the whole selection again per box.
+void m_selectboxes(t_patcherview *x, long count, t_atom *boxes)
 {
     PatcherComponent *c = x->patchercomponent;
-    if (!c || !box)
+    if (!c || count <= 0 || !boxes)
         return;
-    // The box's component comes with the model's notifications of it.
-    if (!c->boxComponentFromBox(box))
-        jpatcher_flushnotifications(x->patcher);
+    // The boxes' components come with the model's notifications of them.
+    for (long i = 0; i < count; i++)
+        if (atom_gettype(boxes + i) == A_OBJ &&
+            !c->boxComponentFromBox(static_cast<t_object *>(atom_getobj(boxes + i)))) {
+            jpatcher_flushnotifications(x->patcher);
+            break;
+        }
     long n = 0;
     t_atom *atoms = nullptr;
     c->getSelectedBoxes(&n, &atoms);
     std::vector<t_atom> now(atoms, atoms + (atoms ? n : 0));
     if (atoms)
         sysmem_freeptr(atoms);
+    now.insert(now.end(), boxes, boxes + count);
+    c->setSelectedBoxes(long(now.size()), now.data());
+}
+
+void m_selectbox(t_patcherview *x, t_object *box)
+{
+    if (!box)
+        return;
     t_atom a;
     atom_setobj(&a, box);
-    now.push_back(a);
-    c->setSelectedBoxes(long(now.size()), now.data());
+    m_selectboxes(x, 1, &a);
 }
 
 void *m_getcomponent(t_patcherview *x)
@@ -1334,6 +1347,7 @@ void patcherview_initclass()
     class_addmethod(c, meth(m_select), "select", 0);
     class_addmethod(c, meth(m_deselectall), "deselectall", 0);
     class_addmethod(c, meth(m_selectbox), "selectbox", A_CANT, 0);
+    class_addmethod(c, meth(m_selectboxes), "selectboxes", A_CANT, 0);
     class_addmethod(c, meth(m_window), "window", A_GIMME, 0);
     class_addmethod(c, meth(m_getcomponent), "getcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_patchernotify), "patchernotify", A_GIMME, 0);

@@ -2,8 +2,8 @@
 // their refusals, background boxes behind the others, a selection brought
 // to the front in its order, deferral while the box list is walked, and the
 // box side of drag and drop.
-#include "tests/model/edits_fixture.h"
 #include "model/boxes/jbox_order.h"
+#include "tests/model/edits_fixture.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -112,6 +112,34 @@ TEST_F(BoxOrder, ASelectionComesToTheFrontInItsOrderAndTheOthersKeepTheirs)
     atom_setsym(sel + 2, sym("bg1"));
     EXPECT_EQ(reinterpret_cast<intptr_t>(typedmess(p(), sym("bringtofront"), 3, sel)), 0);
     EXPECT_EQ(order(), (std::vector<std::string>{"bg2", "bg1", "B", "D", "A", "C"}));
+}
+
+// A selection already at the front of its layers in its order (as a paste
+// leaves its new boxes) stays; one that is partly there still moves.
+TEST_F(BoxOrder, ASelectionAlreadyInFrontStaysAndOnePartlyThereMoves)
+{
+    struct Case {
+        std::vector<const char *> selection;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {{"C", "D"}, {"bg1", "bg2", "A", "B", "C", "D"}},
+        {{"bg2", "D"}, {"bg1", "bg2", "A", "B", "C", "D"}},
+        {{"bg2", "C"}, {"bg1", "bg2", "A", "B", "D", "C"}},
+        {{"bg1", "D"}, {"bg2", "bg1", "A", "B", "C", "D"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selection.front() + std::string(" ") + c.selection.back());
+        for (t_object *b : members(m_patcher->boxes))
+            jpatcher_deleteobj(p(), b);
+        make_layers();
+        std::vector<t_atom> sel(c.selection.size());
+        for (size_t i = 0; i < sel.size(); i++)
+            atom_setsym(&sel[i], sym(c.selection[i]));
+        EXPECT_EQ(
+            reinterpret_cast<intptr_t>(typedmess(p(), sym("bringtofront"), long(sel.size()), sel.data())), 0);
+        EXPECT_EQ(order(), c.after);
+    }
 }
 
 TEST_F(BoxOrder, TheBackgroundSetterSendsTheBoxToTheBackOfItsNewLayer)
