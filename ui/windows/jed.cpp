@@ -137,7 +137,9 @@ void make_component(t_jed *x)
     if (!w || x->component)
         return;
     x->component = new JedComponent(*x->doc, syntax_of(x));
-    x->component->setSize(520, 400);
+    // Wide enough for the whole menu bar: a narrower window folds its last
+    // menus (Help) away behind an overflow button.
+    x->component->setSize(640, 400);
     x->component->onSave = [x] { object_method(x->wind, sym("save")); };
     x->component->transformPaste = [](const juce::String &clip) { return decode_paste(clip); };
     w->setContentNonOwned(x->component, true);
@@ -192,6 +194,18 @@ void jed_selectall(t_jed *x)
 {
     if (x->component)
         x->component->editor().selectAll();
+}
+
+// File > Save and Save As...: the window asks for a name where it needs
+// one and hands it to "saveto".
+void jed_windsave(t_jed *x)
+{
+    object_method(x->wind, sym("save"));
+}
+
+void jed_windsaveas(t_jed *x)
+{
+    object_method(x->wind, sym("saveas"));
 }
 
 void jed_gettext(t_jed *x, char **out)
@@ -400,15 +414,21 @@ void jed_initclass(void)
     class_addmethod(c, meth(jed_cut), "cut", 0);
     class_addmethod(c, meth(jed_copy), "copy", 0);
     class_addmethod(c, meth(jed_selectall), "selectall", 0);
+    class_addmethod(c, meth(jed_windsave), "windsave", 0);
+    class_addmethod(c, meth(jed_windsaveas), "windsaveas", 0);
     class_addmethod(c, meth(jed_okclose), "okclose", A_CANT, 0);
     class_addmethod(c, meth(jed_close), "close", A_CANT, 0);
     class_addmethod(c, meth(jed_saveto), "saveto", A_CANT, 0);
     t_symbol *chr = sym("char");
-    class_addattr(c, attr_offset_new("title", sym("symbol"), 0, nullptr, meth(title_set), long(offsetof(t_jed, title))));
+    class_addattr(c, attr_offset_new("title", sym("symbol"), 0, nullptr, meth(title_set),
+                                     long(offsetof(t_jed, title))));
     class_addattr(c, attr_offset_new("scratch", chr, 0, nullptr, nullptr, long(offsetof(t_jed, scratch))));
-    class_addattr(c, attr_offset_new("visible", chr, 0, nullptr, meth(visible_set), long(offsetof(t_jed, visible))));
-    class_addattr(c, attr_offset_new("dirty", chr, 0, nullptr, meth(dirty_set), long(offsetof(t_jed, dirty))));
-    class_addattr(c, attr_offset_new("wind", sym("object"), 0, nullptr, nullptr, long(offsetof(t_jed, wind))));
+    class_addattr(
+        c, attr_offset_new("visible", chr, 0, nullptr, meth(visible_set), long(offsetof(t_jed, visible))));
+    class_addattr(c,
+                  attr_offset_new("dirty", chr, 0, nullptr, meth(dirty_set), long(offsetof(t_jed, dirty))));
+    class_addattr(c,
+                  attr_offset_new("wind", sym("object"), 0, nullptr, nullptr, long(offsetof(t_jed, wind))));
     class_register(sym("nobox"), c);
     s_jed = c;
 }

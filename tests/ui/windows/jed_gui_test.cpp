@@ -63,7 +63,8 @@ TEST(Jed, BadAndHugeTextsAreShownWithoutLoss)
     // Invalid UTF-8: every stray byte becomes a replacement character.
     const char bad[] = {'a', char(0xff), 'b', char(0xc3), 0};
     object_method(ed, gensym("settext"), const_cast<char *>(bad), gensym("utf-8"));
-    EXPECT_EQ(gettext(ed), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(gettext(ed), "a\xef\xbf\xbd"
+                           "b\xef\xbf\xbd");
     // Another encoding is converted.
     const char latin[] = {'c', 'a', 'f', char(0xe9), 0};
     object_method(ed, gensym("settext"), const_cast<char *>(latin), gensym("iso-8859-1"));
@@ -211,7 +212,8 @@ TEST(Jed, PasteDecodesCompressedPatcherTextWhenTheModelCan)
 {
     t_object *ed = jed_new(nullptr, nullptr);
     ASSERT_NE(ed, nullptr);
-    const juce::String compressed = "----------begin_kiv5_patcher----------\nabc\n-----------end_kiv5_patcher-----------\n";
+    const juce::String compressed =
+        "----------begin_kiv5_patcher----------\nabc\n-----------end_kiv5_patcher-----------\n";
     juce::SystemClipboard::copyTextToClipboard(compressed);
     // Without the decoder the text is pasted as it is.
     object_method(ed, gensym("paste"));
@@ -245,6 +247,26 @@ TEST(Jed, SelectAllCopyAndCutActOnTheWindowsText)
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "some notes");
     EXPECT_EQ(gettext(ed), "");
     object_free(ed);
+}
+
+// File > Save of a text window from a file writes its text back there.
+TEST(Jed, FileSaveWritesTheTextToItsFile)
+{
+    const juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("jed_menu.txt");
+    ASSERT_TRUE(file.replaceWithText("first"));
+    int16_t path = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompotentialpathname(file.getFullPathName().toRawUTF8(), &path, name), 0);
+    t_object *ed = jed_openfile(name, path);
+    ASSERT_NE(ed, nullptr);
+    object_method(ed, gensym("inserttext"), const_cast<char *>("then "), gensym("utf-8"));
+    EXPECT_EQ(object_attr_getlong(ed, gensym("dirty")), 1);
+    object_method(ed, gensym("windsave"));
+    EXPECT_EQ(file.loadFileAsString(), "then first");
+    EXPECT_EQ(object_attr_getlong(ed, gensym("dirty")), 0);
+    object_free(ed);
+    file.deleteFile();
 }
 
 TEST(Jed, TheSyntaxNameChoosesTheColouring)
