@@ -1605,12 +1605,15 @@ long m_updatecommand(t_patcherview *x, t_symbol *command, long *flag)
 namespace
 {
 
-// The absolute name of the file the patcher was read from or saved to, or
-// null for a patcher never saved.
+// The system's absolute name of the file the patcher was read from or
+// saved to, or null for a patcher never saved.
 t_symbol *document_file(t_patcherview *x)
 {
     t_symbol *f = x->patcher ? jpatcher_get_filepath(x->patcher) : nullptr;
-    return f && f->name[0] == '/' ? f : nullptr;
+    char full[MAX_PATH_CHARS] = "";
+    if (!f || !f->name[0] || path_nameconform(f->name, full, PATH_STYLE_NATIVE, PATH_TYPE_BOOT) != 0)
+        return nullptr;
+    return full[0] == '/' ? sym(full) : nullptr;
 }
 
 long showinfolder_enable(t_patcherview *x, t_symbol *)
