@@ -1667,6 +1667,9 @@ TEST_F(EveryLine, TheMenuTableWithABoxSelected)
     EXPECT_TRUE(text) << shownTitles();
     if (text) {
         walk(text, "A text window", false);
+        for (const auto &[menu, line] : {std::pair{"File", "Save"}, std::pair{"File", "Save As..."},
+                                         std::pair{"Edit", "Find..."}, std::pair{"Help", "About Kiv"}})
+            EXPECT_TRUE(enabled(text, menu, line)) << menu << " > " << line << " in a text window";
         // What is typed into the text window, File > Save writes to its file.
         focus(text);
         xdotool("mousemove " + std::to_string(text.x + 200) + " " + std::to_string(text.y + k_menubar + 10) +

@@ -6,6 +6,7 @@
 #include "ui/windows/jwind_juce.h"
 
 #include "kernel/data/dict_seams.h"
+#include "kiv_jdialog.h"
 #include "kiv_jwind.h"
 
 #include <cstdio>
@@ -29,6 +30,7 @@ struct t_jed {
     juce::CodeDocument *doc;
     JedComponent *component;
     juce::CodeDocument::Listener *watch;
+    juce::String *sought; // what Find looked for last
 };
 
 t_kivclass *s_jed = nullptr;
@@ -196,6 +198,42 @@ void jed_selectall(t_jed *x)
         x->component->editor().selectAll();
 }
 
+// The next place of the text sought after the selection, from the top
+// again past the end, selected; the selection stays where it is not found.
+void find_next(t_jed *x)
+{
+    if (!x->component || x->sought->isEmpty())
+        return;
+    juce::CodeEditorComponent &ed = x->component->editor();
+    const juce::String all = x->doc->getAllContent();
+    int at = all.indexOfIgnoreCase(ed.getHighlightedRegion().getEnd(), *x->sought);
+    if (at < 0)
+        at = all.indexOfIgnoreCase(*x->sought);
+    if (at >= 0)
+        ed.setHighlightedRegion({at, at + x->sought->length()});
+}
+
+// Edit > Find...: the text asked for (or given as the argument), then found.
+void jed_find(t_jed *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc > 0 && atom_gettype(argv) == A_SYM) {
+        *x->sought = juce::String::fromUTF8(atom_getsym(argv)->name);
+    } else {
+        char *text = nullptr;
+        if (!jdialog_showtext("Find", x->sought->toRawUTF8(), 0, &text) || !text)
+            return;
+        *x->sought = juce::String::fromUTF8(text);
+        sysmem_freeptr(text);
+    }
+    find_next(x);
+}
+
+// Edit > Find Next: the last text sought, again.
+void jed_findnext(t_jed *x)
+{
+    find_next(x);
+}
+
 // File > Save and Save As...: the window asks for a name where it needs
 // one and hands it to "saveto".
 void jed_windsave(t_jed *x)
@@ -357,6 +395,7 @@ void *jed_newobj(t_object *owner)
     x->path = 0;
     x->component = nullptr;
     x->doc = new juce::CodeDocument;
+    x->sought = new juce::String;
     x->watch = new DirtyWatch(x);
     x->doc->addListener(x->watch);
     x->title = jwind_nextuntitled();
@@ -393,6 +432,7 @@ void jed_free(t_jed *x)
     x->doc->removeListener(x->watch);
     delete x->watch;
     delete x->doc;
+    delete x->sought;
 }
 
 } // namespace
@@ -414,6 +454,8 @@ void jed_initclass(void)
     class_addmethod(c, meth(jed_cut), "cut", 0);
     class_addmethod(c, meth(jed_copy), "copy", 0);
     class_addmethod(c, meth(jed_selectall), "selectall", 0);
+    class_addmethod(c, meth(jed_find), "find", A_GIMME, 0);
+    class_addmethod(c, meth(jed_findnext), "findnext", 0);
     class_addmethod(c, meth(jed_windsave), "windsave", 0);
     class_addmethod(c, meth(jed_windsaveas), "windsaveas", 0);
     class_addmethod(c, meth(jed_okclose), "okclose", A_CANT, 0);

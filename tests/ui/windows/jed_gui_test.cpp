@@ -269,6 +269,30 @@ TEST(Jed, FileSaveWritesTheTextToItsFile)
     file.deleteFile();
 }
 
+// Edit > Find selects the next place of the text after the selection,
+// whatever its case, from the top again past the end; Find Next goes on.
+TEST(Jed, FindAndFindNextSelectTheNextPlaceOfTheText)
+{
+    t_object *ed = jed_new("one two One two ONE", nullptr);
+    ASSERT_NE(ed, nullptr);
+    auto *jc = dynamic_cast<JedComponent *>(content_of(ed));
+    ASSERT_NE(jc, nullptr);
+    t_atom a;
+    atom_setsym(&a, gensym("one"));
+    object_method_typed(ed, gensym("find"), 1, &a, nullptr);
+    EXPECT_EQ(jc->editor().getHighlightedRegion(), juce::Range<int>(0, 3));
+    for (const juce::Range<int> next :
+         {juce::Range<int>(8, 11), juce::Range<int>(16, 19), juce::Range<int>(0, 3)}) {
+        object_method(ed, gensym("findnext"));
+        EXPECT_EQ(jc->editor().getHighlightedRegion(), next);
+    }
+    atom_setsym(&a, gensym("three"));
+    object_method_typed(ed, gensym("find"), 1, &a, nullptr);
+    EXPECT_EQ(jc->editor().getHighlightedRegion(), juce::Range<int>(0, 3))
+        << "not found: the selection stays";
+    object_free(ed);
+}
+
 TEST(Jed, TheSyntaxNameChoosesTheColouring)
 {
     EXPECT_NE(JedComponent::tokeniserFor("js"), nullptr);
