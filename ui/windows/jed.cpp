@@ -7,6 +7,7 @@
 
 #include "kernel/data/dict_seams.h"
 #include "kiv_jdialog.h"
+#include "kiv_jmenu.h"
 #include "kiv_jwind.h"
 
 #include <cstdio>
@@ -234,6 +235,20 @@ void jed_findnext(t_jed *x)
     find_next(x);
 }
 
+// The menus ask the editor about each command of its window: what it takes
+// can run (Find Next once something was sought), what it does not cannot.
+void jed_updatecommand(t_jed *x, t_symbol *name, long *flag)
+{
+    if (!flag || !name)
+        return;
+    const t_jcommand *c = jcommand_lookup(name);
+    t_symbol *message = c && c->message && c->message->name[0] ? c->message : name;
+    if (message == sym("findnext"))
+        *flag = x->sought->isNotEmpty() ? 1 : 0;
+    else
+        *flag = zgetfn(&x->ob, message) ? 1 : 0;
+}
+
 // File > Save and Save As...: the window asks for a name where it needs
 // one and hands it to "saveto".
 void jed_windsave(t_jed *x)
@@ -454,6 +469,7 @@ void jed_initclass(void)
     class_addmethod(c, meth(jed_cut), "cut", 0);
     class_addmethod(c, meth(jed_copy), "copy", 0);
     class_addmethod(c, meth(jed_selectall), "selectall", 0);
+    class_addmethod(c, meth(jed_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, meth(jed_find), "find", A_GIMME, 0);
     class_addmethod(c, meth(jed_findnext), "findnext", 0);
     class_addmethod(c, meth(jed_windsave), "windsave", 0);
