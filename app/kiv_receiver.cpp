@@ -9,14 +9,14 @@
 #include "app/menu_options.h"
 #include "app/quittask.h"
 #include "app/recent_items.h"
-#include "docs/lessons/lessons_startup.h"
-#include "model/patcher/jpatcher.h"
-#include "ui/windows/menubar_object.h"
 #include "app/startup.h"
+#include "docs/lessons/lessons_startup.h"
 #include "kiv_fontinfo.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
+#include "model/patcher/jpatcher.h"
+#include "ui/windows/menubar_object.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -492,6 +492,10 @@ void add_rows(t_kivclass *c)
         {"quitnow", M(kiv_quitnow), A_NOTHING, A_NOTHING},
         {"quit", M(kiv_quit), A_NOTHING, A_NOTHING},
         {"newdefault", M(kiv_newdefault), A_NOTHING, A_NOTHING},
+        // Window > File Browser: the browser window on its files page.
+        {"filebrowser",
+         M(+[](t_object *) { kiv_showbrowserwindow(gensym("file"), gensym("showunibrowser"), 0, nullptr); }),
+         A_NOTHING, A_NOTHING},
         {"lockoverdrive", M(kiv_lockoverdrive), A_CANT, A_NOTHING},
         {"unlockoverdrive", M(kiv_unlockoverdrive), A_CANT, A_NOTHING},
         // The kernel's diagnostics and the symbol context number.

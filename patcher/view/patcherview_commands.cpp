@@ -11,6 +11,7 @@
 #include "kiv_attrdecl.h"
 #include "kiv_eventcontext.h"
 #include "kiv_fileformat.h"
+#include "kiv_jdialog.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
@@ -19,18 +20,21 @@
 #include "kiv_preferences.h"
 #include "kiv_strutils.h"
 #include "kiv_undo.h"
+#include "model/boxes/jbox_quickref.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
-#include "model/boxes/jbox_quickref.h"
 #include "model/editing/geometry.h"
 #include "model/editing/textentry.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
+#include "model/periphery/prototypes_templates.h"
+#include "model/undo/attr_edits.h"
 #include "model/undo/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"
+#include "platform/opener.h"
 #include "ui/windows/keyboard.h"
 
 #include <algorithm>
@@ -1598,6 +1602,77 @@ long m_updatecommand(t_patcherview *x, t_symbol *command, long *flag)
 }
 } // namespace
 
+namespace
+{
+
+// The system's absolute name of the file the patcher was read from or
+// saved to, or null for a patcher never saved.
+t_symbol *document_file(t_patcherview *x)
+{
+    t_symbol *f = x->patcher ? jpatcher_get_filepath(x->patcher) : nullptr;
+    char full[MAX_PATH_CHARS] = "";
+    if (!f || !f->name[0] || path_nameconform(f->name, full, PATH_STYLE_NATIVE, PATH_TYPE_BOOT) != 0)
+        return nullptr;
+    return full[0] == '/' ? sym(full) : nullptr;
+}
+
+long showinfolder_enable(t_patcherview *x, t_symbol *)
+{
+    return document_file(x) ? 1 : 0;
+}
+
+// File > Show in File Manager: the document's file, selected in the
+// desktop's file manager.
+long cmd_showinfolder(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    t_symbol *f = document_file(x);
+    if (!f)
+        return 0;
+    std::string why;
+    if (opener_reveal(f->name, &why) != 0)
+        object_error(&x->ob, "Show in File Manager: %s", why.c_str());
+    return 0;
+}
+
+// File > Save As Template...: the patcher saved among the user's templates
+// under the name asked for (the templates layer refuses a blank one).
+long cmd_saveastemplate(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (!x->patcher)
+        return 0;
+    t_symbol *title = jpatcher_get_title(x->patcher);
+    char *name = nullptr;
+    if (!jdialog_showtext("Template Name", title && title->name[0] ? title->name : "Untitled", 0, &name) ||
+        !name)
+        return 0;
+    const std::string given = name;
+    sysmem_freeptr(name);
+    if (!given.empty())
+        templates_savepatcher(x->patcher, sym(given.c_str()), 0);
+    jmenu_command_invalidate(sym("newfromtemplate"), nullptr, nullptr);
+    return 0;
+}
+
+long setdefaults_enable(t_patcherview *x, t_symbol *)
+{
+    return x->patchercomponent && !x->locked && selectioninfo(x).boxes > 0 ? 1 : 0;
+}
+
+// Edit > Apply Default Settings: the selected boxes take their class's
+// defaults back, as one step of the undo list.
+long cmd_setdefaults(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    t_jpatchercontroller *c = controller_of(x);
+    if (!c || !setdefaults_enable(x, command))
+        return 0;
+    std::vector<t_atom> boxes = selected_box_atoms(x);
+    if (!boxes.empty())
+        jpatchercontroller_setdefaults(c, long(boxes.size()), boxes.data(), 0);
+    return 0;
+}
+
+} // namespace
+
 long patcherview_donothing(t_object *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv)
 {
     return donothing(x, s, argc, argv, rv);
@@ -1634,6 +1709,9 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"find", meth(cmd_find), meth(always_enable), 0},
         {"zoomin", meth(cmd_zoom), meth(zoom_enable), 0},
         {"lineup", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"showinfolder", meth(cmd_showinfolder), meth(showinfolder_enable), 0},
+        {"saveastemplate", meth(cmd_saveastemplate), meth(save_enable), 0},
+        {"setdefaults", meth(cmd_setdefaults), meth(setdefaults_enable), 0},
         {"lineupconnections", meth(cmd_arrange), meth(arrange_enable), 0},
         {"alignleft", meth(cmd_arrange), meth(arrange_enable), 0},
         {"alignright", meth(cmd_arrange), meth(arrange_enable), 0},

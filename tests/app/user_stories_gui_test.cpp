@@ -18,9 +18,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,7 +264,8 @@ class Story : public ::testing::Test
     // A point of the canvas of a window (its top left under the menu bar).
     std::string at(const Window &w, double x, double y)
     {
-        return std::to_string(w.x + k_toolbar + int(x)) + " " + std::to_string(w.y + k_menubar + k_toolbar + int(y));
+        return std::to_string(w.x + k_toolbar + int(x)) + " " +
+               std::to_string(w.y + k_menubar + k_toolbar + int(y));
     }
     void click(const Window &w, double x, double y)
     {
@@ -735,7 +736,8 @@ TEST_F(Story, TheBoxMenuSendsAChosenMessageAndTheInletMenuOpensOverTheBox)
     EXPECT_TRUE(wait_until([&] {
         app->drain(50);
         size_t n = 0;
-        for (size_t at = app->log.find("sum: 7"); at != std::string::npos; at = app->log.find("sum: 7", at + 1))
+        for (size_t at = app->log.find("sum: 7"); at != std::string::npos;
+             at = app->log.find("sum: 7", at + 1))
             n++;
         return n >= 2;
     })) << app->log;
@@ -759,8 +761,9 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
 {
     // Wide enough for the whole menu bar.
     juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    doc.getProperty("patcher", {}).getDynamicObject()->setProperty("rect",
-                                                                   juce::Array<juce::var>({100, 100, 760, 420}));
+    doc.getProperty("patcher", {})
+        .getDynamicObject()
+        ->setProperty("rect", juce::Array<juce::var>({100, 100, 760, 420}));
     const fs::path file = folder / "arithmetic.kivpat";
     std::ofstream(file) << juce::JSON::toString(doc).toStdString();
     const Box trigger = *parse(read(file)).find("t 2 5");
@@ -774,7 +777,8 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
         // Window is the bar's seventh menu; Magnifier its line below seven
         // lines and a separator (lines of 22 pixels, separators of 10), at
         // its place whichever lines above it are enabled.
-        xdotool("mousemove " + std::to_string(w.x + 416) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+        xdotool("mousemove " + std::to_string(w.x + 416) + " " + std::to_string(w.y + k_menubar / 2) +
+                " click 1");
         settle(500);
         xdotool("mousemove " + std::to_string(w.x + 436) + " " +
                 std::to_string(w.y + k_menubar + 2 + 22 * 7 + 10 + 11) + " click 1");
@@ -818,7 +822,8 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
     settle(200);
     xdotool("mousedown 1");
     for (int step = 1; step <= 5; step++) {
-        xdotool("mousemove " + std::to_string(m.x + 100 - 30 * step) + " " + std::to_string(m.y + 4 + 20 * step));
+        xdotool("mousemove " + std::to_string(m.x + 100 - 30 * step) + " " +
+                std::to_string(m.y + 4 + 20 * step));
         settle(40);
     }
     xdotool("mouseup 1");
@@ -1039,12 +1044,10 @@ const std::vector<Menu> &menus()
           {"Close", on, step},
           {"Save", on, step},
           {"Save As...", on, opens, "Save"},
-          {"Save As Template...", off},
+          {"Save As Template...", on, notchosen, "asks for the template's name in a dialog"},
           {"Revert", off},
-          {"Show in File Manager", off},
-          {"-", sep},
-          {"Page Setup...", off},
-          {"Print...", off},
+          {"Show in File Manager", on, notchosen,
+           "shows the document's file in the desktop's file manager, outside the program"},
           {"-", sep},
           {"Preferences...", on, opens, "Preferences"},
           {"-", sep},
@@ -1073,7 +1076,8 @@ const std::vector<Menu> &menus()
           {"Presentation", on, notchosen, checkmark},
           {"-", sep},
           {"Zoom In", on, notchosen, "zooms the canvas a level in; its story zooms with Ctrl+= and Ctrl+0"},
-          {"Zoom Out", on, notchosen, "zooms the canvas a level out; the view's suite steps through every level"},
+          {"Zoom Out", on, notchosen,
+           "zooms the canvas a level out; the view's suite steps through every level"},
           {"Zoom to 100%", off},
           {"-", sep},
           {"Show Grid", on, notchosen, checkmark},
@@ -1132,7 +1136,6 @@ const std::vector<Menu> &menus()
         {"Options",
          340,
          {{"Overdrive", on, notchosen, checkmark},
-          {"Mute Audio", off},
           {"Stop Scheduler", on, step},
           {"Resume Scheduler", off},
           {"Stop on Error", off},
@@ -1146,8 +1149,8 @@ const std::vector<Menu> &menus()
           {"-", sep},
           {"File Preferences...", on, notchosen,
            "opens the File Preferences window; its story adds and removes a slot"},
-          {"Audio Status...", off},
-          {"MIDI Setup...", on, notchosen, "opens the MIDI Setup window; its stories choose a letter and reopen it"},
+          {"MIDI Setup...", on, notchosen,
+           "opens the MIDI Setup window; its stories choose a letter and reopen it"},
           {"Preference Editors", on, notchosen, submenu},
           {"-", sep},
           {"Interface Colors...", on, notchosen,
@@ -1156,11 +1159,12 @@ const std::vector<Menu> &menus()
          416,
          {{"Console", on, step},
           {"Package Manager", on, notchosen, seam},
-          {"File Browser", off},
+          {"File Browser", on, notchosen, "opens the File Browser window; the menu-table story opens it"},
           {"Lessons", on, notchosen, "opens the lesson browser; its story opens a lesson from its list"},
           {"-", sep},
-          {"Minimize", off},
-          {"Zoom", off},
+          {"Minimize", on, notchosen, "minimises the window; nothing shows it without a window manager"},
+          {"Zoom", on, notchosen,
+           "fills the screen's work area and back; the menu-table story zooms a text window"},
           {"Bring All to Front", on, notchosen,
            "raises the windows there are; nothing to tell apart without a window manager"},
           {"Magnifier", on, notchosen, "shows the lens; its story shows, moves, hides and shows it again"},
@@ -1182,7 +1186,6 @@ const std::vector<Menu> &menus()
           {"Support", on, notchosen, webpage},
           {"Community", on, notchosen, webpage},
           {"Release Notes", on, notchosen, webpage},
-          {"Check for Updates", off},
           {"-", sep},
           {"About Kiv", on, notchosen, "opens the About window; its story opens, closes and reopens it"}}},
     };
@@ -1301,7 +1304,8 @@ class EveryLine : public Story
     void TearDown() override
     {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.") + info->name() + ".txt")) << table;
+        std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.") + info->name() + ".txt"))
+            << table;
         Story::TearDown();
     }
     Window w;
@@ -1330,7 +1334,6 @@ TEST_F(EveryLine, ShowsWhetherEachLineCanRunAsTheDocumentOpens)
             EXPECT_EQ(is, l.shown == every_line::on);
         }
     }
-
 }
 
 TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
@@ -1347,8 +1350,9 @@ TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
             // A panel comes late on a loaded machine; one that came after
             // the wait would hold the keys of every later step.
             const Window opened = window(l.what, 30000);
-            EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what << "; shown: "
-                                << shownTitles() << "\n" << app->log;
+            EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what
+                                << "; shown: " << shownTitles() << "\n"
+                                << app->log;
             if (!opened)
                 shoot(".notopened");
             table += std::string("  opened ") + l.what + "\n";
@@ -1376,7 +1380,6 @@ TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
             }
             EXPECT_TRUE(gone) << l.what << " goes again";
         }
-
 }
 
 // The editing sequence: each step checked in what the lines then show or in
@@ -1405,7 +1408,6 @@ TEST_F(EveryLine, EditingLinesDoWhatTheySayInTheSavedFile)
         << "duplicated";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Cut"}}, 0), 0u) << "cut";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 4 * n), 4 * n) << "what was cut pasted back";
-
 }
 
 // Ctrl+= zooms the canvas a level in, which enables View > Zoom to 100%;
@@ -1555,7 +1557,8 @@ TEST_F(EveryLine, TheMenuTableWithABoxSelected)
                                            "Send to Back",
                                            "Bring Forward",
                                            "Send Backward",
-                                           "Include in Background"};
+                                           "Include in Background",
+                                           "Apply Default Settings"};
     choose(w, "View", "Edit");
     click(w, 60, 101); // "t 2 5"
     focus(w);
@@ -1662,14 +1665,58 @@ TEST_F(EveryLine, TheMenuTableWithABoxSelected)
     answerPanel("Open", folder / "notes.txt");
     const Window text = raised("notes.txt");
     EXPECT_TRUE(text) << shownTitles();
-    if (text)
+    if (text) {
         walk(text, "A text window", false);
+        for (const auto &[menu, line] : {std::pair{"File", "Save"}, std::pair{"File", "Save As..."},
+                                         std::pair{"Edit", "Find..."}, std::pair{"Help", "About Kiv"}})
+            EXPECT_TRUE(enabled(text, menu, line)) << menu << " > " << line << " in a text window";
+        // What is typed into the text window, File > Save writes to its file.
+        focus(text);
+        xdotool("mousemove " + std::to_string(text.x + 200) + " " + std::to_string(text.y + k_menubar + 10) +
+                " click 1");
+        settle();
+        keys("ctrl+End");
+        type(" today");
+        choose(text, "File", "Save");
+        const bool saved =
+            wait_until([&] { return read(folder / "notes.txt").find("today") != std::string::npos; }, 5000);
+        EXPECT_TRUE(saved) << read(folder / "notes.txt");
+        // Window > Zoom fills the screen's work area; chosen again, the
+        // window has its size and place back.
+        choose(text, "Window", "Zoom");
+        Window zoomed;
+        const bool filled = wait_until(
+            [&] { return (zoomed = window("notes.txt", 500)) && zoomed.width > text.width + 100; }, 5000);
+        EXPECT_TRUE(filled) << zoomed.width << " wide";
+        bool back = false;
+        if (filled) {
+            choose(zoomed, "Window", "Zoom");
+            back = wait_until(
+                [&] {
+                    const Window now = window("notes.txt", 500);
+                    return now && now.width == text.width && now.x == text.x && now.y == text.y;
+                },
+                5000);
+            EXPECT_TRUE(back) << "the window's size and place back";
+        }
+        md += std::string("\n## What the text window's lines did\n\n| line | what it did |\n|---|---|\n") +
+              "| File > Save | " + (saved ? "wrote the typed text to notes.txt" : "wrote nothing") + " |\n" +
+              "| Window > Zoom | " + (filled ? "filled the screen's work area" : "did not zoom") + " |\n" +
+              "| Window > Zoom again | " +
+              (back ? "gave the window its size and place back" : "stayed zoomed") + " |\n";
+    }
     // A tool window: MIDI Setup, from the Options menu of the window on top.
     choose(text ? text : console, "Options", "MIDI Setup...");
     const Window tool = raised("MIDI Setup");
     EXPECT_TRUE(tool) << shownTitles();
     if (tool)
         walk(tool, "A tool window (MIDI Setup)", false);
+    // Window > File Browser opens the browser window on its files page.
+    choose(tool ? tool : console, "Window", "File Browser");
+    const Window browser = window("File Browser", 30000);
+    EXPECT_TRUE(browser) << shownTitles();
+    md += std::string("\n## Window > File Browser\n\n") +
+          (browser ? "opened the File Browser window\n" : "opened nothing\n");
     std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "menu_table.md") << md;
     EXPECT_TRUE(app->alive()) << app->log;
 }
@@ -1841,7 +1888,8 @@ TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
     // The words are drawn at the top of the box's area (the window may
     // still be painting when the file is saved).
     const fs::path shot = folder / "markup.png";
-    const int x0 = w.x + k_toolbar + int(double((*r)[0])), y0 = w.y + k_menubar + k_toolbar + int(double((*r)[1]));
+    const int x0 = w.x + k_toolbar + int(double((*r)[0])),
+              y0 = w.y + k_menubar + k_toolbar + int(double((*r)[1]));
     int inked = 0;
     wait_until(
         [&] {
@@ -1849,7 +1897,8 @@ TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
             const juce::Image img = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
             if (!img.isValid())
                 return false;
-            const juce::Colour bg = img.getPixelAt(x0 + int(double((*r)[2])) - 10, y0 + int(double((*r)[3])) - 10);
+            const juce::Colour bg =
+                img.getPixelAt(x0 + int(double((*r)[2])) - 10, y0 + int(double((*r)[3])) - 10);
             inked = 0;
             for (int y = y0 + 2; y < y0 + 20; y++)
                 for (int x = x0 + 2; x < x0 + 120; x++)
@@ -2002,7 +2051,9 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     };
     // Rows of 22 under the 24-pixel menu bar and the 28-pixel column
     // header; the commands along the bottom.
-    const auto row = [](const Window &w, int slot) { return std::to_string(w.y + 24 + 28 + 22 * (slot - 1) + 11); };
+    const auto row = [](const Window &w, int slot) {
+        return std::to_string(w.y + 24 + 28 + 22 * (slot - 1) + 11);
+    };
     const auto command = [](const Window &w, int index) {
         return std::to_string(w.x + 6 + 116 * index + 55) + " " + std::to_string(w.y + w.height - 17);
     };
@@ -2012,13 +2063,16 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     ASSERT_TRUE(prefs) << app->log;
     xdotool("mousemove " + command(prefs, 0) + " click 1");
     settle(300);
-    xdotool("mousemove " + std::to_string(prefs.x + 300) + " " + row(prefs, 5) + " click --repeat 2 --delay 80 1");
+    xdotool("mousemove " + std::to_string(prefs.x + 300) + " " + row(prefs, 5) +
+            " click --repeat 2 --delay 80 1");
     settle(400);
     keys("ctrl+a");
     type(library);
     keys("Return");
-    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) != std::string::npos; }))
-        << saved_search_paths(folder / "home") << app->log;
+    EXPECT_TRUE(wait_until([&] {
+        return saved_search_paths(folder / "home").find(library) != std::string::npos;
+    })) << saved_search_paths(folder / "home")
+        << app->log;
     shoot(".added");
     EXPECT_TRUE(app->alive()) << app->log;
     app.reset();
@@ -2030,8 +2084,10 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     xdotool("mousemove " + std::to_string(prefs.x + 20) + " " + row(prefs, 5) + " click 1");
     settle(300);
     xdotool("mousemove " + command(prefs, 1) + " click 1");
-    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) == std::string::npos; }))
-        << "the slot was kept and shown as row 5: " << saved_search_paths(folder / "home");
+    EXPECT_TRUE(wait_until([&] {
+        return saved_search_paths(folder / "home").find(library) == std::string::npos;
+    })) << "the slot was kept and shown as row 5: "
+        << saved_search_paths(folder / "home");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -2066,12 +2122,13 @@ TEST_F(Story, AMenubarBoxsMenuIsInTheWindowsBarAndItsItemSendsItsNumber)
     // The box's script as the program saves it.
     const juce::var script = juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";",
         "#X", "menutitle", 5, "Tools", ";", "#X", "item", 5, 7, "Hello", ";", "#X", "end", ";"])");
-    patcher->setProperty("boxes", juce::Array<juce::var>({box("obj-1", "loadbang", 40, 1),
-                                                          box("obj-2", "t 1", 80, 1),
-                                                          box("obj-3", "menubar 5", 120, 5, script),
-                                                          box("obj-4", "print chosen", 200, 0)}));
-    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
-                                                          cord("obj-3", 4, "obj-4")}));
+    patcher->setProperty("boxes",
+                         juce::Array<juce::var>({box("obj-1", "loadbang", 40, 1), box("obj-2", "t 1", 80, 1),
+                                                 box("obj-3", "menubar 5", 120, 5, script),
+                                                 box("obj-4", "print chosen", 200, 0)}));
+    patcher->setProperty("lines",
+                         juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
+                                                 cord("obj-3", 4, "obj-4")}));
     fs::remove(folder / "arithmetic.kivpat");
     std::ofstream(folder / "tools.kivpat") << juce::JSON::toString(doc).toStdString();
 
@@ -2113,8 +2170,8 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     const Window console = window("Kiv Console");
     ASSERT_TRUE(console) << app->log;
     const auto options = [&](int y) {
-        xdotool("mousemove " + std::to_string(console.x + 340) + " " + std::to_string(console.y + k_menubar / 2) +
-                " click 1");
+        xdotool("mousemove " + std::to_string(console.x + 340) + " " +
+                std::to_string(console.y + k_menubar / 2) + " click 1");
         settle(500);
         xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + y));
         settle(300);
@@ -2129,7 +2186,8 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     }
     ASSERT_TRUE(ask) << app->log;
     // The name field under the title.
-    xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) + " click 1");
+    xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) +
+            " click 1");
     settle();
     keys("ctrl+a");
     type("evening");
@@ -2151,7 +2209,8 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     shoot(".menu");
     xdotool("mousemove " + std::to_string(console.x + 280) + " " + std::to_string(console.y + 223));
     settle(200);
-    xdotool("mousemove " + std::to_string(console.x + 250) + " " + std::to_string(console.y + 223) + " click 1");
+    xdotool("mousemove " + std::to_string(console.x + 250) + " " + std::to_string(console.y + 223) +
+            " click 1");
     // An empty row of the console's list, well below its text.
     const std::string pixel = "import -window root -crop 1x1+" + std::to_string(console.x + 300) + "+" +
                               std::to_string(console.y + 400) + " -depth 8 txt:- 2>/dev/null";
@@ -2175,8 +2234,8 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
     bool took = false;
     for (int attempt = 0; attempt < 3 && !took; attempt++) {
         settle(attempt ? 1000 : 300);
-        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120, w.y + k_menubar + k_toolbar + 60,
-                                        {dropped.string()}) ||
+        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120,
+                                        w.y + k_menubar + k_toolbar + 60, {dropped.string()}) ||
                wait_until([&] { return title(w) == "*drop"; }, 1000);
     }
     ASSERT_TRUE(took) << "the window took no drop: " << app->log;
@@ -2209,7 +2268,8 @@ TEST_F(Story, NewProjectOpensItsWindowAndAFileDroppedOnItOpensFromIt)
     bool took = false;
     for (int attempt = 0; attempt < 3 && !took; attempt++) {
         settle(attempt ? 1000 : 300);
-        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + 150, w.y + k_menubar + 150, {dropped.string()});
+        took =
+            kivtest::xdnd_drop_files(std::stoul(w.id), w.x + 150, w.y + k_menubar + 150, {dropped.string()});
     }
     ASSERT_TRUE(took) << "the window took no drop: " << app->log;
     settle(500);
@@ -2632,7 +2692,8 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     // The Action cell's menu: "print", its fifth line, makes the badge blue and
     // is saved with the cord.
     const int row = list.y + k_menubar + 28 + 10;
-    EXPECT_TRUE(popUp(list, std::to_string(list.x + 22 + 25) + " " + std::to_string(row), 1)) << "the action's menu";
+    EXPECT_TRUE(popUp(list, std::to_string(list.x + 22 + 25) + " " + std::to_string(row), 1))
+        << "the action's menu";
     chooseLine(list, std::to_string(list.x + 22 + 25 + 30) + " " + std::to_string(row + 11 + 22 * 4));
     shoot(".print");
     std::sscanf(pixel(list.x + 6, row).c_str(), "%ld,%ld,%ld", &r, &g, &b);
@@ -2719,7 +2780,8 @@ fs::path write_document(const fs::path &examples, const fs::path &folder, const 
 juce::Colour screen_pixel(const fs::path &shot, const std::string &point)
 {
     run("import -window root '" + shot.string() + "' 2>/dev/null");
-    const int x = std::stoi(point.substr(0, point.find(' '))), y = std::stoi(point.substr(point.find(' ') + 1));
+    const int x = std::stoi(point.substr(0, point.find(' '))),
+              y = std::stoi(point.substr(point.find(' ') + 1));
     return juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(x, y);
 }
 
@@ -2734,8 +2796,9 @@ TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
     };
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "sequencer",
-        {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4), box("obj-3", "t read", 40, 110, 1),
-         box("obj-4", "t write", 130, 110, 1), box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)},
+        {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4),
+         box("obj-3", "t read", 40, 110, 1), box("obj-4", "t write", 130, 110, 1),
+         box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
          doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-6"), doc_cord("obj-4", 0, "obj-6"),
          doc_cord("obj-5", 0, "obj-6")});
@@ -2775,13 +2838,13 @@ TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
-
 // A fill demo box in edit mode shows the gradient's handles on its fill:
 // the end handle dragged across the box is drawn where it was dropped, and
 // the gradient follows it.
 TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
 {
-    juce::DynamicObject *demo = doc_box("obj-1", "filldemo", nullptr, juce::Array<juce::var>({40, 40, 200, 100}), 0);
+    juce::DynamicObject *demo =
+        doc_box("obj-1", "filldemo", nullptr, juce::Array<juce::var>({40, 40, 200, 100}), 0);
     demo->setProperty("numinlets", 0);
     demo->setProperty("editmode", 1);
     const fs::path doc = write_document(kivtest::examples_folder(), folder, "gradient", {demo}, {});
@@ -2806,7 +2869,6 @@ TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
-
 // A bar of named squares filled by its patch at load: the hovered square
 // grows to the bar's height, and a click turns an empty square on, so that
 // it stays drawn in the bar's strip once the mouse has left.
@@ -2816,7 +2878,8 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     const auto box = [](const char *id, const char *text, int y, int outs) {
         return doc_box(id, "newobj", text, juce::Array<juce::var>({220, y, 150, 22}), outs);
     };
-    juce::DynamicObject *bar = doc_box("obj-6", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 180, 24}), 0);
+    juce::DynamicObject *bar =
+        doc_box("obj-6", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 180, 24}), 0);
     bar->setProperty("numinlets", 0);
     bar->setProperty("varname", "bar");
     bar->setProperty("normalheight", 6);
@@ -2827,7 +2890,8 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "steps",
         {box("obj-1", "loadbang", 100, 1), box("obj-2", "t b b b", 130, 3),
-         box("obj-3", "pack addrect one 0. 60. 1", 160, 1), box("obj-4", "pack addrect two 60. 120. 2", 190, 1),
+         box("obj-3", "pack addrect one 0. 60. 1", 160, 1),
+         box("obj-4", "pack addrect two 60. 120. 2", 190, 1),
          box("obj-5", "pack addrect three 120. 180. 0", 220, 1), box("obj-7", "pvar bar", 250, 1), bar},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
          doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-7"), doc_cord("obj-4", 0, "obj-7"),
@@ -2872,7 +2936,6 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     EXPECT_EQ(app->log.find("bad number"), std::string::npos) << "the document's box id is no state id";
     EXPECT_TRUE(app->alive()) << app->log;
 }
-
 
 // Options > Interface Colors... shows the colour editor in an inspector
 // window of its own, titled by the editor, its rows the interface colours.
@@ -3117,13 +3180,15 @@ std::vector<SavedBox> saved_boxes(const std::string &text)
 // to the ceiling; a decimal box typed into sends its decimals.
 TEST_F(Story, ANumberBoxDraggedAndTypedSendsItsValuesWithinItsLimits)
 {
-    juce::DynamicObject *number = doc_box("obj-1", "number", nullptr, juce::Array<juce::var>({40, 40, 60, 22}), 1);
+    juce::DynamicObject *number =
+        doc_box("obj-1", "number", nullptr, juce::Array<juce::var>({40, 40, 60, 22}), 1);
     number->setProperty("max", 50);
-    juce::DynamicObject *flonum = doc_box("obj-3", "flonum", nullptr, juce::Array<juce::var>({160, 40, 70, 22}), 1);
+    juce::DynamicObject *flonum =
+        doc_box("obj-3", "flonum", nullptr, juce::Array<juce::var>({160, 40, 70, 22}), 1);
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "numbers",
-        {number, doc_box("obj-2", "newobj", "print num", juce::Array<juce::var>({40, 140, 80, 22}), 0), flonum,
-         doc_box("obj-4", "newobj", "print dec", juce::Array<juce::var>({160, 140, 80, 22}), 0),
+        {number, doc_box("obj-2", "newobj", "print num", juce::Array<juce::var>({40, 140, 80, 22}), 0),
+         flonum, doc_box("obj-4", "newobj", "print dec", juce::Array<juce::var>({160, 140, 80, 22}), 0),
          doc_box("obj-5", "message", "set 33", juce::Array<juce::var>({40, 200, 60, 22}), 1),
          doc_box("obj-6", "message", "bang", juce::Array<juce::var>({120, 200, 50, 22}), 1)},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-4"), doc_cord("obj-5", 0, "obj-1"),
@@ -3167,11 +3232,14 @@ TEST_F(Story, ANumberBoxDraggedAndTypedSendsItsValuesWithinItsLimits)
 // it gets, here from a message box clicked beside it.
 TEST_F(Story, AButtonClickedOrMessagedSendsBang)
 {
-    juce::DynamicObject *button = doc_box("obj-1", "button", nullptr, juce::Array<juce::var>({40, 40, 30, 30}), 1);
-    juce::DynamicObject *message = doc_box("obj-3", "message", "hello", juce::Array<juce::var>({120, 40, 50, 22}), 1);
+    juce::DynamicObject *button =
+        doc_box("obj-1", "button", nullptr, juce::Array<juce::var>({40, 40, 30, 30}), 1);
+    juce::DynamicObject *message =
+        doc_box("obj-3", "message", "hello", juce::Array<juce::var>({120, 40, 50, 22}), 1);
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "buttons",
-        {button, doc_box("obj-2", "newobj", "print pressed", juce::Array<juce::var>({40, 140, 90, 22}), 0), message},
+        {button, doc_box("obj-2", "newobj", "print pressed", juce::Array<juce::var>({40, 140, 90, 22}), 0),
+         message},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-1")});
     start({doc.string()});
     const Window w = window("buttons");
@@ -3186,8 +3254,8 @@ TEST_F(Story, AButtonClickedOrMessagedSendsBang)
     EXPECT_TRUE(wait_until([&] {
         app->drain(50);
         return app->log.find("pressed: bang", first + 1) != std::string::npos;
-    }))
-        << "a message flashes it too\n" << app->log;
+    })) << "a message flashes it too\n"
+        << app->log;
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -3290,7 +3358,8 @@ TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
         shoot(".menu");
         // The list's last line, just above the menu's bottom edge, at its
         // left end (the inlet's assistance bubble may cover the rest).
-        chooseLine(w, std::to_string(menu.x + 10) + " " + std::to_string(menu.y + menu.height - k_menuline_last));
+        chooseLine(w, std::to_string(menu.x + 10) + " " +
+                          std::to_string(menu.y + menu.height - k_menuline_last));
         keys("ctrl+s");
         wait_until(
             [&] {
@@ -3316,13 +3385,15 @@ TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
 // rests there and goes when the mouse leaves.
 TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
 {
-    juce::DynamicObject *bar = doc_box("obj-4", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 240, 24}), 0);
+    juce::DynamicObject *bar =
+        doc_box("obj-4", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 240, 24}), 0);
     bar->setProperty("numinlets", 0);
     bar->setProperty("varname", "bar");
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "captioned",
         {doc_box("obj-1", "newobj", "loadbang", juce::Array<juce::var>({20, 120, 70, 22}), 1),
-         doc_box("obj-2", "newobj", "pack addrect one 0. 200. 1", juce::Array<juce::var>({20, 160, 180, 22}), 1),
+         doc_box("obj-2", "newobj", "pack addrect one 0. 200. 1", juce::Array<juce::var>({20, 160, 180, 22}),
+                 1),
          doc_box("obj-3", "newobj", "pvar bar", juce::Array<juce::var>({20, 200, 70, 22}), 1), bar},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3")});
     start({doc.string()});
@@ -3410,7 +3481,8 @@ TEST_F(ContextMenuStory, ASendBoxsMenuMakesItsReceiveAndOneUndoTakesItBack)
         wait_until([&] { return (boxes = saved_boxes(read(doc))).size() >= 2; }, 6000);
     }
     ASSERT_EQ(boxes.size(), 2u) << read(doc) << app->log;
-    const auto made = std::find_if(boxes.begin(), boxes.end(), [](const SavedBox &b) { return b.text == "receive foo"; });
+    const auto made =
+        std::find_if(boxes.begin(), boxes.end(), [](const SavedBox &b) { return b.text == "receive foo"; });
     ASSERT_NE(made, boxes.end()) << read(doc);
     EXPECT_EQ(made->x, 125);
     EXPECT_EQ(made->y, 175);
@@ -3455,7 +3527,8 @@ TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
     keys("ctrl+s");
     std::vector<SavedBox> boxes;
     ASSERT_TRUE(wait_until(
-        [&] { return (boxes = saved_boxes(read(doc))).size() == 1 && boxes[0].kivclass == "bpatcher"; }, 6000))
+        [&] { return (boxes = saved_boxes(read(doc))).size() == 1 && boxes[0].kivclass == "bpatcher"; },
+        6000))
         << read(doc) << app->log;
     EXPECT_EQ(boxes[0].x, 100) << "in the object box's place";
     EXPECT_EQ(boxes[0].y, 150);
@@ -3474,7 +3547,8 @@ TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
 // patcher.
 TEST_F(ContextMenuStory, ABpatchersMenuOpensANewViewOfItsPatcher)
 {
-    juce::DynamicObject *holder = doc_box("obj-1", "bpatcher", nullptr, juce::Array<juce::var>({100, 120, 140, 90}), 0);
+    juce::DynamicObject *holder =
+        doc_box("obj-1", "bpatcher", nullptr, juce::Array<juce::var>({100, 120, 140, 90}), 0);
     holder->setProperty("embed", 1);
     holder->setProperty("patcher", juce::JSON::parse(R"({ "fileversion" : 1, "rect" : [ 0, 0, 140, 90 ],
         "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "print inside", "id" : "obj-2",

@@ -6,6 +6,8 @@
 #include "ui/windows/jwind_juce.h"
 
 #include "kernel/data/dict_seams.h"
+#include "kiv_jdialog.h"
+#include "kiv_jmenu.h"
 #include "kiv_jwind.h"
 
 #include <cstdio>
@@ -29,6 +31,7 @@ struct t_jed {
     juce::CodeDocument *doc;
     JedComponent *component;
     juce::CodeDocument::Listener *watch;
+    juce::String *sought; // what Find looked for last
 };
 
 t_kivclass *s_jed = nullptr;
@@ -137,7 +140,9 @@ void make_component(t_jed *x)
     if (!w || x->component)
         return;
     x->component = new JedComponent(*x->doc, syntax_of(x));
-    x->component->setSize(520, 400);
+    // Wide enough for the whole menu bar: a narrower window folds its last
+    // menus (Help) away behind an overflow button.
+    x->component->setSize(640, 400);
     x->component->onSave = [x] { object_method(x->wind, sym("save")); };
     x->component->transformPaste = [](const juce::String &clip) { return decode_paste(clip); };
     w->setContentNonOwned(x->component, true);
@@ -192,6 +197,68 @@ void jed_selectall(t_jed *x)
 {
     if (x->component)
         x->component->editor().selectAll();
+}
+
+// The next place of the text sought after the selection, from the top
+// again past the end, selected; the selection stays where it is not found.
+void find_next(t_jed *x)
+{
+    if (!x->component || x->sought->isEmpty())
+        return;
+    juce::CodeEditorComponent &ed = x->component->editor();
+    const juce::String all = x->doc->getAllContent();
+    int at = all.indexOfIgnoreCase(ed.getHighlightedRegion().getEnd(), *x->sought);
+    if (at < 0)
+        at = all.indexOfIgnoreCase(*x->sought);
+    if (at >= 0)
+        ed.setHighlightedRegion({at, at + x->sought->length()});
+}
+
+// Edit > Find...: the text asked for (or given as the argument), then found.
+void jed_find(t_jed *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc > 0 && atom_gettype(argv) == A_SYM) {
+        *x->sought = juce::String::fromUTF8(atom_getsym(argv)->name);
+    } else {
+        char *text = nullptr;
+        if (!jdialog_showtext("Find", x->sought->toRawUTF8(), 0, &text) || !text)
+            return;
+        *x->sought = juce::String::fromUTF8(text);
+        sysmem_freeptr(text);
+    }
+    find_next(x);
+}
+
+// Edit > Find Next: the last text sought, again.
+void jed_findnext(t_jed *x)
+{
+    find_next(x);
+}
+
+// The menus ask the editor about each command of its window: what it takes
+// can run (Find Next once something was sought), what it does not cannot.
+void jed_updatecommand(t_jed *x, t_symbol *name, long *flag)
+{
+    if (!flag || !name)
+        return;
+    const t_jcommand *c = jcommand_lookup(name);
+    t_symbol *message = c && c->message && c->message->name[0] ? c->message : name;
+    if (message == sym("findnext"))
+        *flag = x->sought->isNotEmpty() ? 1 : 0;
+    else
+        *flag = zgetfn(&x->ob, message) ? 1 : 0;
+}
+
+// File > Save and Save As...: the window asks for a name where it needs
+// one and hands it to "saveto".
+void jed_windsave(t_jed *x)
+{
+    object_method(x->wind, sym("save"));
+}
+
+void jed_windsaveas(t_jed *x)
+{
+    object_method(x->wind, sym("saveas"));
 }
 
 void jed_gettext(t_jed *x, char **out)
@@ -343,6 +410,7 @@ void *jed_newobj(t_object *owner)
     x->path = 0;
     x->component = nullptr;
     x->doc = new juce::CodeDocument;
+    x->sought = new juce::String;
     x->watch = new DirtyWatch(x);
     x->doc->addListener(x->watch);
     x->title = jwind_nextuntitled();
@@ -379,6 +447,7 @@ void jed_free(t_jed *x)
     x->doc->removeListener(x->watch);
     delete x->watch;
     delete x->doc;
+    delete x->sought;
 }
 
 } // namespace
@@ -400,15 +469,24 @@ void jed_initclass(void)
     class_addmethod(c, meth(jed_cut), "cut", 0);
     class_addmethod(c, meth(jed_copy), "copy", 0);
     class_addmethod(c, meth(jed_selectall), "selectall", 0);
+    class_addmethod(c, meth(jed_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, meth(jed_find), "find", A_GIMME, 0);
+    class_addmethod(c, meth(jed_findnext), "findnext", 0);
+    class_addmethod(c, meth(jed_windsave), "windsave", 0);
+    class_addmethod(c, meth(jed_windsaveas), "windsaveas", 0);
     class_addmethod(c, meth(jed_okclose), "okclose", A_CANT, 0);
     class_addmethod(c, meth(jed_close), "close", A_CANT, 0);
     class_addmethod(c, meth(jed_saveto), "saveto", A_CANT, 0);
     t_symbol *chr = sym("char");
-    class_addattr(c, attr_offset_new("title", sym("symbol"), 0, nullptr, meth(title_set), long(offsetof(t_jed, title))));
+    class_addattr(c, attr_offset_new("title", sym("symbol"), 0, nullptr, meth(title_set),
+                                     long(offsetof(t_jed, title))));
     class_addattr(c, attr_offset_new("scratch", chr, 0, nullptr, nullptr, long(offsetof(t_jed, scratch))));
-    class_addattr(c, attr_offset_new("visible", chr, 0, nullptr, meth(visible_set), long(offsetof(t_jed, visible))));
-    class_addattr(c, attr_offset_new("dirty", chr, 0, nullptr, meth(dirty_set), long(offsetof(t_jed, dirty))));
-    class_addattr(c, attr_offset_new("wind", sym("object"), 0, nullptr, nullptr, long(offsetof(t_jed, wind))));
+    class_addattr(
+        c, attr_offset_new("visible", chr, 0, nullptr, meth(visible_set), long(offsetof(t_jed, visible))));
+    class_addattr(c,
+                  attr_offset_new("dirty", chr, 0, nullptr, meth(dirty_set), long(offsetof(t_jed, dirty))));
+    class_addattr(c,
+                  attr_offset_new("wind", sym("object"), 0, nullptr, nullptr, long(offsetof(t_jed, wind))));
     class_register(sym("nobox"), c);
     s_jed = c;
 }

@@ -6,13 +6,14 @@
 #include "ui/windows/window_parenting.h"
 
 #include "app/toolkit_eventcontext.h"
-#include "ui/windows/menubar_hook.h"
 #include "kiv_dialog.h"
 #include "kiv_jwind.h"
+#include "ui/windows/menubar_hook.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -263,6 +264,40 @@ void jwind_fullscreen(t_jwind *x, long on)
     x->fullscreen = on != 0;
     if (x->window)
         x->window->setFullScreen(on != 0);
+}
+
+// Window > Minimize.
+void jwind_minimize(t_jwind *x)
+{
+    if (x->window && x->window->isVisible())
+        x->window->setMinimised(true);
+}
+
+// The bounds a zoomed window had before, to go back to.
+std::map<t_jwind *, juce::Rectangle<int>> &unzoomed()
+{
+    static std::map<t_jwind *, juce::Rectangle<int>> s_unzoomed;
+    return s_unzoomed;
+}
+
+// Window > Zoom: the window fills the work area of its screen, and goes
+// back to the size and place it had when chosen again.
+void jwind_zoomwindow(t_jwind *x)
+{
+    if (!x->window || !x->window->isVisible())
+        return;
+    const auto *d = juce::Desktop::getInstance().getDisplays().getDisplayForRect(x->window->getBounds());
+    if (!d)
+        return;
+    const juce::Rectangle<int> area = d->userArea;
+    auto it = unzoomed().find(x);
+    if (it != unzoomed().end() && x->window->getBounds() == area) {
+        x->window->setBounds(it->second);
+        unzoomed().erase(it);
+        return;
+    }
+    unzoomed()[x] = x->window->getBounds();
+    x->window->setBounds(area);
 }
 
 void jwind_topmost(t_jwind *x, long on)
@@ -518,7 +553,9 @@ long jwind_closeall(void *)
             // say which window holds the quit back, and why.
             if (fileutils_getdialogsuppress() && as_jwind(&x->ob))
                 post("Kiv: the window \"%s\" stays open (%s)", x->title ? x->title->toRawUTF8() : "",
-                     x->retains > 0 ? "held by its owner" : owner_dirty(x) ? "unsaved" : "it cannot close");
+                     x->retains > 0   ? "held by its owner"
+                     : owner_dirty(x) ? "unsaved"
+                                      : "it cannot close");
             kept = 1;
         }
     return kept;
@@ -574,6 +611,7 @@ void jwind_free(t_jwind *x)
     auto &w = windows();
     w.erase(std::remove(w.begin(), w.end(), x), w.end());
     jwind_checkactive(&x->ob);
+    unzoomed().erase(x);
     delete x->window;
     x->window = nullptr;
     if (x->title) {
@@ -595,6 +633,8 @@ void add_messages(t_kivclass *c)
     class_addmethod(c, meth(jwind_exec), "jw_exec", 0);
     class_addmethod(c, meth(jwind_fullscreen), "fullscreen", A_LONG, 0);
     class_addmethod(c, meth(jwind_topmost), "topmost", A_LONG, 0);
+    class_addmethod(c, meth(jwind_minimize), "minimize", 0);
+    class_addmethod(c, meth(jwind_zoomwindow), "zoomwindow", 0);
     class_addmethod(c, meth(jwind_moveifoffdisplay), "moveifoffdisplay", 0);
     class_addmethod(c, meth(jwind_getwind), "getwind", A_CANT, 0);
     class_addmethod(c, meth(jwind_getsyswind), "getsyswind", A_CANT, 0);
@@ -620,14 +660,18 @@ void add_messages(t_kivclass *c)
     class_addattr(c, attr_offset_new("assoc", object, 0, nullptr, nullptr, long(offsetof(t_jwind, assoc))));
     class_addattr(c, attr_offset_new("commandtarget", object, 0, nullptr, nullptr,
                                      long(offsetof(t_jwind, commandtarget))));
-    class_addattr(c, attr_offset_new("patcher", object, 0, nullptr, nullptr, long(offsetof(t_jwind, patcher))));
+    class_addattr(c,
+                  attr_offset_new("patcher", object, 0, nullptr, nullptr, long(offsetof(t_jwind, patcher))));
     class_addattr(c, attr_offset_new("filepath", sym("symbol"), 0, nullptr, nullptr,
                                      long(offsetof(t_jwind, filepath))));
     class_addattr(c, attr_offset_new("fullscreen", chr, 0, nullptr, meth(fullscreen_set),
                                      long(offsetof(t_jwind, fullscreen))));
-    class_addattr(c, attr_offset_new("hasgrow", chr, 0, nullptr, meth(hasgrow_set), long(offsetof(t_jwind, hasgrow))));
-    class_addattr(c, attr_offset_new("listwindow", chr, 0, nullptr, nullptr, long(offsetof(t_jwind, listwindow))));
-    class_addattr(c, attr_offset_new("visible", chr, 0, nullptr, meth(visible_set), long(offsetof(t_jwind, visible))));
+    class_addattr(
+        c, attr_offset_new("hasgrow", chr, 0, nullptr, meth(hasgrow_set), long(offsetof(t_jwind, hasgrow))));
+    class_addattr(
+        c, attr_offset_new("listwindow", chr, 0, nullptr, nullptr, long(offsetof(t_jwind, listwindow))));
+    class_addattr(
+        c, attr_offset_new("visible", chr, 0, nullptr, meth(visible_set), long(offsetof(t_jwind, visible))));
 }
 
 t_kivclass *make_class(const char *name, method mnew)

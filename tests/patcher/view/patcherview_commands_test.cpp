@@ -319,6 +319,25 @@ TEST_F(ViewCommands, EditEnablersFollowLockAndSelection)
 
 // ---------------------------------------------------------------- saving
 
+// File > Show in File Manager needs the document's file; Edit > Apply
+// Default Settings needs selected boxes in an unlocked view.
+TEST_F(ViewCommands, ShowInFileManagerAndApplyDefaultSettingsFollowTheFileAndTheSelection)
+{
+    const auto enabled = [this](const char *c) { return patcherview_updatecommand_of(view, sym(c)) != 0; };
+    EXPECT_TRUE(enabled("showinfolder")) << "the patcher was read from its file";
+    EXPECT_TRUE(enabled("saveastemplate"));
+    struct Case {
+        bool locked, selected, setdefaults;
+    } cases[] = {{false, false, false}, {false, true, true}, {true, true, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.locked ? "locked" : "unlocked") + (k.selected ? ", selected" : ""));
+        patcherview_set_locked(view, k.locked);
+        t_atom a = obj_atom(box);
+        object_attr_setvalueof(view, sym("selectedboxes"), k.selected ? 1 : 0, &a);
+        EXPECT_EQ(enabled("setdefaults"), k.setdefaults);
+    }
+}
+
 TEST_F(ViewCommands, SaveWritesThePatchersFileAndCleansIt)
 {
     const std::string before = kivtest::read_file(dir + "/song.kivpat");

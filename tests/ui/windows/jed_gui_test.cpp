@@ -63,7 +63,8 @@ TEST(Jed, BadAndHugeTextsAreShownWithoutLoss)
     // Invalid UTF-8: every stray byte becomes a replacement character.
     const char bad[] = {'a', char(0xff), 'b', char(0xc3), 0};
     object_method(ed, gensym("settext"), const_cast<char *>(bad), gensym("utf-8"));
-    EXPECT_EQ(gettext(ed), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(gettext(ed), "a\xef\xbf\xbd"
+                           "b\xef\xbf\xbd");
     // Another encoding is converted.
     const char latin[] = {'c', 'a', 'f', char(0xe9), 0};
     object_method(ed, gensym("settext"), const_cast<char *>(latin), gensym("iso-8859-1"));
@@ -211,7 +212,8 @@ TEST(Jed, PasteDecodesCompressedPatcherTextWhenTheModelCan)
 {
     t_object *ed = jed_new(nullptr, nullptr);
     ASSERT_NE(ed, nullptr);
-    const juce::String compressed = "----------begin_kiv5_patcher----------\nabc\n-----------end_kiv5_patcher-----------\n";
+    const juce::String compressed =
+        "----------begin_kiv5_patcher----------\nabc\n-----------end_kiv5_patcher-----------\n";
     juce::SystemClipboard::copyTextToClipboard(compressed);
     // Without the decoder the text is pasted as it is.
     object_method(ed, gensym("paste"));
@@ -244,6 +246,50 @@ TEST(Jed, SelectAllCopyAndCutActOnTheWindowsText)
     object_method(ed, gensym("cut"));
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "some notes");
     EXPECT_EQ(gettext(ed), "");
+    object_free(ed);
+}
+
+// File > Save of a text window from a file writes its text back there.
+TEST(Jed, FileSaveWritesTheTextToItsFile)
+{
+    const juce::File file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("jed_menu.txt");
+    ASSERT_TRUE(file.replaceWithText("first"));
+    int16_t path = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompotentialpathname(file.getFullPathName().toRawUTF8(), &path, name), 0);
+    t_object *ed = jed_openfile(name, path);
+    ASSERT_NE(ed, nullptr);
+    object_method(ed, gensym("inserttext"), const_cast<char *>("then "), gensym("utf-8"));
+    EXPECT_EQ(object_attr_getlong(ed, gensym("dirty")), 1);
+    object_method(ed, gensym("windsave"));
+    EXPECT_EQ(file.loadFileAsString(), "then first");
+    EXPECT_EQ(object_attr_getlong(ed, gensym("dirty")), 0);
+    object_free(ed);
+    file.deleteFile();
+}
+
+// Edit > Find selects the next place of the text after the selection,
+// whatever its case, from the top again past the end; Find Next goes on.
+TEST(Jed, FindAndFindNextSelectTheNextPlaceOfTheText)
+{
+    t_object *ed = jed_new("one two One two ONE", nullptr);
+    ASSERT_NE(ed, nullptr);
+    auto *jc = dynamic_cast<JedComponent *>(content_of(ed));
+    ASSERT_NE(jc, nullptr);
+    t_atom a;
+    atom_setsym(&a, gensym("one"));
+    object_method_typed(ed, gensym("find"), 1, &a, nullptr);
+    EXPECT_EQ(jc->editor().getHighlightedRegion(), juce::Range<int>(0, 3));
+    for (const juce::Range<int> next :
+         {juce::Range<int>(8, 11), juce::Range<int>(16, 19), juce::Range<int>(0, 3)}) {
+        object_method(ed, gensym("findnext"));
+        EXPECT_EQ(jc->editor().getHighlightedRegion(), next);
+    }
+    atom_setsym(&a, gensym("three"));
+    object_method_typed(ed, gensym("find"), 1, &a, nullptr);
+    EXPECT_EQ(jc->editor().getHighlightedRegion(), juce::Range<int>(0, 3))
+        << "not found: the selection stays";
     object_free(ed);
 }
 
