@@ -14,6 +14,7 @@
 #include "kiv_fontinfo.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_objdefaults.h"
 #include "kiv_preferences.h"
 #include "model/patcher/jpatcher.h"
 #include "ui/windows/menubar_object.h"
@@ -492,6 +493,13 @@ void add_rows(t_kivclass *c)
         {"quitnow", M(kiv_quitnow), A_NOTHING, A_NOTHING},
         {"quit", M(kiv_quit), A_NOTHING, A_NOTHING},
         {"newdefault", M(kiv_newdefault), A_NOTHING, A_NOTHING},
+        // Options > Save Settings... and Load Settings: the skin files of the
+        // object defaults, which the defaults object reads and writes.
+        {"saveskin", M(+[](t_object *) { object_method(defaults_getinstance(), gensym("saveskin")); }),
+         A_NOTHING, A_NOTHING},
+        {"loadskin",
+         M(+[](t_object *, t_symbol *name) { object_method(defaults_getinstance(), gensym("loadskin"), name); }),
+         A_SYM, A_NOTHING},
         // Window > File Browser: the browser window on its files page.
         {"filebrowser",
          M(+[](t_object *) { kiv_showbrowserwindow(gensym("file"), gensym("showunibrowser"), 0, nullptr); }),

@@ -1142,7 +1142,7 @@ const std::vector<Menu> &menus()
           {"-", sep},
           {"Color Theme", on, notchosen, submenu},
           {"Load Settings", on, notchosen, submenu},
-          {"Save Settings...", off},
+          {"Save Settings...", on, notchosen, "asks for a name and saves the object defaults as settings"},
           {"Load Colors", on, notchosen, submenu},
           {"Save Colors...", on, notchosen,
            "asks for a name in a dialog; the colour story saves and loads a set"},
