@@ -1136,6 +1136,7 @@ const std::vector<Menu> &menus()
         {"Options",
          340,
          {{"Overdrive", on, notchosen, checkmark},
+          {"Mute Audio", off}, // the audio engine lies outside this program
           {"Stop Scheduler", on, step},
           {"Resume Scheduler", off},
           {"Stop on Error", off},
@@ -1149,6 +1150,7 @@ const std::vector<Menu> &menus()
           {"-", sep},
           {"File Preferences...", on, notchosen,
            "opens the File Preferences window; its story adds and removes a slot"},
+          {"Audio Status...", off},
           {"MIDI Setup...", on, notchosen,
            "opens the MIDI Setup window; its stories choose a letter and reopen it"},
           {"Preference Editors", on, notchosen, submenu},
