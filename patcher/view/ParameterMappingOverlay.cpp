@@ -4,6 +4,7 @@
 
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_internal.h"
 
 #include "model/undo/attr_edits.h"
@@ -222,7 +223,9 @@ void ParameterMappingOverlay::showContextMenu(BoxComponent *box, const juce::Mou
     // The menu's commands ask the view which box they are about.
     view->mapping_ctx_box = box->box;
     object_method(&view->ob, gensym("popupmenu"), menu, (void *)(intptr_t)screen.x, (void *)(intptr_t)screen.y);
-    view->mapping_ctx_box = nullptr;
+    // The menu's loop may have closed the window, freeing the view.
+    if (patcherview_islive(&view->ob))
+        view->mapping_ctx_box = nullptr;
 }
 
 void ParameterMappingOverlay::mouseDown(const juce::MouseEvent &e)
@@ -230,6 +233,8 @@ void ParameterMappingOverlay::mouseDown(const juce::MouseEvent &e)
     const long keys = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
     const Hit hit = boxUnderMouse(e);
     ParameterMappingOverlay *owner = hit.overlay ? hit.overlay : this;
+    // A context menu's loop may close the window and free both overlays.
+    juce::Component::SafePointer<ParameterMappingOverlay> self(this), other(owner);
     if ((keys & (ePopupMenu | eControlKey)) != 0) {
         if (hit.box)
             owner->showContextMenu(hit.box, e);
@@ -242,6 +247,8 @@ void ParameterMappingOverlay::mouseDown(const juce::MouseEvent &e)
     } else if (parameter_map_setlearning_forparameter) {
         parameter_map_setlearning_forparameter(canvas.patcher, nullptr);
     }
-    owner->repaint();
-    repaint();
+    if (other)
+        other->repaint();
+    if (self)
+        repaint();
 }

@@ -1267,7 +1267,8 @@ void m_popupmenu(t_patcherview *x, t_jmenu *menu, long px, long py)
         return;
     const long chosen = jpopupmenu_popup(popup, 0, px, py);
     jpopupmenu_destroy(popup);
-    if (chosen > 0)
+    // The menu's loop may have closed the window, freeing this view.
+    if (chosen > 0 && patcherview_islive(&x->ob))
         jmenu_process(chosen, x->window ? x->window : wind);
 }
 
