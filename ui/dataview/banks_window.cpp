@@ -328,19 +328,10 @@ void dv_unselected(t_bankswindow *x)
 
 void make_table(t_bankswindow *x)
 {
-    t_object *dv = jdataview_new();
+    t_object *dv = tooltable_newdataview(&x->ob, true);
     x->dv = dv;
     if (!dv)
         return;
-    jdataview_setclient(dv, &x->ob);
-    jdataview_setheight(dv, 18);
-    jdataview_setfontname(dv, sym("Arial"));
-    jdataview_setusesystemfont(dv, 0);
-    jdataview_setfontsize(dv, 12);
-    jdataview_setdragenabled(dv, 0);
-    jdataview_setcanselectmultiple(dv, 1);
-    jdataview_setcolumnheadercluemsg(dv, sym("columnclue"));
-    jdataview_linktoolcolors(dv);
     for (long n = 0; n < k_columns; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, n ? "param%ld" : "bankname", n);

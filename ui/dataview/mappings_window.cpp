@@ -8,6 +8,7 @@
 
 #include "params/param_map.h"
 #include "ui/dataview/DataViewComponent.h"
+#include "ui/dataview/tool_tables.h"
 #include "ui/windows/has_display.h"
 
 #include "kiv.h"
@@ -531,19 +532,10 @@ void dv_selectedrow(t_mapwindow *x, t_rowref row)
 
 void make_table(t_mapwindow *x)
 {
-    t_object *dv = jdataview_new();
+    t_object *dv = tooltable_newdataview(&x->ob, true);
     x->dv = dv;
     if (!dv)
         return;
-    jdataview_setclient(dv, &x->ob);
-    jdataview_setheight(dv, 18);
-    jdataview_setfontname(dv, sym("Arial"));
-    jdataview_setusesystemfont(dv, 0);
-    jdataview_setfontsize(dv, 12);
-    jdataview_setdragenabled(dv, 0);
-    jdataview_setcanselectmultiple(dv, 1);
-    jdataview_setcolumnheadercluemsg(dv, sym("columnclue"));
-    jdataview_linktoolcolors(dv);
     struct Def {
         int id;
         const char *label;

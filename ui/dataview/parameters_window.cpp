@@ -618,21 +618,12 @@ void dv_visibilitychanged(t_paramwindow *x, t_symbol *, long)
 
 void make_table(t_paramwindow *x)
 {
-    t_object *dv = jdataview_new();
+    t_object *dv = tooltable_newdataview(&x->ob, false);
     x->dv = dv;
     if (!dv)
         return;
-    jdataview_setclient(dv, &x->ob);
-    jdataview_setheight(dv, 18);
-    jdataview_setfontname(dv, sym("Arial"));
-    jdataview_setusesystemfont(dv, 0);
-    jdataview_setfontsize(dv, 12);
-    jdataview_setdragenabled(dv, 0);
-    jdataview_setcanselectmultiple(dv, 0);
     // The saved widths stand as they were left: no column is stretched.
     jdataview_setshowcolumnheadercaptions(dv, 1);
-    jdataview_setcolumnheadercluemsg(dv, sym("columnclue"));
-    jdataview_linktoolcolors(dv);
     for (const Column &c : k_columns) {
         t_object *col = jdataview_addcolumn(dv, sym(c.name), nullptr, 0);
         jcolumn_setlabel(col, sym(c.label[0] ? str_tr(c.label) : ""));
