@@ -8,6 +8,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
+#include "kiv_locate.h"
 #include "kiv_registry.h"
 #include "model/document/patcher_load.h"
 
@@ -143,9 +144,14 @@ t_object *build_patcher()
                    quoted(";kiv copysupportinfotoclipboard"));
     add_box(p, "@kivclass comment @patching_rect 24 364 464 60 @text " + quoted(k_notice) + " @fontname " +
                    font + " @fontsize 11 @textcolor .8 .8 .8 1.");
-    add_box(
-        p,
-        "@kivclass svgcolor @patching_rect 0. 0. 492. 444. @filename aboutbox.svg @draggable 0 @freesize 1");
+    // The picture behind the texts, where one ships: without it the box
+    // would only post that it has no file, on every opening.
+    char picture[MAX_FILENAME_CHARS] = "aboutbox.svg";
+    int16_t folder = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(picture, &folder, &type, nullptr, 0) == 0)
+        add_box(p, "@kivclass svgcolor @patching_rect 0. 0. 492. 444. @filename aboutbox.svg @draggable 0 "
+                   "@freesize 1");
     t_atom s[6];
     atom_setsym(s, sym("hidden"));
     atom_setsym(s + 1, sym("connect"));

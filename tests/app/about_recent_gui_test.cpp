@@ -103,6 +103,8 @@ TEST(AboutWindow, HelpAboutShowsItCentredBringsTheSameOneForwardAndMakesItAgainA
         EXPECT_GT(legible, 30) << what << " is hard to read";
     }
     EXPECT_EQ(app.log.find("can't make connection"), std::string::npos) << app.log;
+    // No picture ships behind the texts, and opening the window says nothing of it.
+    EXPECT_EQ(app.log.find("jsvg_create_from_file"), std::string::npos) << app.log;
     run("xdotool mousemove " + std::to_string(g.x + 350) + " " + std::to_string(top + 10) + " click 1");
     settle(300);
     choose_about(console);
