@@ -77,7 +77,7 @@ class PatcherTabbedComponent : public juce::TabbedComponent, public juce::FocusC
     // menu, whose click this replaces.
     void hookHiddenTabsButton();
     // The documentation menu through the main view, or directly where the
-    // view has no "tabmenu" (a stand-in).
+    // view answers no "tabmenu" (a view made by a suite, say).
     void fillDocumentationMenu(const juce::String &tabName, juce::PopupMenu &menu);
     void documentationChosen(const juce::String &tabName, int id);
 
