@@ -243,7 +243,7 @@ void fpviewer_maketable(t_fpviewer *x)
         jcolumn_setminwidth(col, c.minimum);
         jcolumn_setmaxwidth(col, c.maximum);
         jcolumn_setwidth(col, c.width);
-        // The slots stand in their numbers' order.
+        // The slots follow their numbers' order.
         jcolumn_setsortable(col, 0);
         jcolumn_setdraggable(col, 0);
         jcolumn_setrowcomponentmsg(col, sym("fp_rowcomponent"));
