@@ -1,9 +1,12 @@
-// The symbol table: one record per distinct text. Two layers: a fixed array of
-// pre-made symbols indexed once at start-up (read-only afterwards), and a
-// chained hash table of symbols made at run time, which grows as it fills.
-// Lookups take no lock; only making a record is serialised, and a record is
-// published as its chain's head only once its fields are written, so a reader
-// racing with a writer sees either the old chain or the complete new record.
+// The symbol table: one record per distinct text, for the life of the process.
+// The pre-made symbols sit in a fixed array; those made at run time are cut
+// from chunks that are never freed, so a symbol's address never changes. One
+// open-addressed table finds both: each slot is a single word holding a part
+// of the text's hash and the record's number, so that a probe reads records
+// only where hashes agree and growing reads the table alone. Lookups take no
+// lock; only making a record is serialised, and a slot is published only once
+// its record is written, so a reader racing with a writer sees either an
+// empty slot or the complete record.
 #include "kernel/object/symbols.h"
 
 #include "kernel/object/atom_text.h"
@@ -13,43 +16,41 @@
 #include "kiv_memory.h"
 #include "kiv_post.h"
 #include "kiv_symbols.h"
-#include "kiv_threads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include <sys/mman.h>
 
 namespace
 {
 
-constexpr std::size_t k_chains_initial = 32768; // chain heads of a new table (a power of two)
-constexpr std::size_t k_records_per_block = 128;
-constexpr std::size_t k_text_block = 32768;
+constexpr std::size_t k_slots_initial = 32768; // slots of a new table (a power of two)
+constexpr std::size_t k_chunk_shift = 14;
+constexpr std::size_t k_chunk_records = std::size_t(1) << k_chunk_shift;
+// Record numbers fit the low 32 bits of a slot (stored plus one, zero being
+// an empty slot).
+constexpr std::size_t k_max_chunks = (std::size_t(1) << (32 - k_chunk_shift)) - 1;
+constexpr std::size_t k_text_block = 262144;
 constexpr std::size_t k_hash_chars = 16;
 constexpr std::size_t k_context_remainder = 32765; // room behind the three digits
 constexpr std::size_t k_dollsym_text = 1024;
 
-// A record made at run time: the public two fields, then the chain link and
-// the text's hash, so that a walk compares texts only when hashes agree.
-struct _symrec {
-    t_symbol sym;
-    _symrec *next;
-    std::uint64_t hash;
-};
-static_assert(sizeof(_symrec) * k_records_per_block == 4096, "a record block is 4,096 bytes");
+static_assert(k_symbols_static_count <= k_chunk_records, "the pre-made symbols fill at most chunk 0");
 
-// The run-time chains. The table doubles when it holds as many records as it
-// has chains, so that chains stay short however many names there are. A
-// table once published is never freed: a lookup may still be walking one
-// that has been replaced.
-struct _symchains {
-    std::size_t mask; // chain count - 1
-    // The table this one replaced: a lock-free reader may still walk it, so
+// The table doubles before it is half full, so that probes stay short however
+// many names there are. A table once published is never freed: a lookup may
+// still be probing one that has been replaced.
+struct _symtable {
+    std::size_t mask; // slot count - 1
+    // The table this one replaced: a lock-free reader may still probe it, so
     // it is kept, and stays reachable, for the life of the process.
-    _symchains *retired;
-    _symrec *heads[1];
+    _symtable *retired;
+    std::uint64_t slots[1]; // hash << 32 | (record number + 1); 0 when empty
 };
 
 // The pre-made symbols, in their fixed order; the empty symbol comes last.
@@ -148,20 +149,22 @@ t_symbol s_static[k_symbols_static_count] = {
 };
 // clang-format on
 
-// Open addressing over the pre-made symbols; filled before s_ready is set and
-// never written afterwards.
-t_symbol *s_index[k_symbols_index_slots];
 std::atomic<bool> s_ready{false};
 std::once_flag s_initonce;
 
-// Run-time chains (heads and links read with acquire, written with release).
-std::atomic<_symchains *> s_chains{nullptr};
-std::size_t s_records = 0; // records in the chains; under s_mutex
+// The current table (slots read with acquire, written with release).
+std::atomic<_symtable *> s_table{nullptr};
 
-// Block cursors; touched only under s_mutex.
-t_systhread_mutex s_mutex = nullptr;
-_symrec *s_recblock = nullptr;
-std::size_t s_recused = 0;
+// Everything below is written only under s_mutex.
+std::mutex s_mutex;
+std::size_t s_used = 0;    // filled slots of the current table
+std::size_t s_records = 0; // records made at run time
+
+// Record number n lives at s_chunks[n >> k_chunk_shift][n & (k_chunk_records - 1)].
+// Chunk 0 is the pre-made array; a reader reaches a chunk only through a slot
+// published after the chunk's pointer was written.
+t_symbol *s_chunks[k_max_chunks];
+std::size_t s_next_record = k_chunk_records;
 char *s_textblock = nullptr;
 std::size_t s_textused = 0;
 
@@ -183,182 +186,26 @@ inline std::size_t interned_length(const char *text)
     return ::strnlen(text, SYMBOL_MAXLENGTH);
 }
 
-class table_lock
+inline std::uint64_t load_slot(const std::uint64_t &slot)
 {
-  public:
-    table_lock() : m_locked(systhread_mutex_newlock(&s_mutex, 0) == 0) {}
-    ~table_lock()
-    {
-        if (m_locked)
-            systhread_mutex_unlock(s_mutex);
-    }
-    table_lock(const table_lock &) = delete;
-    table_lock &operator=(const table_lock &) = delete;
-
-    // False only when the mutex could not be made (no memory).
-    bool locked() const { return m_locked; }
-
-  private:
-    bool m_locked;
-};
-
-inline _symrec *load_link(_symrec *const &link)
-{
-    return std::atomic_ref<_symrec *>(const_cast<_symrec *&>(link)).load(std::memory_order_acquire);
+    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t &>(slot)).load(std::memory_order_acquire);
 }
 
-inline void store_link(_symrec *&link, _symrec *r)
+inline void store_slot(std::uint64_t &slot, std::uint64_t word)
 {
-    std::atomic_ref<_symrec *>(link).store(r, std::memory_order_release);
+    std::atomic_ref<std::uint64_t>(slot).store(word, std::memory_order_release);
 }
 
-// The chain of a hash. The raw hash keeps little in its low bits, so it is
-// mixed first.
-inline std::size_t chain_of(std::uint64_t hash, std::size_t mask)
+inline t_symbol *record_at(std::uint64_t word)
 {
-    hash ^= hash >> 33;
-    hash *= 0xff51afd7ed558ccdULL;
-    hash ^= hash >> 33;
-    return std::size_t(hash) & mask;
+    const std::size_t n = std::size_t(std::uint32_t(word)) - 1;
+    return s_chunks[n >> k_chunk_shift] + (n & (k_chunk_records - 1));
 }
 
-_symchains *new_chains(std::size_t count)
-{
-    return static_cast<_symchains *>(
-        sysmem_newptrclear(long(sizeof(_symchains) + (count - 1) * sizeof(_symrec *))));
-}
-
-// Walks a chain from `from` up to (not including) `until`.
-_symrec *walk(_symrec *from, _symrec *until, const char *text, std::uint64_t hash)
-{
-    for (_symrec *r = from; r != until; r = load_link(r->next)) {
-        if (r->hash == hash && same_text(r->sym.name, text))
-            return r;
-    }
-    return nullptr;
-}
-
-// The pre-made symbols, found by the same hash as the run-time records.
-t_symbol *find_indexed(const char *text, std::uint64_t hash)
-{
-    for (std::size_t slot = hash % k_symbols_index_slots;; slot = (slot + 1) % k_symbols_index_slots) {
-        t_symbol *s = s_index[slot];
-        if (!s)
-            return nullptr;
-        if (same_text(s->name, text))
-            return s;
-    }
-}
-
-// The run-time layer, no lock. Null when the text has no record yet; then *seen is
-// the chain head the walk started from and *table the table it was in.
-t_symbol *lookup(const char *text, std::uint64_t hash, _symrec **seen, _symchains **table)
-{
-    *seen = nullptr;
-    _symchains *chains = s_chains.load(std::memory_order_acquire);
-    *table = chains;
-    if (!chains)
-        return nullptr;
-    *seen = load_link(chains->heads[chain_of(hash, chains->mask)]);
-    if (_symrec *r = walk(*seen, nullptr, text, hash))
-        return &r->sym;
-    return nullptr;
-}
-
-// Moves every record into a table of twice the chains; under the table lock.
-// A lookup racing with the move may miss a record (every link it follows
-// still leads to a record, and every chain still ends); the miss is then
-// settled under the lock, in the new table.
-void grow(_symchains *old)
-{
-    const std::size_t count = (old->mask + 1) * 2;
-    _symchains *grown = new_chains(count);
-    if (!grown)
-        return; // longer chains, still correct
-    grown->mask = count - 1;
-    grown->retired = old;
-    for (std::size_t i = 0; i <= old->mask; ++i) {
-        _symrec *r = old->heads[i];
-        while (r) {
-            _symrec *next = r->next;
-            _symrec *&head = grown->heads[chain_of(r->hash, grown->mask)];
-            store_link(r->next, head);
-            head = r;
-            r = next;
-        }
-    }
-    s_chains.store(grown, std::memory_order_release);
-}
-
-// Makes the record under the table lock, unless another thread made it since
-// the lock-free walk, which started from the chain head `seen` of `table`.
-// Records are only ever added at the head, so while the table is the same
-// only those in front of `seen` are new.
-t_symbol *make(const char *text, std::uint64_t hash, _symrec *seen, _symchains *table)
-{
-    table_lock lock;
-    if (!lock.locked()) {
-        cpost("no space for new symbol\n");
-        return nullptr;
-    }
-    _symchains *chains = s_chains.load(std::memory_order_relaxed);
-    if (chains) {
-        _symrec *head = chains->heads[chain_of(hash, chains->mask)];
-        if (_symrec *r = walk(head, chains == table ? seen : nullptr, text, hash))
-            return &r->sym;
-    }
-    if (!chains) {
-        // Start-up could not allocate the chains; try again now.
-        chains = new_chains(k_chains_initial);
-        if (!chains) {
-            cpost("no space for new symbol\n");
-            return nullptr;
-        }
-        chains->mask = k_chains_initial - 1;
-        s_chains.store(chains, std::memory_order_release);
-    }
-    if (!s_recblock || s_recused >= k_records_per_block) {
-        auto *block = static_cast<_symrec *>(sysmem_newptrclear(long(k_records_per_block * sizeof(_symrec))));
-        if (!block) {
-            cpost("no space for new symbol\n");
-            return nullptr;
-        }
-        s_recblock = block;
-        s_recused = 0;
-    }
-    const std::size_t length = interned_length(text);
-    const std::size_t n = length + 1;
-    if (!s_textblock || k_text_block - s_textused < n) {
-        auto *block = static_cast<char *>(sysmem_newptrclear(long(std::max(k_text_block, n))));
-        if (!block) {
-            cpost("no space for new string\n");
-            return nullptr;
-        }
-        s_textblock = block;
-        s_textused = 0;
-    }
-    char *copy = s_textblock + s_textused;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-
-    _symrec *r = s_recblock + s_recused;
-    r->sym.name = copy;
-    r->sym.thing = nullptr;
-    r->hash = hash;
-    _symrec *&head = chains->heads[chain_of(hash, chains->mask)];
-    r->next = head;
-    store_link(head, r);
-    ++s_recused;
-    s_textused += n;
-    if (++s_records > chains->mask)
-        grow(chains);
-    return &r->sym;
-}
-
-// The hash that places a run-time record and finds a pre-made one: every
-// interned byte counts, so that names sharing a long beginning (paths,
-// numbered names) spread over the chains instead of all walking one.
-std::uint64_t chain_hash(const char *text, std::size_t n)
+// The hash that places every record: every interned byte counts, so that
+// names sharing a long beginning (paths, numbered names) spread over the
+// table instead of crowding one run of slots.
+std::uint32_t text_hash(const char *text, std::size_t n)
 {
     // Eight bytes at a step, each step mixed, then the rest with the length.
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
@@ -370,21 +217,167 @@ std::uint64_t chain_hash(const char *text, std::size_t n)
         h ^= h >> 32;
     }
     std::uint64_t w = 0;
-    std::memcpy(&w, text + i, n - i);
+    for (std::size_t k = 0; i + k < n; ++k)
+        w |= std::uint64_t(static_cast<unsigned char>(text[i + k])) << (8 * k);
     h = (h ^ w ^ (std::uint64_t(n) << 56)) * 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 29);
+    h ^= h >> 29;
+    h *= 0xff51afd7ed558ccdULL;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+// The record of `text` in `table`, or null; then *empty is the slot where it
+// would go.
+t_symbol *probe(const _symtable *table, const char *text, std::uint32_t hash, std::size_t *empty)
+{
+    for (std::size_t i = hash & table->mask;; i = (i + 1) & table->mask) {
+        const std::uint64_t word = load_slot(table->slots[i]);
+        if (!word) {
+            *empty = i;
+            return nullptr;
+        }
+        if (std::uint32_t(word >> 32) == hash) {
+            t_symbol *s = record_at(word);
+            if (same_text(s->name, text))
+                return s;
+        }
+    }
+}
+
+// Zeroed memory for the table's lifetime allocations, which are never freed:
+// taken from the system with its pages already present, which costs far less
+// than a fault on each page as a growing table or a fresh chunk is written.
+void *fresh_pages(std::size_t bytes)
+{
+    void *p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+_symtable *new_table(std::size_t count)
+{
+    auto *t = static_cast<_symtable *>(fresh_pages(sizeof(_symtable) + (count - 1) * sizeof(std::uint64_t)));
+    if (t)
+        t->mask = count - 1;
+    return t;
+}
+
+// Places a word in a table no reader has yet: the first empty slot from its home.
+void place(_symtable *table, std::uint64_t word)
+{
+    std::size_t i = std::uint32_t(word >> 32) & table->mask;
+    while (table->slots[i])
+        i = (i + 1) & table->mask;
+    table->slots[i] = word;
+}
+
+// Moves every slot into a table of twice the size; under s_mutex. A lookup
+// probing the old table may miss a record made after the move; the miss is
+// then settled under the lock, in the new table.
+void grow(_symtable *old)
+{
+    _symtable *grown = new_table((old->mask + 1) * 2);
+    if (!grown)
+        return; // longer probes, still correct, until the table is full
+    grown->retired = old;
+    for (std::size_t i = 0; i <= old->mask; ++i) {
+        if (const std::uint64_t word = old->slots[i])
+            place(grown, word);
+    }
+    s_table.store(grown, std::memory_order_release);
+}
+
+// The current table, made with the pre-made symbols in it when there is none
+// yet (at start-up, or later when start-up could not allocate it); under s_mutex.
+_symtable *current_table()
+{
+    if (_symtable *t = s_table.load(std::memory_order_relaxed))
+        return t;
+    _symtable *t = new_table(k_slots_initial);
+    if (!t)
+        return nullptr;
+    s_chunks[0] = s_static;
+    for (std::size_t k = 0; k < k_symbols_static_count; ++k) {
+        const char *name = s_static[k].name;
+        const std::uint32_t hash = text_hash(name, interned_length(name));
+        std::size_t empty;
+        // A text listed twice keeps its first record.
+        if (!probe(t, name, hash, &empty)) {
+            t->slots[empty] = std::uint64_t(hash) << 32 | std::uint64_t(k + 1);
+            ++s_used;
+        }
+    }
+    s_table.store(t, std::memory_order_release);
+    return t;
+}
+
+// Makes the record under the table lock, unless another thread made it since
+// the lock-free probe.
+t_symbol *make(const char *text, std::size_t length, std::uint32_t hash)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    _symtable *table = current_table();
+    if (!table) {
+        cpost("no space for new symbol\n");
+        return nullptr;
+    }
+    std::size_t empty;
+    if (t_symbol *s = probe(table, text, hash, &empty))
+        return s;
+    if (s_used >= table->mask) {
+        // Full, and growing failed: keep one slot empty so that probes end.
+        cpost("no space for new symbol\n");
+        return nullptr;
+    }
+
+    const std::size_t number = s_next_record;
+    const std::size_t chunk = number >> k_chunk_shift;
+    if (chunk >= k_max_chunks) {
+        cpost("no space for new symbol\n");
+        return nullptr;
+    }
+    if (!s_chunks[chunk]) {
+        auto *block = static_cast<t_symbol *>(fresh_pages(k_chunk_records * sizeof(t_symbol)));
+        if (!block) {
+            cpost("no space for new symbol\n");
+            return nullptr;
+        }
+        s_chunks[chunk] = block;
+    }
+    const std::size_t n = length + 1;
+    if (!s_textblock || k_text_block - s_textused < n) {
+        auto *block = static_cast<char *>(fresh_pages(std::max(k_text_block, n)));
+        if (!block) {
+            cpost("no space for new string\n");
+            return nullptr;
+        }
+        s_textblock = block;
+        s_textused = 0;
+    }
+    char *copy = s_textblock + s_textused;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    s_textused += n;
+
+    t_symbol *s = s_chunks[chunk] + (number & (k_chunk_records - 1));
+    s->name = copy;
+    s->thing = nullptr;
+    ++s_next_record;
+    store_slot(table->slots[empty], std::uint64_t(hash) << 32 | std::uint64_t(number + 1));
+    ++s_records;
+    if (++s_used * 2 > table->mask + 1)
+        grow(table);
+    return s;
 }
 
 t_symbol *intern(const char *text)
 {
-    const std::uint64_t hash = chain_hash(text, interned_length(text));
-    if (t_symbol *s = find_indexed(text, hash))
-        return s;
-    _symrec *seen;
-    _symchains *table = nullptr;
-    if (t_symbol *s = lookup(text, hash, &seen, &table))
-        return s;
-    return make(text, hash, seen, table);
+    const std::size_t length = interned_length(text);
+    const std::uint32_t hash = text_hash(text, length);
+    if (const _symtable *table = s_table.load(std::memory_order_acquire)) {
+        std::size_t empty;
+        if (t_symbol *s = probe(table, text, hash, &empty))
+            return s;
+    }
+    return make(text, length, hash);
 }
 
 t_symbol *find_static(const char *text)
@@ -498,27 +491,12 @@ void symbols_init(void)
 void mess_init(void)
 {
     std::call_once(s_initonce, [] {
-        s_textblock = static_cast<char *>(sysmem_newptrclear(long(k_text_block)));
-        if (!s_textblock)
-            cpost("no space for symtab\n");
-        s_recblock = static_cast<_symrec *>(sysmem_newptrclear(long(k_records_per_block * sizeof(_symrec))));
-        if (!s_recblock)
-            cpost("no space for symtab 2\n");
-        _symchains *chains = new_chains(k_chains_initial);
-        if (chains)
-            chains->mask = k_chains_initial - 1;
-        else
-            cpost("no space for symtab 3\n");
-        s_chains.store(chains, std::memory_order_release);
-
-        symbols_init();
-
-        for (t_symbol &s : s_static) {
-            std::size_t slot = chain_hash(s.name, interned_length(s.name)) % k_symbols_index_slots;
-            while (s_index[slot])
-                slot = (slot + 1) % k_symbols_index_slots;
-            s_index[slot] = &s;
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            if (!current_table())
+                cpost("no space for symtab\n");
         }
+        symbols_init();
         s_ready.store(true, std::memory_order_release);
 
         common_symbols_init();
@@ -528,11 +506,8 @@ void mess_init(void)
 t_atom_long symtab_total(void)
 {
     post("%lld static symbols", static_cast<long long>(k_symbols_static_count));
-    t_atom_long total = t_atom_long(k_symbols_static_count);
-    table_lock lock;
-    if (!lock.locked())
-        return total;
-    return total + t_atom_long(s_records);
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return t_atom_long(k_symbols_static_count) + t_atom_long(s_records);
 }
 
 void utils_setcontext(void *, long n)

@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Sizes of the pre-made layer of the table (the run-time chains grow).
+// The count of pre-made symbols.
 inline constexpr std::size_t k_symbols_static_count = 536;
-inline constexpr std::size_t k_symbols_index_slots = 1973;
 
 // The hash of a text as the table uses it (before taking it modulo a table
 // size): at most 16 characters, the last 16 of long "obj:" names.
