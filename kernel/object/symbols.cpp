@@ -43,14 +43,17 @@ constexpr std::size_t k_dollsym_text = 1024;
 static_assert(k_symbols_static_count <= k_chunk_records, "the pre-made symbols fill at most chunk 0");
 
 // The table doubles before it is half full, so that probes stay short however
-// many names there are. A table once published is never freed: a lookup may
-// still be probing one that has been replaced.
+// many names there are. Each slot has a mark byte, kept apart so that a probe
+// for a new name, the commonest miss, reads an array an eighth the size of the
+// slots. A table once published is never freed: a lookup may still be probing
+// one that has been replaced.
 struct _symtable {
     std::size_t mask; // slot count - 1
     // The table this one replaced: a lock-free reader may still probe it, so
     // it is kept, and stays reachable, for the life of the process.
     _symtable *retired;
-    std::uint64_t slots[1]; // hash << 32 | (record number + 1); 0 when empty
+    std::uint8_t *marks;    // 0 for an empty slot, else mark_of(hash)
+    std::uint64_t slots[1]; // hash << 32 | (record number + 1)
 };
 
 // The pre-made symbols, in their fixed order; the empty symbol comes last.
@@ -160,9 +163,9 @@ std::mutex s_mutex;
 std::size_t s_used = 0;    // filled slots of the current table
 std::size_t s_records = 0; // records made at run time
 
-// Record number n lives at s_chunks[n >> k_chunk_shift][n & (k_chunk_records - 1)].
-// Chunk 0 is the pre-made array; a reader reaches a chunk only through a slot
-// published after the chunk's pointer was written.
+// Record number n lives at s_chunks[n >> k_chunk_shift][n & (k_chunk_records - 1)],
+// except in chunk 0, which is the pre-made array. A reader reaches a chunk only
+// through a slot published after the chunk's pointer was written.
 t_symbol *s_chunks[k_max_chunks];
 std::size_t s_next_record = k_chunk_records;
 char *s_textblock = nullptr;
@@ -172,12 +175,14 @@ std::size_t s_textused = 0;
 std::atomic<long> s_usecontext{0};
 std::atomic<long> s_contextnumber{0};
 
-// A name matches a text when they agree up to the longest text a record can
-// hold: a longer text then finds the record of its truncated form, so the same
-// long text always gives the same record.
-inline bool same_text(const char *name, const char *text)
+// A name matches a text of `length` interned bytes when they agree up to the
+// longest text a record can hold: a longer text then finds the record of its
+// truncated form, so the same long text always gives the same record. The
+// text has no terminator in its first `length` bytes, so when they agree the
+// name has a byte at `length` too.
+inline bool same_text(const char *name, const char *text, std::size_t length)
 {
-    return name[0] == text[0] && std::strncmp(name, text, SYMBOL_MAXLENGTH) == 0;
+    return std::strncmp(name, text, length) == 0 && name[length] == '\0';
 }
 
 // Length as interned: never more than SYMBOL_MAXLENGTH.
@@ -186,26 +191,45 @@ inline std::size_t interned_length(const char *text)
     return ::strnlen(text, SYMBOL_MAXLENGTH);
 }
 
+// Seven bits of the hash that the slot's place does not already tell, and a
+// bit that is never 0.
+inline std::uint8_t mark_of(std::uint32_t hash)
+{
+    return std::uint8_t(0x80 | (hash >> 25));
+}
+
+// A slot's word is written before its mark, and read after it.
+inline std::uint8_t load_mark(const std::uint8_t &mark)
+{
+    return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t &>(mark)).load(std::memory_order_acquire);
+}
+
 inline std::uint64_t load_slot(const std::uint64_t &slot)
 {
-    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t &>(slot)).load(std::memory_order_acquire);
+    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t &>(slot)).load(std::memory_order_relaxed);
 }
 
-inline void store_slot(std::uint64_t &slot, std::uint64_t word)
+inline void publish(_symtable *table, std::size_t i, std::uint64_t word)
 {
-    std::atomic_ref<std::uint64_t>(slot).store(word, std::memory_order_release);
+    std::atomic_ref<std::uint64_t>(table->slots[i]).store(word, std::memory_order_relaxed);
+    std::atomic_ref<std::uint8_t>(table->marks[i])
+        .store(mark_of(std::uint32_t(word >> 32)), std::memory_order_release);
 }
 
+// The pre-made records are found without reading the chunk list, which keeps
+// the commonest hits one load shorter.
 inline t_symbol *record_at(std::uint64_t word)
 {
     const std::size_t n = std::size_t(std::uint32_t(word)) - 1;
+    if (n < k_chunk_records)
+        return s_static + n;
     return s_chunks[n >> k_chunk_shift] + (n & (k_chunk_records - 1));
 }
 
 // The hash that places every record: every interned byte counts, so that
 // names sharing a long beginning (paths, numbered names) spread over the
 // table instead of crowding one run of slots.
-std::uint32_t text_hash(const char *text, std::size_t n)
+[[gnu::always_inline]] inline std::uint32_t text_hash(const char *text, std::size_t n)
 {
     // Eight bytes at a step, each step mixed, then the rest with the length.
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
@@ -227,17 +251,22 @@ std::uint32_t text_hash(const char *text, std::size_t n)
 
 // The record of `text` in `table`, or null; then *empty is the slot where it
 // would go.
-t_symbol *probe(const _symtable *table, const char *text, std::uint32_t hash, std::size_t *empty)
+[[gnu::always_inline]] inline t_symbol *probe(const _symtable *table, const char *text, std::size_t length,
+                                              std::uint32_t hash, std::size_t *empty)
 {
+    const std::uint8_t want = mark_of(hash);
     for (std::size_t i = hash & table->mask;; i = (i + 1) & table->mask) {
-        const std::uint64_t word = load_slot(table->slots[i]);
-        if (!word) {
+        const std::uint8_t mark = load_mark(table->marks[i]);
+        if (!mark) {
             *empty = i;
             return nullptr;
         }
+        if (mark != want)
+            continue;
+        const std::uint64_t word = load_slot(table->slots[i]);
         if (std::uint32_t(word >> 32) == hash) {
             t_symbol *s = record_at(word);
-            if (same_text(s->name, text))
+            if (same_text(s->name, text, length))
                 return s;
         }
     }
@@ -248,15 +277,19 @@ t_symbol *probe(const _symtable *table, const char *text, std::uint32_t hash, st
 // than a fault on each page as a growing table or a fresh chunk is written.
 void *fresh_pages(std::size_t bytes)
 {
-    void *p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void *p =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
 _symtable *new_table(std::size_t count)
 {
-    auto *t = static_cast<_symtable *>(fresh_pages(sizeof(_symtable) + (count - 1) * sizeof(std::uint64_t)));
-    if (t)
+    const std::size_t slots = sizeof(_symtable) + (count - 1) * sizeof(std::uint64_t);
+    auto *t = static_cast<_symtable *>(fresh_pages(slots + count));
+    if (t) {
         t->mask = count - 1;
+        t->marks = reinterpret_cast<std::uint8_t *>(t) + slots;
+    }
     return t;
 }
 
@@ -264,9 +297,10 @@ _symtable *new_table(std::size_t count)
 void place(_symtable *table, std::uint64_t word)
 {
     std::size_t i = std::uint32_t(word >> 32) & table->mask;
-    while (table->slots[i])
+    while (table->marks[i])
         i = (i + 1) & table->mask;
     table->slots[i] = word;
+    table->marks[i] = mark_of(std::uint32_t(word >> 32));
 }
 
 // Moves every slot into a table of twice the size; under s_mutex. A lookup
@@ -279,8 +313,8 @@ void grow(_symtable *old)
         return; // longer probes, still correct, until the table is full
     grown->retired = old;
     for (std::size_t i = 0; i <= old->mask; ++i) {
-        if (const std::uint64_t word = old->slots[i])
-            place(grown, word);
+        if (old->marks[i])
+            place(grown, old->slots[i]);
     }
     s_table.store(grown, std::memory_order_release);
 }
@@ -294,14 +328,14 @@ _symtable *current_table()
     _symtable *t = new_table(k_slots_initial);
     if (!t)
         return nullptr;
-    s_chunks[0] = s_static;
     for (std::size_t k = 0; k < k_symbols_static_count; ++k) {
         const char *name = s_static[k].name;
-        const std::uint32_t hash = text_hash(name, interned_length(name));
+        const std::size_t length = interned_length(name);
+        const std::uint32_t hash = text_hash(name, length);
         std::size_t empty;
         // A text listed twice keeps its first record.
-        if (!probe(t, name, hash, &empty)) {
-            t->slots[empty] = std::uint64_t(hash) << 32 | std::uint64_t(k + 1);
+        if (!probe(t, name, length, hash, &empty)) {
+            place(t, std::uint64_t(hash) << 32 | std::uint64_t(k + 1));
             ++s_used;
         }
     }
@@ -320,7 +354,7 @@ t_symbol *make(const char *text, std::size_t length, std::uint32_t hash)
         return nullptr;
     }
     std::size_t empty;
-    if (t_symbol *s = probe(table, text, hash, &empty))
+    if (t_symbol *s = probe(table, text, length, hash, &empty))
         return s;
     if (s_used >= table->mask) {
         // Full, and growing failed: keep one slot empty so that probes end.
@@ -361,7 +395,7 @@ t_symbol *make(const char *text, std::size_t length, std::uint32_t hash)
     s->name = copy;
     s->thing = nullptr;
     ++s_next_record;
-    store_slot(table->slots[empty], std::uint64_t(hash) << 32 | std::uint64_t(number + 1));
+    publish(table, empty, std::uint64_t(hash) << 32 | std::uint64_t(number + 1));
     ++s_records;
     if (++s_used * 2 > table->mask + 1)
         grow(table);
@@ -374,7 +408,7 @@ t_symbol *intern(const char *text)
     const std::uint32_t hash = text_hash(text, length);
     if (const _symtable *table = s_table.load(std::memory_order_acquire)) {
         std::size_t empty;
-        if (t_symbol *s = probe(table, text, hash, &empty))
+        if (t_symbol *s = probe(table, text, length, hash, &empty))
             return s;
     }
     return make(text, length, hash);
