@@ -49,9 +49,7 @@ void BM_gensym_hit_mixed(benchmark::State &state)
 BENCHMARK(BM_gensym_hit_mixed);
 
 // Each iteration interns a text never seen before; the texts are made before
-// the timed loop, and a run counter keeps them fresh across repetitions. The
-// hash reads only the first 16 characters, so the texts differ early, as
-// user names do.
+// the timed loop, and a run counter keeps them fresh across repetitions.
 void BM_gensym_miss(benchmark::State &state)
 {
     static std::atomic<int> run{0};

@@ -228,6 +228,58 @@ TEST(Symbols, ThreadsInterningTheSameTextsGetOneRecordEach)
     EXPECT_EQ(symtab_total() - before, k_texts);
 }
 
+// Enough new texts to grow the table several times while every thread both
+// makes and finds them: each text still gets one record, a record found
+// before a growth is the one found after it, and the pre-made symbols stay
+// where they were.
+TEST(Symbols, RecordsStayOneAndInPlaceWhileTheTableGrows)
+{
+    constexpr int k_threads = 4;
+    constexpr int k_texts = 60000;
+    std::string base = fresh("grow");
+    std::vector<std::string> texts;
+    for (int i = 0; i < k_texts; ++i)
+        texts.push_back(base + "." + std::to_string(i));
+    t_symbol *early = gensym(texts[0].c_str());
+    ASSERT_NE(early, nullptr);
+
+    const t_atom_long before = symtab_total();
+    std::vector<std::vector<t_symbol *>> seen(k_threads, std::vector<t_symbol *>(k_texts));
+    std::atomic<int> moved{0};
+    std::atomic<int> waiting{k_threads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+            }
+            // Each thread starts at its own place, so that every text is made
+            // by one thread and looked up by the others at different sizes.
+            for (int k = 0; k < k_texts; ++k) {
+                int i = (k + t * (k_texts / k_threads)) % k_texts;
+                seen[t][i] = gensym(texts[i].c_str());
+                if (k % 1024 == 0 && gensym(texts[0].c_str()) != early)
+                    moved.fetch_add(1);
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+
+    EXPECT_EQ(symtab_total() - before, k_texts - 1);
+    for (int i = 0; i < k_texts; ++i) {
+        ASSERT_NE(seen[0][i], nullptr) << texts[i];
+        ASSERT_STREQ(seen[0][i]->name, texts[i].c_str());
+        for (int t = 1; t < k_threads; ++t)
+            ASSERT_EQ(seen[t][i], seen[0][i]) << texts[i];
+        ASSERT_EQ(gensym(texts[i].c_str()), seen[0][i]) << texts[i];
+    }
+    EXPECT_EQ(seen[0][0], early);
+    EXPECT_EQ(moved.load(), 0);
+    for (std::size_t i = 0; i < k_symbols_static_count; ++i)
+        ASSERT_EQ(gensym(symbols_static(i)->name), symbols_static(i)) << i;
+}
+
 TEST(Symbols, TotalCountsStaticAndRunTimeSymbols)
 {
     const t_atom_long before = symtab_total();
