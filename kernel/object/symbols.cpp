@@ -272,9 +272,10 @@ inline t_symbol *record_at(std::uint64_t word)
     }
 }
 
-// Zeroed memory for the table's lifetime allocations, which are never freed:
-// taken from the system with its pages already present, which costs far less
-// than a fault on each page as a growing table or a fresh chunk is written.
+// Zeroed memory for the table's lifetime allocations that hold no pointers to
+// the heap (slots and texts), which are never freed: taken from the system
+// with its pages already present, which costs far less than a fault on each
+// page as a growing table or a fresh block is written.
 void *fresh_pages(std::size_t bytes)
 {
     void *p =
@@ -369,7 +370,9 @@ t_symbol *make(const char *text, std::size_t length, std::uint32_t hash)
         return nullptr;
     }
     if (!s_chunks[chunk]) {
-        auto *block = static_cast<t_symbol *>(fresh_pages(k_chunk_records * sizeof(t_symbol)));
+        // From the heap, not fresh_pages: records point at the objects bound to
+        // them, which a leak checker must see as reachable.
+        auto *block = static_cast<t_symbol *>(sysmem_newptr(long(k_chunk_records * sizeof(t_symbol))));
         if (!block) {
             cpost("no space for new symbol\n");
             return nullptr;

@@ -9,8 +9,9 @@
 // The count of pre-made symbols.
 inline constexpr std::size_t k_symbols_static_count = 536;
 
-// The hash of a text as the table uses it (before taking it modulo a table
-// size): at most 16 characters, the last 16 of long "obj:" names.
+// The short hash of a text: at most 16 characters, the last 16 of long "obj:"
+// names. Texts alike there are the ones such a hash crowds together; the table
+// itself places records by a hash of the whole interned text.
 std::uint64_t symbols_rawhash(const char *text);
 
 // The pre-made record at `index` (0 ... 535), in array order.
