@@ -1,9 +1,9 @@
 // The symbol table: one record per distinct text, for the life of the process.
 // The pre-made symbols sit in a fixed array; those made at run time are cut
 // from chunks that are never freed, so a symbol's address never changes. One
-// open-addressed table finds both: each slot is a single word holding a part
-// of the text's hash and the record's number, so that a probe reads records
-// only where hashes agree and growing reads the table alone. Lookups take no
+// open-addressed table finds both: each slot is a word holding the text's hash
+// and the record's number, with a mark byte beside it, so that a probe reads
+// records only where hashes agree and growing reads the table alone. Lookups take no
 // lock; only making a record is serialised, and a slot is published only once
 // its record is written, so a reader racing with a writer sees either an
 // empty slot or the complete record.
@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -155,7 +154,7 @@ t_symbol s_static[k_symbols_static_count] = {
 std::atomic<bool> s_ready{false};
 std::once_flag s_initonce;
 
-// The current table (slots read with acquire, written with release).
+// The current table (a slot's mark read with acquire, written with release).
 std::atomic<_symtable *> s_table{nullptr};
 
 // Everything below is written only under s_mutex.
