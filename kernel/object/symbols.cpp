@@ -41,10 +41,11 @@ constexpr std::size_t k_dollsym_text = 1024;
 
 static_assert(k_symbols_static_count <= k_chunk_records, "the pre-made symbols fill at most chunk 0");
 
-// The table doubles before it is half full, so that probes stay short however
-// many names there are. Each slot has a mark byte, kept apart so that a probe
-// for a new name, the commonest miss, reads an array an eighth the size of the
-// slots. A table once published is never freed: a lookup may still be probing
+// The table doubles when it is three quarters full, so that probes stay short
+// however many names there are. Each slot has a mark byte, kept apart so that
+// a probe for a new name, the commonest miss, reads an array an eighth the
+// size of the slots, where even a long run of filled slots is a cache line or
+// two. A table once published is never freed: a lookup may still be probing
 // one that has been replaced.
 struct _symtable {
     std::size_t mask; // slot count - 1
@@ -399,7 +400,7 @@ t_symbol *make(const char *text, std::size_t length, std::uint32_t hash)
     ++s_next_record;
     publish(table, empty, std::uint64_t(hash) << 32 | std::uint64_t(number + 1));
     ++s_records;
-    if (++s_used * 2 > table->mask + 1)
+    if (++s_used * 4 > (table->mask + 1) * 3)
         grow(table);
     return s;
 }
