@@ -96,7 +96,8 @@ const char *dict_text(t_dictionary *d, t_symbol *key)
     // A text that begins with "$1" is read as an argument placeholder; its
     // text is the placeholder's.
     const char *text = nullptr;
-    if ((atom_gettype(&a) == A_DOLLAR || atom_gettype(&a) == A_DOLLSYM) && dictionary_getstring(d, key, &text) == 0)
+    if ((atom_gettype(&a) == A_DOLLAR || atom_gettype(&a) == A_DOLLSYM) &&
+        dictionary_getstring(d, key, &text) == 0)
         return text;
     return nullptr;
 }
@@ -420,7 +421,8 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         if (given.has(s.fixwidth))
             dict_long(d, s.fixwidth, &fixwidth);
         has_linecount = given.has(s.linecount) && dict_long(d, s.linecount, &linecount);
-        has_plinecount = given.has(s.presentation_linecount) && dict_long(d, s.presentation_linecount, &plinecount);
+        has_plinecount =
+            given.has(s.presentation_linecount) && dict_long(d, s.presentation_linecount, &plinecount);
         given.set_attr_from(b, s.nextfocus);
         given.set_attr_from(b, s.prevfocus);
 

@@ -4,8 +4,8 @@
 // colours, rectangles and points, the box colour palette, document-version
 // helpers, help openers kept for external objects, and two small services.
 
-#include "model/patcher/docs_seams.h"
 #include "model/cords/jpatchline_internal.h"
+#include "model/patcher/docs_seams.h"
 
 #include <cstdio>
 #include <cstring>
