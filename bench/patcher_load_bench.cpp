@@ -18,7 +18,7 @@ struct Files {
     Files()
     {
         start_model();
-        for (long n : {10000L, 20000L})
+        for (long n : {2000L, 10000L, 20000L})
             folder.write(chain_file_name(n), chain_document(n, Layout::Indented));
     }
 };
@@ -33,6 +33,6 @@ void BM_OpenPatcherFile(benchmark::State &state)
 {
     measure_opening(state, files().folder.id, long(state.range(0)));
 }
-BENCHMARK(BM_OpenPatcherFile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenPatcherFile)->Arg(2000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -317,6 +317,21 @@ long charset_isvalidutf8(const char *text, long length, long *ascii)
     uint64_t n = terminated ? 2147483647ULL : (uint64_t)length;
     uint64_t i = 0;
     while (i < n) {
+        // Whole files are checked as they are read: eight bytes of plain
+        // text, none of them zero, pass at once. Only a text of known
+        // length is read ahead, never past a terminator.
+        if (!terminated) {
+            constexpr uint64_t k_low = 0x0101010101010101ULL, k_high = 0x8080808080808080ULL;
+            while (i + 8 <= n) {
+                uint64_t w;
+                memcpy(&w, p + i, 8);
+                if ((w & k_high) || ((w - k_low) & ~w & k_high))
+                    break;
+                i += 8;
+            }
+            if (i >= n)
+                break;
+        }
         unsigned char c = p[i];
         if (c == 0)
             return (terminated || i + 1 == n) ? 1 : 0;

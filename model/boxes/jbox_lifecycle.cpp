@@ -96,7 +96,8 @@ const char *dict_text(t_dictionary *d, t_symbol *key)
     // A text that begins with "$1" is read as an argument placeholder; its
     // text is the placeholder's.
     const char *text = nullptr;
-    if ((atom_gettype(&a) == A_DOLLAR || atom_gettype(&a) == A_DOLLSYM) && dictionary_getstring(d, key, &text) == 0)
+    if ((atom_gettype(&a) == A_DOLLAR || atom_gettype(&a) == A_DOLLSYM) &&
+        dictionary_getstring(d, key, &text) == 0)
         return text;
     return nullptr;
 }
@@ -146,19 +147,29 @@ class t_givenkeys
   public:
     explicit t_givenkeys(t_dictionary *d) : d_(d) { take(); }
 
+    // Whether the dictionary has the key now: a setter or a step of the
+    // construction may have added entries since the keys were taken.
+    bool has(t_symbol *key)
+    {
+        if (d_ && dictionary_getentrycount(d_) != count_)
+            take();
+        return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+    }
+
     void set_attr_from(t_jbox *b, t_symbol *key)
     {
-        if (std::find(keys_.begin(), keys_.end(), key) == keys_.end())
+        if (!has(key))
             return;
         ::set_attr_from(b, d_, key);
-        if (dictionary_getentrycount(d_) != count_)
-            take();
     }
 
   private:
     void take()
     {
         keys_.clear();
+        count_ = 0;
+        if (!d_)
+            return;
         long n = 0;
         t_symbol **keys = nullptr;
         if (dictionary_getkeys(d_, &n, &keys) == 0 && keys)
@@ -342,6 +353,9 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
     t_symbol *orderbefore = nullptr;
     t_atom_long orderfront = 0, fixwidth = 0, linecount = 0, plinecount = 0;
     bool has_linecount = false, has_plinecount = false;
+    // Most boxes give few of the keys asked for below: a key the dictionary
+    // lacks is passed over without a search of it.
+    t_givenkeys given(d);
     if (d) {
         dtext = dict_text(d, s.text);
         if (!dtext) {
@@ -379,7 +393,6 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
             }
         }
 
-        t_givenkeys given(d);
         given.set_attr_from(b, s.patching_rect);
         given.set_attr_from(b, s.patching_position);
         given.set_attr_from(b, s.presentation);
@@ -399,14 +412,17 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         for (t_symbol *key : {s.background, s.ignoreclick, JP_SYM("boxalpha"), s.annotation, s.hinttrack})
             given.set_attr_from(b, key);
         t_symbol *proto = nullptr;
-        if (dictionary_getsym(d, s.prototypename, &proto) == 0 && proto)
+        if (given.has(s.prototypename) && dictionary_getsym(d, s.prototypename, &proto) == 0 && proto)
             b->prototypename = proto;
-        if (dictionary_getsym(d, s.orderbefore, &orderbefore) != 0)
+        if (!given.has(s.orderbefore) || dictionary_getsym(d, s.orderbefore, &orderbefore) != 0)
             orderbefore = nullptr;
-        dict_long(d, s.orderfront, &orderfront);
-        dict_long(d, s.fixwidth, &fixwidth);
-        has_linecount = dict_long(d, s.linecount, &linecount);
-        has_plinecount = dict_long(d, s.presentation_linecount, &plinecount);
+        if (given.has(s.orderfront))
+            dict_long(d, s.orderfront, &orderfront);
+        if (given.has(s.fixwidth))
+            dict_long(d, s.fixwidth, &fixwidth);
+        has_linecount = given.has(s.linecount) && dict_long(d, s.linecount, &linecount);
+        has_plinecount =
+            given.has(s.presentation_linecount) && dict_long(d, s.presentation_linecount, &plinecount);
         given.set_attr_from(b, s.nextfocus);
         given.set_attr_from(b, s.prevfocus);
 
@@ -438,9 +454,12 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
     jpatcher_boxids_enter(p, &b->ob, b->id);
 
     if (d) {
-        jbox_getinstanceattributes(b, d);
-        jbox_markfrozenattributes(b, d);
-        jbox_cacheattrattributes(b, d);
+        if (given.has(s.instance_attributes))
+            jbox_getinstanceattributes(b, d);
+        if (given.has(s.frozen_box_attributes))
+            jbox_markfrozenattributes(b, d);
+        if (given.has(s.saved_attribute_attributes))
+            jbox_cacheattrattributes(b, d);
     }
 
     // The text field class is built in and registers itself with the
@@ -451,18 +470,18 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         atom_setobj(&a, &b->ob);
         b->textfield = static_cast<t_object *>(object_new_typed(s.nobox, s.textfield, 1, &a));
         if (b->textfield) {
-            if (!d || !dictionary_hasentry(d, s.textjustification))
+            if (!d || !given.has(s.textjustification))
                 jbox_settextjustification(&b->ob, b->textjustification);
             if (b->boxtext)
                 jbox_updatetextfield(&b->ob);
             else if (dtext && *dtext)
                 jbox_settext(&b->ob, valid_utf8(dtext).c_str());
             if (d)
-                set_attr_from(b, d, s.textcolor);
+                given.set_attr_from(b, s.textcolor);
         }
     }
     if (d)
-        set_attr_from(b, d, s.jspainterfile);
+        given.set_attr_from(b, s.jspainterfile);
 
     if (!(b->textstate & JBOX_TEXTSTATE_DEFERRED))
         jbox_applylinecounts(b, fixwidth, has_linecount ? linecount : -1, has_plinecount ? plinecount : -1);
@@ -567,10 +586,15 @@ void jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flags)
     if (patcherseam_dictionary_modernui() != 0)
         return;
     t_kivclass *c = object_class(b);
+    // Without a table of earlier defaults there is nothing to add, whether
+    // or not the dictionary names an attribute that had one.
+    auto *table = static_cast<t_dictionary *>(c ? class_extra_lookup(c, s.legacydefaults) : nullptr);
+    if (!table)
+        return;
     bool legacy = false;
     long nkeys = 0;
     t_symbol **keys = nullptr;
-    if (dictionary_getkeys(d, &nkeys, &keys) == 0 && keys) {
+    if (!(flags & 1) && dictionary_getkeys(d, &nkeys, &keys) == 0 && keys) {
         for (long i = 0; i < nkeys && !legacy; i++) {
             t_object *attr = c ? class_attr_get(c, keys[i]) : nullptr;
             if (!attr)
@@ -595,9 +619,6 @@ void jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flags)
         dictionary_freekeys(d, nkeys, keys);
     }
     if (!legacy && !(flags & 1))
-        return;
-    auto *table = static_cast<t_dictionary *>(c ? class_extra_lookup(c, s.legacydefaults) : nullptr);
-    if (!table)
         return;
     nkeys = 0;
     keys = nullptr;

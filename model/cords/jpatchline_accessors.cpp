@@ -4,8 +4,8 @@
 // colours, rectangles and points, the box colour palette, document-version
 // helpers, help openers kept for external objects, and two small services.
 
-#include "model/patcher/docs_seams.h"
 #include "model/cords/jpatchline_internal.h"
+#include "model/patcher/docs_seams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -525,11 +525,14 @@ long jpatcher_dictionary_modernui(t_dictionary *d)
         d = reading_document();
     if (!d)
         return 1;
+    // Asked once for every box of a document being read.
+    static t_symbol *const s_appversion = sym("appversion");
+    static t_symbol *const s_modernui = sym("modernui");
     t_object *app = nullptr;
-    if (dictionary_getdictionary(d, sym("appversion"), &app) != 0 || !app)
+    if (dictionary_getdictionary(d, s_appversion, &app) != 0 || !app)
         return 0;
     t_atom_long v = 0;
-    dictionary_getlong(reinterpret_cast<t_dictionary *>(app), sym("modernui"), &v);
+    dictionary_getlong(reinterpret_cast<t_dictionary *>(app), s_modernui, &v);
     return static_cast<long>(v);
 }
 

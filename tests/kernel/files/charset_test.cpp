@@ -33,6 +33,16 @@ TEST(Charset, ValidUtf8)
         {"plain", -1, 1, 1},
         {"caf\xC3\xA9", -1, 1, 0},
         {"\xF0\x9F\x8E\xB5", 4, 1, 0},
+        // Long plain runs around what breaks them, at and across the
+        // boundaries of eight bytes.
+        {std::string(16, 'a'), 16, 1, 1},
+        {std::string(19, 'a'), 19, 1, 1},
+        {std::string(9, 'a') + "\xFF" + std::string(9, 'a'), 19, 0, 0},
+        {std::string(7, 'a') + "\xC3\xA9" + std::string(9, 'a'), 18, 1, 0},
+        {std::string(8, 'a') + "\xE2\x82" + std::string(6, 'a'), 16, 0, 0},
+        {std::string(10, 'a') + std::string(1, '\0') + std::string(9, 'a'), 20, 0, 1},
+        {std::string(15, 'a') + std::string(1, '\0'), 16, 1, 1},
+        {std::string(9, 'a') + "\xC3", 10, 0, 0},
     };
     for (const auto &c : cases) {
         long ascii = -1;

@@ -28,6 +28,21 @@ TEST_F(BoxLifecycle, RectWithoutPatchingRectBecomesThePatchingRect)
     EXPECT_EQ(jbox_cast(b)->presentation_rect.width, 0);
 }
 
+// Creation passes over the keys a dictionary lacks without searching it:
+// the ones it gives, among many others and after a step added entries, are
+// still read.
+TEST_F(BoxLifecycle, KeysGivenAmongManyOthersAreRead)
+{
+    t_jpatcher *p = patcher();
+    t_object *b = make(p, "@rect 1 2 30 40 @hint h @varname many @background 1 @prototypename blue "
+                          "@jspainterfile paint.js");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(rect_is(rect(b), 1, 2, 30, 40));
+    EXPECT_EQ(jbox_cast(b)->prototypename, sym("blue"));
+    EXPECT_EQ(object_attr_getsym(b, sym("jspainterfile")), sym("paint.js"));
+    EXPECT_EQ(jbox_cast(b)->varname, sym("many"));
+}
+
 TEST_F(BoxLifecycle, RecordStartsFromTheFlagsAndThePatcher)
 {
     t_jpatcher *p = patcher();
