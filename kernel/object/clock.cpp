@@ -463,80 +463,22 @@ void clock_run_taken(t_clock *c)
     eventcontext_run_clock(c);
 }
 
-extern "C" {
+struct t_clockrequest {
+    t_clockrequest *next;
+    t_clock *clock;
+    double time, offset;
+    bool set;
+};
 
-t_clock *clock_new_withscheduler(void *owner, method fn, t_scheduler *s)
+namespace
 {
-    sched_classes_init();
-    auto *c = static_cast<t_clock *>(c_newobject(s_clock_list));
-    if (!c)
-        return nullptr;
-    c->c_next = nullptr;
-    c->c_owner = owner;
-    c->c_fun = fn;
-    c->c_slot = nullptr;
-    c->c_time = c->c_reqtime = 0.0;
-    c->c_sched = s;
-    c->c_purgeowner = nullptr;
-    c->c_qelem = nullptr;
-    rec(c)->list = nullptr;
-    rec(c)->itime = 0.0;
-    rec(c)->iseq = 0;
-    if (s && s != scheduler_global_or_null()) {
-        std::lock_guard<std::mutex> guard(s_foreign_lock);
-        foreign().insert(c);
-    }
-    if (obj_islive(owner))
-        clock_setowner(c, static_cast<t_object *>(owner));
-    return c;
-}
 
-t_clock *clock_new(void *owner, method fn)
-{
-    return clock_new_withscheduler(owner, fn, scheduler_fromobject(static_cast<t_object *>(owner)));
-}
+// The list whose run is going on in this thread (the innermost one).
+thread_local t_scheduler *t_owned = nullptr;
 
-void clock_setowner(t_clock *c, t_object *owner)
+// Puts c at its due time in the list of o, which the caller holds.
+void link_held(t_scheduler *o, t_clock *c, double time, double offset)
 {
-    if (!c)
-        return;
-    c->c_purgeowner = owner;
-    if (obj_islive(owner))
-        object_obex_needsschedpurge_set(owner, 1);
-}
-
-void clock_free(t_clock *c)
-{
-    if (c)
-        object_free(c);
-}
-
-void clock_dofree(t_clock *c)
-{
-    if (!c)
-        return;
-    RegionGuard guard(c);
-    clock_unset(c);
-    if (t_qelem *q = sched_load(c->c_qelem)) {
-        sched_store(c->c_qelem, static_cast<t_qelem *>(nullptr));
-        qelem_free(q);
-    }
-    if (c->c_sched && c->c_sched != scheduler_global_or_null()) {
-        std::lock_guard<std::mutex> lock(s_foreign_lock);
-        foreign().erase(c);
-    }
-}
-
-void clock_fset2(t_clock *c, double time, double offset)
-{
-    if (!c)
-        return;
-    t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
-    if (!s)
-        return;
-    t_scheduler *o = sched_lock_owner(s);
-    if (!o)
-        return;
     if (sched_load(c->c_slot)) {
         clock_unlink_locked(c);
         sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
@@ -590,7 +532,240 @@ void clock_fset2(t_clock *c, double time, double offset)
     // even for a clock due at 0.
     if (o == sched_global() && (wasempty || (*head)->c_time != firstdue))
         systimer_signal();
-    sched_mutex_unlock(o->s_mutex);
+}
+
+void apply_held(t_scheduler *o, t_clock *c, bool set, double time, double offset)
+{
+    if (set)
+        link_held(o, c, time, offset);
+    else
+        clock_unset_nolock(c);
+}
+
+// A request can wait only for a clock that is unset or in the list itself:
+// one in a list of another kind is taken out of it at once.
+inline bool may_wait(t_clock *c, t_scheduler *o)
+{
+    t_clock **slot = sched_load(c->c_slot);
+    return !slot || slot == &o->s_clocks;
+}
+
+// Leaves the request for whoever holds the poll region of o next, which
+// carries out the waiting requests before it looks at the list; false
+// without memory for it.
+bool post_request(t_scheduler *o, t_clock *c, bool set, double time, double offset)
+{
+    std::atomic_ref<t_clockrequest *> inbox(sched_inbox(o));
+    auto *q = new (std::nothrow) t_clockrequest{inbox.load(std::memory_order_relaxed), c, time, offset, set};
+    if (!q)
+        return false;
+    while (!inbox.compare_exchange_weak(q->next, q, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    // A callback already handed to the main thread is cancelled now, not
+    // when the request is carried out: the main thread may serve it first.
+    if (!set)
+        if (t_qelem *e = sched_load(c->c_qelem))
+            qelem_unset(e);
+    return true;
+}
+
+[[gnu::always_inline]] inline void drain_waiting(t_scheduler *o)
+{
+    if (sched_load(sched_inbox(o), std::memory_order_acquire))
+        sched_list_drain(o);
+}
+
+// Sets (or unsets) c, a clock of s. The global list is shared with the
+// timer and main threads under its mutex. Any other list is worked on by
+// whoever holds its poll region: the thread of its run does so without a
+// lock, and another thread that finds the region taken (a run going on)
+// leaves a request instead of waiting.
+void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
+{
+    for (;;) {
+        t_scheduler *o = sched_list_owner(s);
+        if (!o)
+            return;
+        if (o == t_owned) {
+            drain_waiting(o);
+            apply_held(o, c, set, time, offset);
+            return;
+        }
+        if (o == sched_global()) {
+            sched_mutex_lock(o->s_mutex);
+            const bool same = sched_list_owner(s) == o;
+            if (same)
+                apply_held(o, c, set, time, offset);
+            sched_mutex_unlock(o->s_mutex);
+            if (same)
+                return;
+            continue;
+        }
+        t_critical region = o->s_critical;
+        if (sched_region_tryenter(region) != 0) {
+            if (may_wait(c, o) && post_request(o, c, set, time, offset))
+                return;
+            critical_enter(region);
+        }
+        const bool same = sched_list_owner(s) == o;
+        if (same) {
+            drain_waiting(o);
+            apply_held(o, c, set, time, offset);
+        }
+        sched_region_exit(region);
+        if (same)
+            return;
+    }
+}
+
+} // namespace
+
+void sched_list_take(t_scheduler *o, t_scheduler **prev)
+{
+    *prev = t_owned;
+    t_owned = o;
+}
+
+void sched_list_give(t_scheduler *prev)
+{
+    t_owned = prev;
+}
+
+void sched_list_drain(t_scheduler *o)
+{
+    t_clockrequest *h =
+        std::atomic_ref<t_clockrequest *>(sched_inbox(o)).exchange(nullptr, std::memory_order_acquire);
+    t_clockrequest *fifo = nullptr;
+    while (h) {
+        t_clockrequest *n = h->next;
+        h->next = fifo;
+        fifo = h;
+        h = n;
+    }
+    while (fifo) {
+        t_clockrequest *q = fifo;
+        fifo = q->next;
+        // A clock whose scheduler has been chained to the global one since
+        // goes to the list that applies now.
+        if (sched_list_owner(clock_scheduler(q->clock)) == o)
+            apply_held(o, q->clock, q->set, q->time, q->offset);
+        else if (q->set)
+            clock_fset2(q->clock, q->time, q->offset);
+        else
+            clock_unset(q->clock);
+        delete q;
+    }
+}
+
+t_listhold sched_list_hold(t_scheduler *s)
+{
+    for (;;) {
+        t_scheduler *o = sched_list_owner(s);
+        if (!o)
+            return {nullptr, 0};
+        if (o == t_owned) {
+            drain_waiting(o);
+            return {o, 0};
+        }
+        if (o == sched_global()) {
+            sched_mutex_lock(o->s_mutex);
+            if (sched_list_owner(s) == o)
+                return {o, 1};
+            sched_mutex_unlock(o->s_mutex);
+            continue;
+        }
+        critical_enter(o->s_critical);
+        if (sched_list_owner(s) == o) {
+            drain_waiting(o);
+            return {o, 2};
+        }
+        critical_exit(o->s_critical);
+    }
+}
+
+void sched_list_release(t_listhold h)
+{
+    if (h.how == 1)
+        sched_mutex_unlock(h.owner->s_mutex);
+    else if (h.how == 2)
+        critical_exit(h.owner->s_critical);
+}
+
+extern "C" {
+
+t_clock *clock_new_withscheduler(void *owner, method fn, t_scheduler *s)
+{
+    sched_classes_init();
+    auto *c = static_cast<t_clock *>(c_newobject(s_clock_list));
+    if (!c)
+        return nullptr;
+    c->c_next = nullptr;
+    c->c_owner = owner;
+    c->c_fun = fn;
+    c->c_slot = nullptr;
+    c->c_time = c->c_reqtime = 0.0;
+    c->c_sched = s;
+    c->c_purgeowner = nullptr;
+    c->c_qelem = nullptr;
+    rec(c)->list = nullptr;
+    rec(c)->itime = 0.0;
+    rec(c)->iseq = 0;
+    if (s && s != scheduler_global_or_null()) {
+        std::lock_guard<std::mutex> guard(s_foreign_lock);
+        foreign().insert(c);
+    }
+    if (obj_islive(owner))
+        clock_setowner(c, static_cast<t_object *>(owner));
+    return c;
+}
+
+t_clock *clock_new(void *owner, method fn)
+{
+    return clock_new_withscheduler(owner, fn, scheduler_fromobject(static_cast<t_object *>(owner)));
+}
+
+void clock_setowner(t_clock *c, t_object *owner)
+{
+    if (!c)
+        return;
+    c->c_purgeowner = owner;
+    if (obj_islive(owner))
+        object_obex_needsschedpurge_set(owner, 1);
+}
+
+void clock_free(t_clock *c)
+{
+    if (c)
+        object_free(c);
+}
+
+void clock_dofree(t_clock *c)
+{
+    if (!c)
+        return;
+    RegionGuard guard(c);
+    // Unset at once, never left as a request: nothing may name the clock
+    // once it is freed.
+    const t_listhold held = sched_list_hold(clock_scheduler(c));
+    clock_unset_nolock(c);
+    sched_list_release(held);
+    if (t_qelem *q = sched_load(c->c_qelem)) {
+        sched_store(c->c_qelem, static_cast<t_qelem *>(nullptr));
+        qelem_free(q);
+    }
+    if (c->c_sched && c->c_sched != scheduler_global_or_null()) {
+        std::lock_guard<std::mutex> lock(s_foreign_lock);
+        foreign().erase(c);
+    }
+}
+
+void clock_fset2(t_clock *c, double time, double offset)
+{
+    if (!c)
+        return;
+    t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
+    if (s)
+        change(s, c, true, time, offset);
 }
 
 void clock_fset(t_clock *c, double time)
@@ -640,11 +815,8 @@ void clock_delay(t_clock *c, t_atom_long delay)
 void clock_unset(t_clock *c)
 {
     t_scheduler *s = clock_scheduler(c);
-    if (!c || !s)
-        return;
-    t_systhread_mutex m = scheduler_lock_clocks(s);
-    clock_unset_nolock(c);
-    systhread_mutex_unlock(m);
+    if (c && s)
+        change(s, c, false, 0.0, 0.0);
 }
 
 void clock_unset_nolock(t_clock *c)

@@ -97,12 +97,43 @@ void clockindex_rebuild_locked(t_clockindex *x);
 // memory, and the list is then walked); the caller holds the list's mutex.
 t_clockindex *scheduler_clockindex_locked(t_scheduler *s);
 
+// A set or unset of a clock that found the poll region of its list taken.
+struct t_clockrequest;
+
 // The record behind every scheduler: the public part, then the index of its
-// clock list.
+// clock list and the requests waiting for the next holder of its poll
+// region (newest first; only the global list has none).
 struct t_schedrec {
     t_scheduler s;
     t_clockindex *index;
+    t_clockrequest *inbox;
 };
+
+[[gnu::always_inline]] inline t_clockrequest *&sched_inbox(t_scheduler *o)
+{
+    return reinterpret_cast<t_schedrec *>(o)->inbox;
+}
+
+// A list other than the global one is worked on by whoever holds its poll
+// region. A run holds it throughout, and marks the list as its thread's
+// (prev: the mark it replaces, given back at its end), so that the clocks
+// its callbacks set and unset take no lock.
+void sched_list_take(t_scheduler *o, t_scheduler **prev);
+void sched_list_give(t_scheduler *prev);
+// Carries out the waiting requests, oldest first; only by a holder of the
+// list's poll region, before it looks at the list.
+void sched_list_drain(t_scheduler *o);
+
+// Whole-list work (emptying, moving, purging, shifting) holds the list that
+// applies to s: the mutex of the global list, the poll region of any other
+// (waiting for a run on another thread to end), or nothing on the thread
+// whose run owns it. Null owner: there is no list.
+struct t_listhold {
+    t_scheduler *owner;
+    int how;
+};
+t_listhold sched_list_hold(t_scheduler *s);
+void sched_list_release(t_listhold h);
 
 // Unlinks c from the list its slot names; the caller holds the mutex of
 // that list. Leaves the slot alone.
