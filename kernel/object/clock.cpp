@@ -463,6 +463,8 @@ void clock_run_taken(t_clock *c)
     eventcontext_run_clock(c);
 }
 
+thread_local constinit t_scheduler *g_sched_owned = nullptr;
+
 struct t_clockrequest {
     t_clockrequest *next;
     t_clock *clock;
@@ -473,11 +475,8 @@ struct t_clockrequest {
 namespace
 {
 
-// The list whose run is going on in this thread (the innermost one).
-thread_local t_scheduler *t_owned = nullptr;
-
 // Puts c at its due time in the list of o, which the caller holds.
-void link_held(t_scheduler *o, t_clock *c, double time, double offset)
+[[gnu::always_inline]] inline void link_held(t_scheduler *o, t_clock *c, double time, double offset)
 {
     if (sched_load(c->c_slot)) {
         clock_unlink_locked(c);
@@ -534,7 +533,8 @@ void link_held(t_scheduler *o, t_clock *c, double time, double offset)
         systimer_signal();
 }
 
-void apply_held(t_scheduler *o, t_clock *c, bool set, double time, double offset)
+[[gnu::always_inline]] inline void apply_held(t_scheduler *o, t_clock *c, bool set, double time,
+                                              double offset)
 {
     if (set)
         link_held(o, c, time, offset);
@@ -578,15 +578,16 @@ bool post_request(t_scheduler *o, t_clock *c, bool set, double time, double offs
 // Sets (or unsets) c, a clock of s. The global list is shared with the
 // timer and main threads under its mutex. Any other list is worked on by
 // whoever holds its poll region: the thread of its run does so without a
-// lock, and another thread that finds the region taken (a run going on)
-// leaves a request instead of waiting.
+// lock, and another thread leaves a request while a run goes on instead of
+// waiting for it (a request that comes as the run ends waits for the next
+// holder of the region, which carries it out first).
 void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
 {
     for (;;) {
         t_scheduler *o = sched_list_owner(s);
         if (!o)
             return;
-        if (o == t_owned) {
+        if (o == g_sched_owned) {
             drain_waiting(o);
             apply_held(o, c, set, time, offset);
             return;
@@ -601,12 +602,11 @@ void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
                 return;
             continue;
         }
+        if (sched_load(reinterpret_cast<t_schedrec *>(o)->running) && may_wait(c, o) &&
+            post_request(o, c, set, time, offset))
+            return;
         t_critical region = o->s_critical;
-        if (sched_region_tryenter(region) != 0) {
-            if (may_wait(c, o) && post_request(o, c, set, time, offset))
-                return;
-            critical_enter(region);
-        }
+        sched_region_enter(region);
         const bool same = sched_list_owner(s) == o;
         if (same) {
             drain_waiting(o);
@@ -619,17 +619,6 @@ void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
 }
 
 } // namespace
-
-void sched_list_take(t_scheduler *o, t_scheduler **prev)
-{
-    *prev = t_owned;
-    t_owned = o;
-}
-
-void sched_list_give(t_scheduler *prev)
-{
-    t_owned = prev;
-}
 
 void sched_list_drain(t_scheduler *o)
 {
@@ -663,7 +652,7 @@ t_listhold sched_list_hold(t_scheduler *s)
         t_scheduler *o = sched_list_owner(s);
         if (!o)
             return {nullptr, 0};
-        if (o == t_owned) {
+        if (o == g_sched_owned) {
             drain_waiting(o);
             return {o, 0};
         }
@@ -764,8 +753,16 @@ void clock_fset2(t_clock *c, double time, double offset)
     if (!c)
         return;
     t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
-    if (s)
-        change(s, c, true, time, offset);
+    if (!s)
+        return;
+    // The common case, a clock set again by a callback of its list's run,
+    // in place.
+    if (s == g_sched_owned && !sched_load(s->s_chained)) {
+        drain_waiting(s);
+        link_held(s, c, time, offset);
+        return;
+    }
+    change(s, c, true, time, offset);
 }
 
 void clock_fset(t_clock *c, double time)

@@ -54,6 +54,13 @@ void defer_classinit();
         return critical_tryenter(region);
     return pthread_mutex_trylock(reinterpret_cast<pthread_mutex_t *>(region));
 }
+[[gnu::always_inline]] inline void sched_region_enter(t_critical region)
+{
+    if (!region || region == reinterpret_cast<t_critical>(-1))
+        critical_enter(region);
+    else
+        pthread_mutex_lock(reinterpret_cast<pthread_mutex_t *>(region));
+}
 [[gnu::always_inline]] inline void sched_region_exit(t_critical region)
 {
     if (!region || region == reinterpret_cast<t_critical>(-1))
@@ -107,6 +114,7 @@ struct t_schedrec {
     t_scheduler s;
     t_clockindex *index;
     t_clockrequest *inbox;
+    int running; // a run holds the poll region (written by the holder only)
 };
 
 [[gnu::always_inline]] inline t_clockrequest *&sched_inbox(t_scheduler *o)
@@ -118,8 +126,17 @@ struct t_schedrec {
 // region. A run holds it throughout, and marks the list as its thread's
 // (prev: the mark it replaces, given back at its end), so that the clocks
 // its callbacks set and unset take no lock.
-void sched_list_take(t_scheduler *o, t_scheduler **prev);
-void sched_list_give(t_scheduler *prev);
+extern thread_local constinit t_scheduler *g_sched_owned; // innermost run's list
+[[gnu::always_inline]] inline t_scheduler *sched_list_take(t_scheduler *o)
+{
+    t_scheduler *prev = g_sched_owned;
+    g_sched_owned = o;
+    return prev;
+}
+[[gnu::always_inline]] inline void sched_list_give(t_scheduler *prev)
+{
+    g_sched_owned = prev;
+}
 // Carries out the waiting requests, oldest first; only by a holder of the
 // list's poll region, before it looks at the list.
 void sched_list_drain(t_scheduler *o);

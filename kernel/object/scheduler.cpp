@@ -230,6 +230,7 @@ t_scheduler *scheduler_new(void)
     s->s_pluginterface = 0;
     reinterpret_cast<t_schedrec *>(s)->index = nullptr;
     reinterpret_cast<t_schedrec *>(s)->inbox = nullptr;
+    reinterpret_cast<t_schedrec *>(s)->running = 0;
     systhread_mutex_new(&s->s_mutex, SYSTHREAD_MUTEX_NORMAL);
     critical_new(&s->s_critical);
     s_count.fetch_add(1, std::memory_order_acq_rel);
@@ -518,10 +519,12 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     // A list of its own is this run's for the run's length: its clocks are
     // taken, and set again by their callbacks, without a lock.
     const bool own = !is_chained(s);
-    t_scheduler *prevowned = nullptr;
-    if (own)
-        sched_list_take(s, &prevowned);
+    t_scheduler *const prevowned = own ? sched_list_take(s) : nullptr;
     t_clockrequest *&inbox = sched_inbox(s);
+    int &running = reinterpret_cast<t_schedrec *>(s)->running;
+    const int wasrunning = sched_load(running);
+    if (own)
+        sched_store(running, 1);
 
     for (t_atom_long n = 0; limit < 0 || n < limit; ++n) {
         t_systhread_mutex m = nullptr;
@@ -553,8 +556,10 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
             sched_mutex_unlock(m);
         clock_run_taken(c);
     }
-    if (own)
+    if (own) {
+        sched_store(running, wasrunning);
         sched_list_give(prevowned);
+    }
 
     sched_store(s->s_time, until);
     if (audio)
