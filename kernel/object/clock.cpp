@@ -575,12 +575,11 @@ bool post_request(t_scheduler *o, t_clock *c, bool set, double time, double offs
         sched_list_drain(o);
 }
 
-// Sets (or unsets) c, a clock of s. The global list is shared with the
-// timer and main threads under its mutex. Any other list is worked on by
-// whoever holds its poll region: the thread of its run does so without a
-// lock, and another thread leaves a request while a run goes on instead of
-// waiting for it (a request that comes as the run ends waits for the next
-// holder of the region, which carries it out first).
+// Sets (or unsets) c, a clock of s. A list is changed under its mutex, or
+// in place by the thread of the run that has it (a list other than the
+// global one). Another thread that finds such a run going on leaves a
+// request for it rather than waiting; a request that comes as the run ends
+// is carried out by the next to change the list, before its own change.
 void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
 {
     for (;;) {
@@ -592,29 +591,28 @@ void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
             apply_held(o, c, set, time, offset);
             return;
         }
-        if (o == sched_global()) {
-            sched_mutex_lock(o->s_mutex);
-            const bool same = sched_list_owner(s) == o;
-            if (same)
-                apply_held(o, c, set, time, offset);
+        sched_mutex_lock(o->s_mutex);
+        if (sched_list_owner(s) != o) {
             sched_mutex_unlock(o->s_mutex);
-            if (same)
-                return;
             continue;
         }
-        if (sched_load(reinterpret_cast<t_schedrec *>(o)->running) && may_wait(c, o) &&
-            post_request(o, c, set, time, offset))
-            return;
-        t_critical region = o->s_critical;
-        sched_region_enter(region);
-        const bool same = sched_list_owner(s) == o;
-        if (same) {
+        if (!sched_load(reinterpret_cast<t_schedrec *>(o)->running, std::memory_order_acquire)) {
             drain_waiting(o);
             apply_held(o, c, set, time, offset);
-        }
-        sched_region_exit(region);
-        if (same)
+            sched_mutex_unlock(o->s_mutex);
             return;
+        }
+        const bool posted = may_wait(c, o) && post_request(o, c, set, time, offset);
+        sched_mutex_unlock(o->s_mutex);
+        if (posted)
+            return;
+        // Without memory for a request, or for a clock in a list of another
+        // kind (taken out of it at once), the run is waited for.
+        const t_listhold held = sched_list_hold(s);
+        if (held.owner)
+            apply_held(held.owner, c, set, time, offset);
+        sched_list_release(held);
+        return;
     }
 }
 
@@ -656,27 +654,27 @@ t_listhold sched_list_hold(t_scheduler *s)
             drain_waiting(o);
             return {o, 0};
         }
-        if (o == sched_global()) {
-            sched_mutex_lock(o->s_mutex);
-            if (sched_list_owner(s) == o)
-                return {o, 1};
-            sched_mutex_unlock(o->s_mutex);
-            continue;
-        }
-        critical_enter(o->s_critical);
+        // Another list's run is waited for: it changes the list without
+        // the mutex.
+        const bool global = o == sched_global();
+        if (!global)
+            critical_enter(o->s_critical);
+        sched_mutex_lock(o->s_mutex);
         if (sched_list_owner(s) == o) {
             drain_waiting(o);
-            return {o, 2};
+            return {o, global ? 1 : 2};
         }
-        critical_exit(o->s_critical);
+        sched_mutex_unlock(o->s_mutex);
+        if (!global)
+            critical_exit(o->s_critical);
     }
 }
 
 void sched_list_release(t_listhold h)
 {
-    if (h.how == 1)
+    if (h.how)
         sched_mutex_unlock(h.owner->s_mutex);
-    else if (h.how == 2)
+    if (h.how == 2)
         critical_exit(h.owner->s_critical);
 }
 

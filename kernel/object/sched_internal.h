@@ -104,17 +104,17 @@ void clockindex_rebuild_locked(t_clockindex *x);
 // memory, and the list is then walked); the caller holds the list's mutex.
 t_clockindex *scheduler_clockindex_locked(t_scheduler *s);
 
-// A set or unset of a clock that found the poll region of its list taken.
+// A set or unset of a clock from another thread while a run has its list.
 struct t_clockrequest;
 
 // The record behind every scheduler: the public part, then the index of its
-// clock list and the requests waiting for the next holder of its poll
-// region (newest first; only the global list has none).
+// clock list, the requests waiting for whoever changes the list next
+// (newest first), and whether a run has the list.
 struct t_schedrec {
     t_scheduler s;
     t_clockindex *index;
     t_clockrequest *inbox;
-    int running; // a run holds the poll region (written by the holder only)
+    int running; // written by the run, read by others under the mutex
 };
 
 [[gnu::always_inline]] inline t_clockrequest *&sched_inbox(t_scheduler *o)
@@ -122,10 +122,12 @@ struct t_schedrec {
     return reinterpret_cast<t_schedrec *>(o)->inbox;
 }
 
-// A list other than the global one is worked on by whoever holds its poll
-// region. A run holds it throughout, and marks the list as its thread's
-// (prev: the mark it replaces, given back at its end), so that the clocks
-// its callbacks set and unset take no lock.
+// A list is changed under its mutex, except that a run of a list other
+// than the global one has the list for the run's length (it holds the poll
+// region, and has waited out any holder of the mutex): it marks the list as
+// its thread's (the mark it replaces is given back at its end), so that
+// the clocks its callbacks set and unset take no lock, and another thread
+// leaves it requests.
 extern thread_local constinit t_scheduler *g_sched_owned; // innermost run's list
 [[gnu::always_inline]] inline t_scheduler *sched_list_take(t_scheduler *o)
 {
@@ -137,14 +139,14 @@ extern thread_local constinit t_scheduler *g_sched_owned; // innermost run's lis
 {
     g_sched_owned = prev;
 }
-// Carries out the waiting requests, oldest first; only by a holder of the
-// list's poll region, before it looks at the list.
+// Carries out the waiting requests, oldest first: by whoever has the list,
+// before it looks at it.
 void sched_list_drain(t_scheduler *o);
 
 // Whole-list work (emptying, moving, purging, shifting) holds the list that
-// applies to s: the mutex of the global list, the poll region of any other
-// (waiting for a run on another thread to end), or nothing on the thread
-// whose run owns it. Null owner: there is no list.
+// applies to s: its mutex, after the poll region of a list other than the
+// global one (waiting for a run on another thread to end); nothing on the
+// thread whose run has it. Null owner: there is no list.
 struct t_listhold {
     t_scheduler *owner;
     int how;

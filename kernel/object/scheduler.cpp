@@ -523,8 +523,13 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     t_clockrequest *&inbox = sched_inbox(s);
     int &running = reinterpret_cast<t_schedrec *>(s)->running;
     const int wasrunning = sched_load(running);
-    if (own)
+    if (own && !wasrunning) {
+        // A thread that has the mutex may be changing the list; any that
+        // takes it from now on finds the run going on.
         sched_store(running, 1);
+        sched_mutex_lock(s->s_mutex);
+        sched_mutex_unlock(s->s_mutex);
+    }
 
     for (t_atom_long n = 0; limit < 0 || n < limit; ++n) {
         t_systhread_mutex m = nullptr;
@@ -557,7 +562,7 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
         clock_run_taken(c);
     }
     if (own) {
-        sched_store(running, wasrunning);
+        sched_store(running, wasrunning, std::memory_order_release);
         sched_list_give(prevowned);
     }
 

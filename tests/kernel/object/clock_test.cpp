@@ -588,8 +588,8 @@ TEST(Scheduler, ClocksSetFromAnotherThreadDuringRunsAreSeen)
 
 // While a run is in a callback, another thread's sets and unsets wait as
 // requests, carried out in their order before the run looks at its list
-// again; a free from another thread waits for the run, and a request that
-// finds the region held by something other than a run waits for the next.
+// again; a free from another thread waits for the run. A set while the
+// region is held by something other than a run does not wait for it.
 TEST(Scheduler, RequestsFromAnotherThreadDuringARunKeepTheirOrder)
 {
     t_scheduler *s = scheduler_new();
@@ -635,8 +635,8 @@ TEST(Scheduler, RequestsFromAnotherThreadDuringARunKeepTheirOrder)
     other.join();
     delete freed;
 
-    // The region held by another (a box being freed): the request waits
-    // for the next run.
+    // The region held by another (a box being freed, which may itself be
+    // waiting for the setting thread).
     t_critical region = scheduler_get_timer_critical(s);
     critical_enter(region);
     std::thread([&] { clock_fset(late->clock, 4.0); }).join();
