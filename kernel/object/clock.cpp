@@ -550,9 +550,9 @@ inline bool may_wait(t_clock *c, t_scheduler *o)
     return !slot || slot == &o->s_clocks;
 }
 
-// Leaves the request for whoever holds the poll region of o next, which
-// carries out the waiting requests before it looks at the list; false
-// without memory for it.
+// Leaves the request for the run that has the list of o (or whoever changes
+// the list next), which carries out the waiting requests before it looks
+// at the list; false without memory for it.
 bool post_request(t_scheduler *o, t_clock *c, bool set, double time, double offset)
 {
     std::atomic_ref<t_clockrequest *> inbox(sched_inbox(o));

@@ -54,13 +54,6 @@ void defer_classinit();
         return critical_tryenter(region);
     return pthread_mutex_trylock(reinterpret_cast<pthread_mutex_t *>(region));
 }
-[[gnu::always_inline]] inline void sched_region_enter(t_critical region)
-{
-    if (!region || region == reinterpret_cast<t_critical>(-1))
-        critical_enter(region);
-    else
-        pthread_mutex_lock(reinterpret_cast<pthread_mutex_t *>(region));
-}
 [[gnu::always_inline]] inline void sched_region_exit(t_critical region)
 {
     if (!region || region == reinterpret_cast<t_critical>(-1))

@@ -524,11 +524,14 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     int &running = reinterpret_cast<t_schedrec *>(s)->running;
     const int wasrunning = sched_load(running);
     if (own && !wasrunning) {
-        // A thread that has the mutex may be changing the list; any that
-        // takes it from now on finds the run going on.
+        // A thread that has the mutex may be changing the list (unless the
+        // caller has it); any that takes it from now on finds the run going
+        // on.
         sched_store(running, 1);
-        sched_mutex_lock(s->s_mutex);
-        sched_mutex_unlock(s->s_mutex);
+        if (!locked_by_caller) {
+            sched_mutex_lock(s->s_mutex);
+            sched_mutex_unlock(s->s_mutex);
+        }
     }
 
     for (t_atom_long n = 0; limit < 0 || n < limit; ++n) {
