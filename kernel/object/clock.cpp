@@ -476,12 +476,19 @@ namespace
 {
 
 // Puts c at its due time in the list of o, which the caller holds.
+// Takes c out of the list it is in, if any; the caller holds that list.
+[[gnu::always_inline]] inline bool unlink_held(t_clock *c)
+{
+    if (!sched_load(c->c_slot))
+        return false;
+    clock_unlink_locked(c);
+    sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
+    return true;
+}
+
 [[gnu::always_inline]] inline void link_held(t_scheduler *o, t_clock *c, double time, double offset)
 {
-    if (sched_load(c->c_slot)) {
-        clock_unlink_locked(c);
-        sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
-    }
+    unlink_held(c);
     t_clock **head = &o->s_clocks;
     t_clockindex *x = owner_index(o);
     if (x && x->head != head)
@@ -678,6 +685,14 @@ void sched_list_release(t_listhold h)
         critical_exit(h.owner->s_critical);
 }
 
+bool clock_unset_now(t_clock *c)
+{
+    const t_listhold held = sched_list_hold(clock_scheduler(c));
+    const bool was = unlink_held(c);
+    sched_list_release(held);
+    return was;
+}
+
 extern "C" {
 
 t_clock *clock_new_withscheduler(void *owner, method fn, t_scheduler *s)
@@ -731,11 +746,7 @@ void clock_dofree(t_clock *c)
     if (!c)
         return;
     RegionGuard guard(c);
-    // Unset at once, never left as a request: nothing may name the clock
-    // once it is freed.
-    const t_listhold held = sched_list_hold(clock_scheduler(c));
-    clock_unset_nolock(c);
-    sched_list_release(held);
+    clock_unset_now(c);
     if (t_qelem *q = sched_load(c->c_qelem)) {
         sched_store(c->c_qelem, static_cast<t_qelem *>(nullptr));
         qelem_free(q);
@@ -818,10 +829,7 @@ void clock_unset_nolock(t_clock *c)
 {
     if (!c)
         return;
-    if (sched_load(c->c_slot)) {
-        clock_unlink_locked(c);
-        sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
-    }
+    unlink_held(c);
     // A callback already handed to the main thread is cancelled as well:
     // after unsetting, nothing of the clock runs.
     if (t_qelem *q = sched_load(c->c_qelem))

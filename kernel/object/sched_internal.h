@@ -146,6 +146,11 @@ struct t_listhold {
 };
 t_listhold sched_list_hold(t_scheduler *s);
 void sched_list_release(t_listhold h);
+// Takes c out of the list it is in at once, after the requests waiting for
+// its scheduler's list, never leaving a request of its own: for a clock
+// about to be freed (its main-thread element goes with it), or to go into a
+// list of another kind. Answers whether it was in one.
+bool clock_unset_now(t_clock *c);
 
 // Unlinks c from the list its slot names; the caller holds the mutex of
 // that list. Leaves the slot alone.
