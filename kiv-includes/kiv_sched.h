@@ -109,7 +109,9 @@ KIV_API t_scheduler *scheduler_get(void);
 KIV_API t_scheduler *scheduler_set(t_scheduler *s);
 KIV_API t_scheduler *scheduler_fromobject(t_object *object);
 /* The list head, mutex and poll region that apply to s (the global
-   scheduler's when s is chained; null means the global scheduler). */
+   scheduler's when s is chained; null means the global scheduler). A run
+   of a scheduler of its own works on its list without the mutex: its list
+   is held with the poll region and then the mutex. */
 KIV_API t_clock **scheduler_getclkset(t_scheduler *s);
 KIV_API t_systhread_mutex scheduler_get_clock_mutex(t_scheduler *s);
 KIV_API t_critical scheduler_get_timer_critical(t_scheduler *s);

@@ -463,6 +463,236 @@ void clock_run_taken(t_clock *c)
     eventcontext_run_clock(c);
 }
 
+thread_local constinit t_scheduler *g_sched_owned = nullptr;
+
+struct t_clockrequest {
+    t_clockrequest *next;
+    t_clock *clock;
+    double time, offset;
+    bool set;
+};
+
+namespace
+{
+
+// Puts c at its due time in the list of o, which the caller holds.
+// Takes c out of the list it is in, if any; the caller holds that list.
+[[gnu::always_inline]] inline bool unlink_held(t_clock *c)
+{
+    if (!sched_load(c->c_slot))
+        return false;
+    clock_unlink_locked(c);
+    sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
+    return true;
+}
+
+[[gnu::always_inline]] inline void link_held(t_scheduler *o, t_clock *c, double time, double offset)
+{
+    unlink_held(c);
+    t_clock **head = &o->s_clocks;
+    t_clockindex *x = owner_index(o);
+    if (x && x->head != head)
+        x = nullptr;
+    const bool wasempty = *head == nullptr;
+    const double firstdue = wasempty ? 0.0 : (*head)->c_time;
+    double due = time + offset;
+    // A due time that is not a number would compare false with every other:
+    // it would stop every walk and, first in the list, keep the clocks
+    // behind it from ever being due. It counts as due at once.
+    if (due != due)
+        due = -HUGE_VAL;
+    t_clockrec *r = rec(c);
+    t_clock *prev = nullptr, *next = nullptr;
+    if (x && x->active) {
+        r->itime = due;
+        r->iseq = x->nextseq++;
+        const t_clockindex::Around a = x->insert(c, due, r->iseq);
+        prev = a.prev;
+        next = a.next;
+    } else {
+        // A short list (or one without an index, for want of memory) is
+        // walked.
+        for (t_clock *p = *head; p && p->c_time <= due; p = p->c_next)
+            prev = p;
+        next = prev ? prev->c_next : *head;
+    }
+    // Runs look at the first clock without the mutex: its times are
+    // written before it is linked.
+    sched_store(c->c_reqtime, time);
+    c->c_time = due;
+    sched_store(c->c_slot, head);
+    c->c_next = next;
+    if (prev)
+        prev->c_next = c;
+    else
+        sched_store(*head, c, std::memory_order_release);
+    if (x) {
+        r->list = x;
+        if (++x->count > k_walk_before_index && !x->active) {
+            x->active = true;
+            clockindex_rebuild_locked(x);
+        }
+    }
+    // The timer sleeps until the first clock is due: it must recompute its
+    // wait when the first clock changes. An empty list counts as a change
+    // even for a clock due at 0.
+    if (o == sched_global() && (wasempty || (*head)->c_time != firstdue))
+        systimer_signal();
+}
+
+[[gnu::always_inline]] inline void apply_held(t_scheduler *o, t_clock *c, bool set, double time,
+                                              double offset)
+{
+    if (set)
+        link_held(o, c, time, offset);
+    else
+        clock_unset_nolock(c);
+}
+
+// A request can wait only for a clock that is unset or in the list itself:
+// one in a list of another kind is taken out of it at once.
+inline bool may_wait(t_clock *c, t_scheduler *o)
+{
+    t_clock **slot = sched_load(c->c_slot);
+    return !slot || slot == &o->s_clocks;
+}
+
+// Leaves the request for the run that has the list of o (or whoever changes
+// the list next), which carries out the waiting requests before it looks
+// at the list; false without memory for it.
+bool post_request(t_scheduler *o, t_clock *c, bool set, double time, double offset)
+{
+    std::atomic_ref<t_clockrequest *> inbox(sched_inbox(o));
+    auto *q = new (std::nothrow) t_clockrequest{inbox.load(std::memory_order_relaxed), c, time, offset, set};
+    if (!q)
+        return false;
+    while (!inbox.compare_exchange_weak(q->next, q, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    // A callback already handed to the main thread is cancelled now, not
+    // when the request is carried out: the main thread may serve it first.
+    if (!set)
+        if (t_qelem *e = sched_load(c->c_qelem))
+            qelem_unset(e);
+    return true;
+}
+
+[[gnu::always_inline]] inline void drain_waiting(t_scheduler *o)
+{
+    if (sched_load(sched_inbox(o), std::memory_order_acquire))
+        sched_list_drain(o);
+}
+
+// Sets (or unsets) c, a clock of s. A list is changed under its mutex, or
+// in place by the thread of the run that has it (a list other than the
+// global one). Another thread that finds such a run going on leaves a
+// request for it rather than waiting; a request that comes as the run ends
+// is carried out by the next to change the list, before its own change.
+void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
+{
+    for (;;) {
+        t_scheduler *o = sched_list_owner(s);
+        if (!o)
+            return;
+        if (o == g_sched_owned) {
+            drain_waiting(o);
+            apply_held(o, c, set, time, offset);
+            return;
+        }
+        sched_mutex_lock(o->s_mutex);
+        if (sched_list_owner(s) != o) {
+            sched_mutex_unlock(o->s_mutex);
+            continue;
+        }
+        if (!sched_load(reinterpret_cast<t_schedrec *>(o)->running, std::memory_order_acquire)) {
+            drain_waiting(o);
+            apply_held(o, c, set, time, offset);
+            sched_mutex_unlock(o->s_mutex);
+            return;
+        }
+        const bool posted = may_wait(c, o) && post_request(o, c, set, time, offset);
+        sched_mutex_unlock(o->s_mutex);
+        if (posted)
+            return;
+        // Without memory for a request, or for a clock in a list of another
+        // kind (taken out of it at once), the run is waited for.
+        const t_listhold held = sched_list_hold(s);
+        if (held.owner)
+            apply_held(held.owner, c, set, time, offset);
+        sched_list_release(held);
+        return;
+    }
+}
+
+} // namespace
+
+void sched_list_drain(t_scheduler *o)
+{
+    t_clockrequest *h =
+        std::atomic_ref<t_clockrequest *>(sched_inbox(o)).exchange(nullptr, std::memory_order_acquire);
+    t_clockrequest *fifo = nullptr;
+    while (h) {
+        t_clockrequest *n = h->next;
+        h->next = fifo;
+        fifo = h;
+        h = n;
+    }
+    while (fifo) {
+        t_clockrequest *q = fifo;
+        fifo = q->next;
+        // A clock whose scheduler has been chained to the global one since
+        // goes to the list that applies now.
+        if (sched_list_owner(clock_scheduler(q->clock)) == o)
+            apply_held(o, q->clock, q->set, q->time, q->offset);
+        else if (q->set)
+            clock_fset2(q->clock, q->time, q->offset);
+        else
+            clock_unset(q->clock);
+        delete q;
+    }
+}
+
+t_listhold sched_list_hold(t_scheduler *s)
+{
+    for (;;) {
+        t_scheduler *o = sched_list_owner(s);
+        if (!o)
+            return {nullptr, 0};
+        if (o == g_sched_owned) {
+            drain_waiting(o);
+            return {o, 0};
+        }
+        // Another list's run is waited for: it changes the list without
+        // the mutex.
+        const bool global = o == sched_global();
+        if (!global)
+            critical_enter(o->s_critical);
+        sched_mutex_lock(o->s_mutex);
+        if (sched_list_owner(s) == o) {
+            drain_waiting(o);
+            return {o, global ? 1 : 2};
+        }
+        sched_mutex_unlock(o->s_mutex);
+        if (!global)
+            critical_exit(o->s_critical);
+    }
+}
+
+void sched_list_release(t_listhold h)
+{
+    if (h.how)
+        sched_mutex_unlock(h.owner->s_mutex);
+    if (h.how == 2)
+        critical_exit(h.owner->s_critical);
+}
+
+bool clock_unset_now(t_clock *c)
+{
+    const t_listhold held = sched_list_hold(clock_scheduler(c));
+    const bool was = unlink_held(c);
+    sched_list_release(held);
+    return was;
+}
+
 extern "C" {
 
 t_clock *clock_new_withscheduler(void *owner, method fn, t_scheduler *s)
@@ -516,7 +746,7 @@ void clock_dofree(t_clock *c)
     if (!c)
         return;
     RegionGuard guard(c);
-    clock_unset(c);
+    clock_unset_now(c);
     if (t_qelem *q = sched_load(c->c_qelem)) {
         sched_store(c->c_qelem, static_cast<t_qelem *>(nullptr));
         qelem_free(q);
@@ -534,63 +764,14 @@ void clock_fset2(t_clock *c, double time, double offset)
     t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
     if (!s)
         return;
-    t_scheduler *o = sched_lock_owner(s);
-    if (!o)
+    // The common case, a clock set again by a callback of its list's run,
+    // in place.
+    if (s == g_sched_owned && !sched_load(s->s_chained)) {
+        drain_waiting(s);
+        link_held(s, c, time, offset);
         return;
-    if (sched_load(c->c_slot)) {
-        clock_unlink_locked(c);
-        sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
     }
-    t_clock **head = &o->s_clocks;
-    t_clockindex *x = owner_index(o);
-    if (x && x->head != head)
-        x = nullptr;
-    const bool wasempty = *head == nullptr;
-    const double firstdue = wasempty ? 0.0 : (*head)->c_time;
-    double due = time + offset;
-    // A due time that is not a number would compare false with every other:
-    // it would stop every walk and, first in the list, keep the clocks
-    // behind it from ever being due. It counts as due at once.
-    if (due != due)
-        due = -HUGE_VAL;
-    t_clockrec *r = rec(c);
-    t_clock *prev = nullptr, *next = nullptr;
-    if (x && x->active) {
-        r->itime = due;
-        r->iseq = x->nextseq++;
-        const t_clockindex::Around a = x->insert(c, due, r->iseq);
-        prev = a.prev;
-        next = a.next;
-    } else {
-        // A short list (or one without an index, for want of memory) is
-        // walked.
-        for (t_clock *p = *head; p && p->c_time <= due; p = p->c_next)
-            prev = p;
-        next = prev ? prev->c_next : *head;
-    }
-    // Runs look at the first clock without the mutex: its times are
-    // written before it is linked.
-    sched_store(c->c_reqtime, time);
-    c->c_time = due;
-    sched_store(c->c_slot, head);
-    c->c_next = next;
-    if (prev)
-        prev->c_next = c;
-    else
-        sched_store(*head, c, std::memory_order_release);
-    if (x) {
-        r->list = x;
-        if (++x->count > k_walk_before_index && !x->active) {
-            x->active = true;
-            clockindex_rebuild_locked(x);
-        }
-    }
-    // The timer sleeps until the first clock is due: it must recompute its
-    // wait when the first clock changes. An empty list counts as a change
-    // even for a clock due at 0.
-    if (o == sched_global() && (wasempty || (*head)->c_time != firstdue))
-        systimer_signal();
-    sched_mutex_unlock(o->s_mutex);
+    change(s, c, true, time, offset);
 }
 
 void clock_fset(t_clock *c, double time)
@@ -640,21 +821,15 @@ void clock_delay(t_clock *c, t_atom_long delay)
 void clock_unset(t_clock *c)
 {
     t_scheduler *s = clock_scheduler(c);
-    if (!c || !s)
-        return;
-    t_systhread_mutex m = scheduler_lock_clocks(s);
-    clock_unset_nolock(c);
-    systhread_mutex_unlock(m);
+    if (c && s)
+        change(s, c, false, 0.0, 0.0);
 }
 
 void clock_unset_nolock(t_clock *c)
 {
     if (!c)
         return;
-    if (sched_load(c->c_slot)) {
-        clock_unlink_locked(c);
-        sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
-    }
+    unlink_held(c);
     // A callback already handed to the main thread is cancelled as well:
     // after unsetting, nothing of the clock runs.
     if (t_qelem *q = sched_load(c->c_qelem))

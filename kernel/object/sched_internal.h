@@ -97,12 +97,60 @@ void clockindex_rebuild_locked(t_clockindex *x);
 // memory, and the list is then walked); the caller holds the list's mutex.
 t_clockindex *scheduler_clockindex_locked(t_scheduler *s);
 
+// A set or unset of a clock from another thread while a run has its list.
+struct t_clockrequest;
+
 // The record behind every scheduler: the public part, then the index of its
-// clock list.
+// clock list, the requests waiting for whoever changes the list next
+// (newest first), and whether a run has the list.
 struct t_schedrec {
     t_scheduler s;
     t_clockindex *index;
+    t_clockrequest *inbox;
+    int running; // written by the run, read by others under the mutex
 };
+
+[[gnu::always_inline]] inline t_clockrequest *&sched_inbox(t_scheduler *o)
+{
+    return reinterpret_cast<t_schedrec *>(o)->inbox;
+}
+
+// A list is changed under its mutex, except that a run of a list other
+// than the global one has the list for the run's length (it holds the poll
+// region, and has waited out any holder of the mutex): it marks the list as
+// its thread's (the mark it replaces is given back at its end), so that
+// the clocks its callbacks set and unset take no lock, and another thread
+// leaves it requests.
+extern thread_local constinit t_scheduler *g_sched_owned; // innermost run's list
+[[gnu::always_inline]] inline t_scheduler *sched_list_take(t_scheduler *o)
+{
+    t_scheduler *prev = g_sched_owned;
+    g_sched_owned = o;
+    return prev;
+}
+[[gnu::always_inline]] inline void sched_list_give(t_scheduler *prev)
+{
+    g_sched_owned = prev;
+}
+// Carries out the waiting requests, oldest first: by whoever has the list,
+// before it looks at it.
+void sched_list_drain(t_scheduler *o);
+
+// Whole-list work (emptying, moving, purging, shifting) holds the list that
+// applies to s: its mutex, after the poll region of a list other than the
+// global one (waiting for a run on another thread to end); nothing on the
+// thread whose run has it. Null owner: there is no list.
+struct t_listhold {
+    t_scheduler *owner;
+    int how;
+};
+t_listhold sched_list_hold(t_scheduler *s);
+void sched_list_release(t_listhold h);
+// Takes c out of the list it is in at once, after the requests waiting for
+// its scheduler's list, never leaving a request of its own: for a clock
+// about to be freed (its main-thread element goes with it), or to go into a
+// list of another kind. Answers whether it was in one.
+bool clock_unset_now(t_clock *c);
 
 // Unlinks c from the list its slot names; the caller holds the mutex of
 // that list. Leaves the slot alone.

@@ -685,8 +685,11 @@ void setclock_fdelay(t_setclock *y, t_clock *c, double delay)
         clock_fdelay(c, delay);
         return;
     }
-    if (get_slot(c))
-        clock_unset(c);
+    // A set of the clock still waiting for its scheduler's run would take
+    // it back out of this list.
+    if (clock_unset_now(c))
+        if (t_qelem *q = sched_load(c->c_qelem))
+            qelem_unset(q);
     const double when = x->time + delay;
     t_clock **pp = &x->clocks;
     while (*pp && (*pp)->c_reqtime <= when)

@@ -229,6 +229,8 @@ t_scheduler *scheduler_new(void)
     s->s_chained = 0;
     s->s_pluginterface = 0;
     reinterpret_cast<t_schedrec *>(s)->index = nullptr;
+    reinterpret_cast<t_schedrec *>(s)->inbox = nullptr;
+    reinterpret_cast<t_schedrec *>(s)->running = 0;
     systhread_mutex_new(&s->s_mutex, SYSTHREAD_MUTEX_NORMAL);
     critical_new(&s->s_critical);
     s_count.fetch_add(1, std::memory_order_acq_rel);
@@ -244,7 +246,7 @@ void scheduler_free(t_scheduler *s)
     t_scheduler *g = global();
     if (s != g) {
         std::vector<t_clock *> pending;
-        t_systhread_mutex m = scheduler_lock_clocks(s);
+        const t_listhold held = sched_list_hold(s);
         t_clock **pp = scheduler_getclkset(s);
         while (t_clock *c = *pp) {
             if (c->c_sched == s) {
@@ -256,7 +258,7 @@ void scheduler_free(t_scheduler *s)
             }
         }
         const bool chained = sched_load(s->s_chained) != 0;
-        systhread_mutex_unlock(m);
+        sched_list_release(held);
         if (chained)
             s_chainedcount.fetch_sub(1, std::memory_order_acq_rel);
         // The clocks of this scheduler leave the list of clocks with their
@@ -347,9 +349,9 @@ void scheduler_chaintoglobal(t_scheduler *s, long on)
     if (!s || s == g || !g)
         return;
     const bool want = on != 0;
-    t_systhread_mutex m = scheduler_lock_clocks(s);
+    const t_listhold held = sched_list_hold(s);
     if ((sched_load(s->s_chained) != 0) == want) {
-        systhread_mutex_unlock(m);
+        sched_list_release(held);
         return;
     }
     // Take the clocks of s out of the list they are in now, then put them
@@ -372,7 +374,7 @@ void scheduler_chaintoglobal(t_scheduler *s, long on)
     else
         s_chainedcount.fetch_sub(1, std::memory_order_acq_rel);
     sched_store(s->s_chained, static_cast<t_atom_long>(want ? 1 : 0));
-    systhread_mutex_unlock(m);
+    sched_list_release(held);
     while (moved) {
         t_clock *c = moved;
         moved = c->c_next;
@@ -460,7 +462,7 @@ void scheduler_shift(t_scheduler *s, double delta)
 {
     if (!s)
         return;
-    t_systhread_mutex m = scheduler_lock_clocks(s);
+    const t_listhold held = sched_list_hold(s);
     sched_store(s->s_time, sched_load(s->s_time) + delta);
     if (!is_chained(s)) {
         for (t_clock *c = s->s_clocks; c; c = c->c_next) {
@@ -471,7 +473,7 @@ void scheduler_shift(t_scheduler *s, double delta)
         }
         clockindex_rebuild_locked(reinterpret_cast<t_schedrec *>(s)->index);
     }
-    systhread_mutex_unlock(m);
+    sched_list_release(held);
 }
 
 void scheduler_run(t_scheduler *s, double until)
@@ -491,9 +493,9 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
         sched_store(s->s_timertime, systimer_gettime());
 
     if (sched_isstopped()) {
-        t_systhread_mutex m = scheduler_lock_clocks(s);
+        const t_listhold held = sched_list_hold(s);
         scheduler_emptylist_locked(&s->s_clocks);
-        systhread_mutex_unlock(m);
+        sched_list_release(held);
         return;
     }
     // A thread's timer stack is the same on every run: set up once, as soon
@@ -514,10 +516,30 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     t_current = s;
     const t_atom_long limit = sched_pollthrottle();
     const double slop = sched_slop();
+    // A list of its own is this run's for the run's length: its clocks are
+    // taken, and set again by their callbacks, without a lock.
+    const bool own = !is_chained(s);
+    t_scheduler *const prevowned = own ? sched_list_take(s) : nullptr;
+    t_clockrequest *&inbox = sched_inbox(s);
+    int &running = reinterpret_cast<t_schedrec *>(s)->running;
+    const int wasrunning = sched_load(running);
+    if (own && !wasrunning) {
+        // A thread that has the mutex may be changing the list (unless the
+        // caller has it); any that takes it from now on finds the run going
+        // on.
+        sched_store(running, 1);
+        if (!locked_by_caller) {
+            sched_mutex_lock(s->s_mutex);
+            sched_mutex_unlock(s->s_mutex);
+        }
+    }
 
     for (t_atom_long n = 0; limit < 0 || n < limit; ++n) {
         t_systhread_mutex m = nullptr;
-        if (!locked_by_caller) {
+        if (own) {
+            if (sched_load(inbox, std::memory_order_acquire))
+                sched_list_drain(s);
+        } else if (!locked_by_caller) {
             // Nothing due (the usual end of a tick) is seen without the
             // mutex. The first clock cannot be freed meanwhile, as freeing
             // waits for the poll region this run holds, and a clock is
@@ -542,6 +564,10 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
             sched_mutex_unlock(m);
         clock_run_taken(c);
     }
+    if (own) {
+        sched_store(running, wasrunning, std::memory_order_release);
+        sched_list_give(prevowned);
+    }
 
     sched_store(s->s_time, until);
     if (audio)
@@ -564,7 +590,7 @@ void scheduler_purgeclocks(t_scheduler *s, t_object *object)
     const method sfree = s_schedule_free.load(std::memory_order_acquire);
     void *records[16];
     int nrecords = 0;
-    t_systhread_mutex m = scheduler_lock_clocks(s);
+    const t_listhold held = sched_list_hold(s);
     for (t_clock **pp = scheduler_getclkset(s); *pp;) {
         t_clock *c = *pp;
         if (c->c_purgeowner == object && clock_scheduler(c) == s) {
@@ -577,7 +603,7 @@ void scheduler_purgeclocks(t_scheduler *s, t_object *object)
             pp = &c->c_next;
         }
     }
-    systhread_mutex_unlock(m);
+    sched_list_release(held);
     if (auto purgefree = s_schedule_purgefree.load(std::memory_order_acquire))
         for (int i = 0; i < nrecords; ++i)
             purgefree(records[i]);

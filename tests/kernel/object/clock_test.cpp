@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -582,6 +583,73 @@ TEST(Scheduler, ClocksSetFromAnotherThreadDuringRunsAreSeen)
         if (c)
             object_free(c);
     object_free(metro.clock);
+    object_free(s);
+}
+
+// While a run is in a callback, another thread's sets and unsets wait as
+// requests, carried out in their order before the run looks at its list
+// again; a free from another thread waits for the run. A set while the
+// region is held by something other than a run does not wait for it.
+TEST(Scheduler, RequestsFromAnotherThreadDuringARunKeepTheirOrder)
+{
+    t_scheduler *s = scheduler_new();
+    scheduler_is_run_by_pluginterface(s);
+    Rig rig;
+    Owner *unsetlater = rig.make(1, s);
+    Owner *moved = rig.make(2, s);
+    Owner *reset = rig.make(3, s);
+    Owner *late = rig.make(4, s);
+    auto *freed = new Owner{&rig, 5, nullptr};
+    freed->clock = clock_new_withscheduler(freed, M(tick), s);
+    struct Gate {
+        t_clock *clock = nullptr;
+        std::atomic<bool> inside{false}, open{false};
+    } gate;
+    gate.clock = clock_new_withscheduler(&gate, M(+[](Gate *g) {
+        g->inside.store(true);
+        while (!g->open.load())
+            std::this_thread::yield();
+    }),
+                                         s);
+    clock_fset(gate.clock, 1.0);
+    clock_fset(freed->clock, 6.0);
+    clock_fset(moved->clock, 9.0);
+    std::thread runner([&] { scheduler_run(s, 1.0); });
+    while (!gate.inside.load())
+        std::this_thread::yield();
+    std::atomic<bool> free_returned{false};
+    std::thread other([&] {
+        clock_fset(unsetlater->clock, 5.0);
+        clock_unset(unsetlater->clock);
+        clock_fset(reset->clock, 8.0);
+        clock_fset(reset->clock, 7.0);
+        clock_unset(moved->clock);
+        clock_fset(moved->clock, 3.0);
+        object_free(freed->clock);
+        free_returned.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(free_returned.load()) << "a free waits for the run that may hold its clock";
+    gate.open.store(true);
+    runner.join();
+    other.join();
+    delete freed;
+
+    // The region held by another (a box being freed, which may itself be
+    // waiting for the setting thread).
+    t_critical region = scheduler_get_timer_critical(s);
+    critical_enter(region);
+    std::thread([&] { clock_fset(late->clock, 4.0); }).join();
+    critical_exit(region);
+
+    run_all_due(s, 20.0);
+    EXPECT_EQ(ids(rig), (std::vector<int>{2, 4, 3}));
+    std::vector<double> when;
+    for (const Fired &f : rig.fired)
+        when.push_back(f.logical);
+    EXPECT_EQ(when, (std::vector<double>{3.0, 4.0, 7.0}));
+    EXPECT_FALSE(clock_isset_nolock(unsetlater->clock));
+    object_free(gate.clock);
     object_free(s);
 }
 
