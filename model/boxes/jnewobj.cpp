@@ -21,6 +21,7 @@
 #include "model/periphery/autocompletion.h"
 #include "model/periphery/jdrag_seams.h"
 
+#include "kernel/object/object_internal.h"
 #include "kernel/prefs/style_internal.h"
 #include "kiv_obex.h"
 
@@ -550,7 +551,8 @@ t_atom_long attr_flag(t_object *attr, t_symbol *flag)
     if (cache.attrflags_own) {
         t_obex_side *side = object_obex_side(attr);
         t_object *held = nullptr;
-        if (!side || !side->attributes || hashtab_lookup(side->attributes, flag, &held) != 0 || !held)
+        if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
+            hashtab_lookup(side->attributes, flag, &held) != 0 || !held)
             return 0;
     }
     return object_attr_getlong(attr, flag);
@@ -689,6 +691,10 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
 // The attributes of obj whose attribute attribute `flag` is nonzero, as above.
 t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
 {
+    // During a save the class's record answers for the saved names.
+    std::vector<t_symbol *> saved, frozennames, attrsaved;
+    if (flag == ns().save && saved_names_of(obj, saved, frozennames, attrsaved))
+        return collect_attributes(obj, std::move(saved), frozen);
     long n = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(obj, &n, &names) != 0 || !names)
