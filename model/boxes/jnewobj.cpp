@@ -436,17 +436,28 @@ bool atoms_equal(long ac, const t_atom *av, long bc, const t_atom *bv)
     return true;
 }
 
+// A style value the object inherits is not its own: written as its own it
+// would come back as a local value. "style" and "parentstyle" name the
+// style itself and are always the object's.
+bool inherited_style(t_object *obj, t_symbol *name, t_object *attr)
+{
+    static t_symbol *const s_style = gensym("style"), *const s_parentstyle = gensym("parentstyle");
+    return name != s_style && name != s_parentstyle && attribute_isstyleattr(attr) &&
+           object_attr_getinherited(obj, name);
+}
+
+t_atom_long attr_flag(t_object *attr, t_symbol *flag);
+
 // The names of obj's attributes (of its `n` names) whose attribute
 // attribute `flag` is nonzero.
 std::vector<t_symbol *> flagged_attributes(t_object *obj, long n, t_symbol **names, t_symbol *flag)
 {
     std::vector<t_symbol *> chosen;
-    // A style value the object inherits is not its own: written here it
-    // would come back as a local value.
-    for (long i = 0; i < n; ++i)
-        if (names[i] && object_attr_attr_getlong(obj, names[i], flag) != 0 &&
-            !(object_attr_isstyleattr(obj, names[i]) && object_attr_getinherited(obj, names[i])))
+    for (long i = 0; i < n; ++i) {
+        t_object *attr = names[i] ? object_attr_get(obj, names[i]) : nullptr;
+        if (attr && attr_flag(attr, flag) != 0 && !inherited_style(obj, names[i], attr))
             chosen.push_back(names[i]);
+    }
     return chosen;
 }
 
@@ -536,6 +547,9 @@ const t_classattrs *class_attrs(t_object *obj)
 t_atom_long attr_flag(t_object *attr, t_symbol *flag)
 {
     t_savecache &cache = savecache();
+    // Outside a save nothing clears what it learnt of attribute classes.
+    if (!cache.depth)
+        return object_attr_getlong(attr, flag);
     t_kivclass *c = object_class(attr);
     if (c != cache.attrclass) {
         const t_nsyms &s = ns();
@@ -593,8 +607,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
             return;
         const bool save = attr_flag(attr, s.save) != 0, freeze = attr_flag(attr, s.frozen) != 0;
         if (save || freeze) {
-            const bool skip = name != gensym("style") && name != gensym("parentstyle") &&
-                              attribute_isstyleattr(attr) && object_attr_getinherited(obj, name);
+            const bool skip = inherited_style(obj, name, attr);
             if (save && !skip)
                 saved.push_back(name);
             if (freeze && !skip)
@@ -691,10 +704,6 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
 // The attributes of obj whose attribute attribute `flag` is nonzero, as above.
 t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
 {
-    // During a save the class's record answers for the saved names.
-    std::vector<t_symbol *> saved, frozennames, attrsaved;
-    if (flag == ns().save && saved_names_of(obj, saved, frozennames, attrsaved))
-        return collect_attributes(obj, std::move(saved), frozen);
     long n = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(obj, &n, &names) != 0 || !names)
