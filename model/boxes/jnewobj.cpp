@@ -481,10 +481,14 @@ struct t_classattrs {
 struct t_savecache {
     long depth = 0;
     std::unordered_map<t_kivclass *, t_classattrs> classes;
-    // The class of the attributes last asked for their flags, and whether
-    // those flags can only be attributes of each attribute's own.
-    t_kivclass *attrclass = nullptr;
-    bool attrflags_own = false;
+    // The classes of the attributes asked for their flags, and whether
+    // those flags can only be attributes of each attribute's own: a save
+    // goes between a few such classes box after box.
+    struct t_attrclass {
+        t_kivclass *c = nullptr;
+        bool own = false;
+    };
+    t_attrclass attrclasses[4];
 };
 
 t_savecache &savecache()
@@ -551,7 +555,9 @@ t_atom_long attr_flag(t_object *attr, t_symbol *flag)
     if (!cache.depth)
         return object_attr_getlong(attr, flag);
     t_kivclass *c = object_class(attr);
-    if (c != cache.attrclass) {
+    auto *known = std::find_if(std::begin(cache.attrclasses), std::end(cache.attrclasses),
+                               [c](const t_savecache::t_attrclass &k) { return k.c == c; });
+    if (!c || known == std::end(cache.attrclasses)) {
         const t_nsyms &s = ns();
         bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
         for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
@@ -559,10 +565,13 @@ t_atom_long attr_flag(t_object *attr, t_symbol *flag)
             if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
                 own = false;
         }
-        cache.attrclass = c;
-        cache.attrflags_own = own;
+        // The newest first; the oldest goes.
+        std::move_backward(std::begin(cache.attrclasses), std::end(cache.attrclasses) - 1,
+                           std::end(cache.attrclasses));
+        cache.attrclasses[0] = {c, own};
+        known = std::begin(cache.attrclasses);
     }
-    if (cache.attrflags_own) {
+    if (known->own) {
         t_obex_side *side = object_obex_side(attr);
         t_object *held = nullptr;
         if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
@@ -586,7 +595,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     t_hashtab *own = side ? side->attributes : nullptr;
     t_atom_long nown = 0;
     t_symbol **ownnames = nullptr;
-    if (own && hashtab_getsize(own) > 0 && hashtab_getkeys(own, &nown, &ownnames) != 0)
+    if (own && hashtab_getkeys(own, &nown, &ownnames) != 0)
         return false;
     // The object's own attributes replace the class's of their names: those
     // are asked of the object itself, as is every other own attribute.
@@ -650,7 +659,7 @@ void jnewobj_savecache_leave(void)
     t_savecache &cache = savecache();
     if (cache.depth > 0 && --cache.depth == 0) {
         cache.classes.clear();
-        cache.attrclass = nullptr;
+        std::fill(std::begin(cache.attrclasses), std::end(cache.attrclasses), t_savecache::t_attrclass{});
     }
 }
 
