@@ -581,6 +581,23 @@ t_atom_long attr_flag(t_object *attr, t_symbol *flag)
     return object_attr_getlong(attr, flag);
 }
 
+// An attribute's flags are read through its object, its table and the
+// table's side record, each elsewhere in memory and seldom in the cache
+// when a save comes to them. Fetching those of all of an object's own
+// attributes a step at a time lets the fetches overlap instead of each
+// waiting for the one before.
+void prefetch_flag_tables(const std::vector<t_object *> &attrs)
+{
+    for (t_object *a : attrs)
+        __builtin_prefetch(a);
+    for (t_object *a : attrs)
+        if (t_hashtab *t = object_obex_get(a))
+            __builtin_prefetch(&t->extension);
+    for (t_object *a : attrs)
+        if (t_obex_side *side = object_obex_side(a))
+            __builtin_prefetch(&side->attributes);
+}
+
 // The object's saved, frozen and attribute-saving attribute names, as the
 // walks over its names list would find them, from its class's record and
 // its own attributes; false when the class has no record.
@@ -600,18 +617,24 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     // The object's own attributes replace the class's of their names: those
     // are asked of the object itself, as is every other own attribute.
     std::vector<uint8_t> replaced(r->names.size(), 0);
-    std::vector<t_symbol *> extra;
+    std::vector<t_object *> replacing(r->names.size(), nullptr), asked;
+    std::vector<std::pair<t_symbol *, t_object *>> extra;
     for (t_atom_long i = 0; i < nown; ++i) {
+        t_object *attr = ownnames[i] ? object_attr_get(obj, ownnames[i]) : nullptr;
         const auto at = r->index.find(ownnames[i]);
-        if (at != r->index.end())
+        if (at != r->index.end()) {
             replaced[at->second] = 1;
-        else
-            extra.push_back(ownnames[i]);
+            replacing[at->second] = attr;
+        } else {
+            extra.emplace_back(ownnames[i], attr);
+        }
+        if (attr)
+            asked.push_back(attr);
     }
     if (ownnames)
         sysmem_freeptr(ownnames);
-    auto ask = [&](t_symbol *name) {
-        t_object *attr = name ? object_attr_get(obj, name) : nullptr;
+    prefetch_flag_tables(asked);
+    auto ask = [&](t_symbol *name, t_object *attr) {
         if (!attr)
             return;
         const bool save = attr_flag(attr, s.save) != 0, freeze = attr_flag(attr, s.frozen) != 0;
@@ -629,7 +652,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         t_symbol *name = r->names[i];
         const uint8_t b = r->bits[i];
         if (replaced[i]) {
-            ask(name);
+            ask(name, replacing[i]);
             continue;
         }
         if (!name || !(b & (k_bit_save | k_bit_frozen | k_bit_attr_save)))
@@ -642,8 +665,8 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         if (b & k_bit_attr_save)
             attrsaved.push_back(name);
     }
-    for (t_symbol *name : extra)
-        ask(name);
+    for (const auto &[name, attr] : extra)
+        ask(name, attr);
     return true;
 }
 
