@@ -484,11 +484,9 @@ struct t_savecache {
     // The classes of the attributes asked for their flags, and whether
     // those flags can only be attributes of each attribute's own: a save
     // goes between a few such classes box after box.
-    struct t_attrclass {
-        t_kivclass *c = nullptr;
-        bool own = false;
-    };
-    t_attrclass attrclasses[4];
+    std::unordered_map<t_kivclass *, bool> attrclasses;
+    t_kivclass *lastclass = nullptr;
+    bool lastown = false;
 };
 
 t_savecache &savecache()
@@ -555,23 +553,22 @@ t_atom_long attr_flag(t_object *attr, t_symbol *flag)
     if (!cache.depth)
         return object_attr_getlong(attr, flag);
     t_kivclass *c = object_class(attr);
-    auto *known = std::find_if(std::begin(cache.attrclasses), std::end(cache.attrclasses),
-                               [c](const t_savecache::t_attrclass &k) { return k.c == c; });
-    if (!c || known == std::end(cache.attrclasses)) {
-        const t_nsyms &s = ns();
-        bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
-        for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
-            t_object *held = nullptr;
-            if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
-                own = false;
+    if (!c || c != cache.lastclass) {
+        auto [known, made] = cache.attrclasses.try_emplace(c, false);
+        if (made) {
+            const t_nsyms &s = ns();
+            bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
+            for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
+                t_object *held = nullptr;
+                if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
+                    own = false;
+            }
+            known->second = own;
         }
-        // The newest first; the oldest goes.
-        std::move_backward(std::begin(cache.attrclasses), std::end(cache.attrclasses) - 1,
-                           std::end(cache.attrclasses));
-        cache.attrclasses[0] = {c, own};
-        known = std::begin(cache.attrclasses);
+        cache.lastclass = c;
+        cache.lastown = known->second;
     }
-    if (known->own) {
+    if (cache.lastown) {
         t_obex_side *side = object_obex_side(attr);
         t_object *held = nullptr;
         if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
@@ -682,7 +679,8 @@ void jnewobj_savecache_leave(void)
     t_savecache &cache = savecache();
     if (cache.depth > 0 && --cache.depth == 0) {
         cache.classes.clear();
-        std::fill(std::begin(cache.attrclasses), std::end(cache.attrclasses), t_savecache::t_attrclass{});
+        cache.attrclasses.clear();
+        cache.lastclass = nullptr;
     }
 }
 
