@@ -3,6 +3,7 @@
 // values, the "attr_modified" announcement, attribute arguments of new
 // objects and attribute entries of dictionaries.
 #include "kernel/object/attributes_internal.h"
+#include "kernel/object/object_internal.h"
 
 #include "kernel/object/seams.h"
 
@@ -271,7 +272,9 @@ t_object *object_attr_get(t_object *obj, t_symbol *name)
     if (!c)
         return nullptr;
     t_object *attr = nullptr;
-    if (t_hashtab *own = own_table(obj); own && hashtab_lookup(own, name, &attr) == 0 && attr)
+    if (t_obex_side *side = object_obex_side(obj); side && side->attributes &&
+                                                   obex_side_mayholdattr(side, name) &&
+                                                   hashtab_lookup(side->attributes, name, &attr) == 0 && attr)
         return attr;
     if (c->attributes && hashtab_lookup(c->attributes, name, &attr) == 0 && attr)
         return attr;

@@ -288,6 +288,9 @@ t_kiv_err object_obex_storeflags(void *x, t_symbol *key, t_object *value, t_atom
             return KIV_ERR_NONE;
         }
     }
+    // A table that comes with attributes may hold any name.
+    if (s && key == ss.attributes && value && hashtab_getsize(reinterpret_cast<t_hashtab *>(value)) > 0)
+        side_flag(s, k_obex_attrnames_all, 1);
     const t_kiv_err r = hashtab_storeflags(t, key, value, flags);
     if (r == KIV_ERR_NONE && s) {
         if (key == ss.attributes)
@@ -341,7 +344,7 @@ t_kiv_err object_obex_dumpout(void *x, t_symbol *sel, long argc, t_atom *argv)
 t_atom_ulong object_obex_flags_get(void *x)
 {
     t_obex_side *s = object_obex_side(x);
-    return s ? side_flags(s) : 0;
+    return s ? side_flags(s) & ~k_obex_attrnames_all : 0;
 }
 
 t_kiv_err object_obex_needsschedpurge_set(void *x, long on)
@@ -392,6 +395,10 @@ t_kiv_err object_addattr(void *x, t_object *attr)
     t_hashtab *attrs = subtable(static_cast<t_object *>(x), objsyms().attributes, true);
     if (!attrs)
         return KIV_ERR_GENERIC;
+    // Marked before it goes in: a reader that finds the mark clear has not
+    // missed it.
+    if (t_obex_side *s = object_obex_side(x))
+        side_flag(s, obex_attrname_bit(name), 1);
     const t_kiv_err r = hashtab_store(attrs, name, attr);
     if (r == KIV_ERR_NONE)
         object_notify(static_cast<t_object *>(x), objsyms().attr_added, attr);

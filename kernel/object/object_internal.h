@@ -1,6 +1,7 @@
 // Internals shared by the class, object, extension-table and dispatch code.
 #pragma once
 
+#include "kiv_obex.h"
 #include "kiv_types.h"
 
 #include <cstdarg>
@@ -88,4 +89,26 @@ template <class To, class From> inline To kiv_fn(From f)
         return reinterpret_cast<To>(reinterpret_cast<void (*)(void)>(f));
     else
         return reinterpret_cast<To>(f);
+}
+
+// The side record's flag bits from 16 up summarise the names its object's own
+// attributes table has ever held: one bit per name, set before the attribute
+// goes in and never cleared, all set when a whole table is installed. A name
+// whose bit is clear was never there, which spares a look-up in the table
+// for the many names an object with a few own attributes does not hold.
+constexpr int k_obex_attrnames_shift = 16;
+constexpr uint64_t k_obex_attrnames_all = ~uint64_t{0} << k_obex_attrnames_shift;
+
+static_assert(sizeof(t_atom_ulong) == sizeof(uint64_t));
+
+inline uint64_t obex_attrname_bit(const void *name)
+{
+    const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9e3779b97f4a7c15ull;
+    return uint64_t{1} << (k_obex_attrnames_shift + (h >> 40) % (64 - k_obex_attrnames_shift));
+}
+
+// False only when the object's own attributes never held `name`.
+inline bool obex_side_mayholdattr(const t_obex_side *side, const void *name)
+{
+    return (__atomic_load_n(&side->flags, __ATOMIC_ACQUIRE) & obex_attrname_bit(name)) != 0;
 }

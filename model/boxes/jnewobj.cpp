@@ -21,6 +21,7 @@
 #include "model/periphery/autocompletion.h"
 #include "model/periphery/jdrag_seams.h"
 
+#include "kernel/object/object_internal.h"
 #include "kernel/prefs/style_internal.h"
 #include "kiv_obex.h"
 
@@ -435,17 +436,28 @@ bool atoms_equal(long ac, const t_atom *av, long bc, const t_atom *bv)
     return true;
 }
 
+// A style value the object inherits is not its own: written as its own it
+// would come back as a local value. "style" and "parentstyle" name the
+// style itself and are always the object's.
+bool inherited_style(t_object *obj, t_symbol *name, t_object *attr)
+{
+    static t_symbol *const s_style = gensym("style"), *const s_parentstyle = gensym("parentstyle");
+    return name != s_style && name != s_parentstyle && attribute_isstyleattr(attr) &&
+           object_attr_getinherited(obj, name);
+}
+
+t_atom_long attr_flag(t_object *attr, t_symbol *flag);
+
 // The names of obj's attributes (of its `n` names) whose attribute
 // attribute `flag` is nonzero.
 std::vector<t_symbol *> flagged_attributes(t_object *obj, long n, t_symbol **names, t_symbol *flag)
 {
     std::vector<t_symbol *> chosen;
-    // A style value the object inherits is not its own: written here it
-    // would come back as a local value.
-    for (long i = 0; i < n; ++i)
-        if (names[i] && object_attr_attr_getlong(obj, names[i], flag) != 0 &&
-            !(object_attr_isstyleattr(obj, names[i]) && object_attr_getinherited(obj, names[i])))
+    for (long i = 0; i < n; ++i) {
+        t_object *attr = names[i] ? object_attr_get(obj, names[i]) : nullptr;
+        if (attr && attr_flag(attr, flag) != 0 && !inherited_style(obj, names[i], attr))
             chosen.push_back(names[i]);
+    }
     return chosen;
 }
 
@@ -469,10 +481,12 @@ struct t_classattrs {
 struct t_savecache {
     long depth = 0;
     std::unordered_map<t_kivclass *, t_classattrs> classes;
-    // The class of the attributes last asked for their flags, and whether
-    // those flags can only be attributes of each attribute's own.
-    t_kivclass *attrclass = nullptr;
-    bool attrflags_own = false;
+    // The classes of the attributes asked for their flags, and whether
+    // those flags can only be attributes of each attribute's own: a save
+    // goes between a few such classes box after box.
+    std::unordered_map<t_kivclass *, bool> attrclasses;
+    t_kivclass *lastclass = nullptr;
+    bool lastown = false;
 };
 
 t_savecache &savecache()
@@ -535,25 +549,50 @@ const t_classattrs *class_attrs(t_object *obj)
 t_atom_long attr_flag(t_object *attr, t_symbol *flag)
 {
     t_savecache &cache = savecache();
+    // Outside a save nothing clears what it learnt of attribute classes.
+    if (!cache.depth)
+        return object_attr_getlong(attr, flag);
     t_kivclass *c = object_class(attr);
-    if (c != cache.attrclass) {
-        const t_nsyms &s = ns();
-        bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
-        for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
-            t_object *held = nullptr;
-            if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
-                own = false;
+    if (!c || c != cache.lastclass) {
+        auto [known, made] = cache.attrclasses.try_emplace(c, false);
+        if (made) {
+            const t_nsyms &s = ns();
+            bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
+            for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
+                t_object *held = nullptr;
+                if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
+                    own = false;
+            }
+            known->second = own;
         }
-        cache.attrclass = c;
-        cache.attrflags_own = own;
+        cache.lastclass = c;
+        cache.lastown = known->second;
     }
-    if (cache.attrflags_own) {
+    if (cache.lastown) {
         t_obex_side *side = object_obex_side(attr);
         t_object *held = nullptr;
-        if (!side || !side->attributes || hashtab_lookup(side->attributes, flag, &held) != 0 || !held)
+        if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
+            hashtab_lookup(side->attributes, flag, &held) != 0 || !held)
             return 0;
     }
     return object_attr_getlong(attr, flag);
+}
+
+// An attribute's flags are read through its object, its table and the
+// table's side record, each elsewhere in memory and seldom in the cache
+// when a save comes to them. Fetching those of all of an object's own
+// attributes a step at a time lets the fetches overlap instead of each
+// waiting for the one before.
+void prefetch_flag_tables(const std::vector<t_object *> &attrs)
+{
+    for (t_object *a : attrs)
+        __builtin_prefetch(a);
+    for (t_object *a : attrs)
+        if (t_hashtab *t = object_obex_get(a))
+            __builtin_prefetch(&t->extension);
+    for (t_object *a : attrs)
+        if (t_obex_side *side = object_obex_side(a))
+            __builtin_prefetch(&side->attributes);
 }
 
 // The object's saved, frozen and attribute-saving attribute names, as the
@@ -570,29 +609,34 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     t_hashtab *own = side ? side->attributes : nullptr;
     t_atom_long nown = 0;
     t_symbol **ownnames = nullptr;
-    if (own && hashtab_getsize(own) > 0 && hashtab_getkeys(own, &nown, &ownnames) != 0)
+    if (own && hashtab_getkeys(own, &nown, &ownnames) != 0)
         return false;
     // The object's own attributes replace the class's of their names: those
     // are asked of the object itself, as is every other own attribute.
     std::vector<uint8_t> replaced(r->names.size(), 0);
-    std::vector<t_symbol *> extra;
+    std::vector<t_object *> replacing(r->names.size(), nullptr), asked;
+    std::vector<std::pair<t_symbol *, t_object *>> extra;
     for (t_atom_long i = 0; i < nown; ++i) {
+        t_object *attr = ownnames[i] ? object_attr_get(obj, ownnames[i]) : nullptr;
         const auto at = r->index.find(ownnames[i]);
-        if (at != r->index.end())
+        if (at != r->index.end()) {
             replaced[at->second] = 1;
-        else
-            extra.push_back(ownnames[i]);
+            replacing[at->second] = attr;
+        } else {
+            extra.emplace_back(ownnames[i], attr);
+        }
+        if (attr)
+            asked.push_back(attr);
     }
     if (ownnames)
         sysmem_freeptr(ownnames);
-    auto ask = [&](t_symbol *name) {
-        t_object *attr = name ? object_attr_get(obj, name) : nullptr;
+    prefetch_flag_tables(asked);
+    auto ask = [&](t_symbol *name, t_object *attr) {
         if (!attr)
             return;
         const bool save = attr_flag(attr, s.save) != 0, freeze = attr_flag(attr, s.frozen) != 0;
         if (save || freeze) {
-            const bool skip = name != gensym("style") && name != gensym("parentstyle") &&
-                              attribute_isstyleattr(attr) && object_attr_getinherited(obj, name);
+            const bool skip = inherited_style(obj, name, attr);
             if (save && !skip)
                 saved.push_back(name);
             if (freeze && !skip)
@@ -605,7 +649,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         t_symbol *name = r->names[i];
         const uint8_t b = r->bits[i];
         if (replaced[i]) {
-            ask(name);
+            ask(name, replacing[i]);
             continue;
         }
         if (!name || !(b & (k_bit_save | k_bit_frozen | k_bit_attr_save)))
@@ -618,8 +662,8 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         if (b & k_bit_attr_save)
             attrsaved.push_back(name);
     }
-    for (t_symbol *name : extra)
-        ask(name);
+    for (const auto &[name, attr] : extra)
+        ask(name, attr);
     return true;
 }
 
@@ -635,7 +679,8 @@ void jnewobj_savecache_leave(void)
     t_savecache &cache = savecache();
     if (cache.depth > 0 && --cache.depth == 0) {
         cache.classes.clear();
-        cache.attrclass = nullptr;
+        cache.attrclasses.clear();
+        cache.lastclass = nullptr;
     }
 }
 

@@ -7,6 +7,13 @@
 
 #include "params/attr_param.h"
 
+#include "kiv_json.h"
+#include "model/document/jpatcher_write.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace paramtest;
 
 namespace
@@ -197,6 +204,83 @@ TEST_F(AttrParam, SettingsAreSavedWithTheBoxAndComeBack)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(name(p), "resonance");
     EXPECT_EQ(p->order, 3);
+}
+
+// The document's save asks each class's attributes once for all its boxes;
+// a box's own copies of them, and what was added to those copies after
+// they were made, must still come out as the box's own save writes them.
+TEST_F(AttrParam, DocumentSaveWritesEachParameterBoxAsItsOwnSaveDoes)
+{
+    auto json = [](t_dictionary *d) {
+        t_jsonwriter *w = jsonwriter_new();
+        t_handle h = nullptr;
+        std::string out;
+        if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
+            out = *h;
+        object_free(w);
+        return out;
+    };
+    t_object *named = knob();
+    object_attr_setsym(named, gensym("_parameter_longname"), gensym("cutoff"));
+    object_attr_setlong(named, gensym("_parameter_order"), 3);
+    object_attr_setsym(named, gensym("annotation_name"), gensym("Cutoff"));
+    // Saving switched on for one box's copy of a proxy, after the copy was made.
+    t_object *marked = knob();
+    object_attr_setsym(marked, gensym("_parameter_longname"), gensym("resonance"));
+    object_attr_setsym(marked, gensym("_parameter_shortname"), gensym("res"));
+    ASSERT_EQ(object_attr_addattr_parse(marked, "_parameter_shortname", "save", gensym("long"), 0, "1"), 0);
+    knob();
+    newobj("paramknob");
+    loadbang();
+
+    t_dictionary *doc = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(patcher_, doc), 0);
+    t_dictionary *pd = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&pd)), 0);
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(pd, gensym("boxes"), &ac, &av), 0);
+    std::vector<std::string> saved, alone;
+    for (long i = 0; i < ac; ++i) {
+        t_dictionary *box = nullptr;
+        auto *entry = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
+        ASSERT_EQ(dictionary_getdictionary(entry, gensym("box"), reinterpret_cast<t_object **>(&box)), 0);
+        saved.push_back(json(box));
+    }
+    for (t_object *b = jpatcher_get_firstobject(patcher_); b; b = jbox_get_nextobject(b)) {
+        t_dictionary *d = dictionary_new();
+        object_method(b, gensym("appendtodictionary"), d);
+        alone.push_back(json(d));
+        object_free(d);
+    }
+    object_free(doc);
+    ASSERT_EQ(saved.size(), 4u);
+    std::sort(saved.begin(), saved.end());
+    std::sort(alone.begin(), alone.end());
+    EXPECT_EQ(saved, alone);
+
+    // The own copies' settings, and the one copy marked for saving, as
+    // the file has them.
+    const std::string head = "{\n\t\"kivclass\" : \"newobj\",\n\t\"text\" : \"paramknob\",\n\t\"id\" : ";
+    const std::string rect = "\t\"numinlets\" : 1,\n\t\"numoutlets\" : 0,\n"
+                             "\t\"patching_rect\" : [ 30.0, 40.0, 100.0, 22.0 ],\n";
+    EXPECT_EQ(saved[0],
+              head + "\"obj-1\",\n" + rect +
+                  "\t\"saved_object_attributes\" : \t{\n\t\t\"annotation_name\" : \"Cutoff\",\n"
+                  "\t\t\"parameter_enable\" : 1\n\t}\n,\n"
+                  "\t\"saved_attribute_attributes\" : \t{\n\t\t\"valueof\" : \t\t{\n"
+                  "\t\t\t\"parameter_annotation_name\" : \"Cutoff\",\n\t\t\t\"parameter_invisible\" : 1,\n"
+                  "\t\t\t\"parameter_longname\" : \"cutoff\",\n\t\t\t\"parameter_order\" : 3,\n"
+                  "\t\t\t\"parameter_shortname\" : \"cutoff\",\n\t\t\t\"parameter_type\" : 3\n"
+                  "\t\t}\n\n\t}\n\n}\n");
+    EXPECT_EQ(saved[1],
+              head + "\"obj-2\",\n" + rect +
+                  "\t\"saved_object_attributes\" : \t{\n\t\t\"_parameter_shortname\" : \"res\",\n"
+                  "\t\t\"parameter_enable\" : 1\n\t}\n,\n"
+                  "\t\"saved_attribute_attributes\" : \t{\n\t\t\"valueof\" : \t\t{\n"
+                  "\t\t\t\"parameter_invisible\" : 1,\n\t\t\t\"parameter_longname\" : \"resonance\",\n"
+                  "\t\t\t\"parameter_shortname\" : \"res\",\n\t\t\t\"parameter_type\" : 3\n"
+                  "\t\t}\n\n\t}\n\n}\n");
 }
 
 } // namespace

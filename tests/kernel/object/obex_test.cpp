@@ -61,7 +61,8 @@ TEST(Obex, WhereTheTableLives)
     object_free(s);
 
     // A tiny class with an offset has a table too, freed with the object.
-    t_kivclass *vc = class_new("obex_test_value", nullptr, as_method(value_free), sizeof(t_object), nullptr, 0);
+    t_kivclass *vc =
+        class_new("obex_test_value", nullptr, as_method(value_free), sizeof(t_object), nullptr, 0);
     class_register(nobox(), vc);
     auto *t = static_cast<t_slotted *>(
         object_alloc(make("obex_test_tiny_slotted", offsetof(t_slotted, obex), true)));
@@ -143,6 +144,33 @@ TEST(Obex, PurgeFlagsMakeTheTable)
     EXPECT_EQ(object_obex_flags_get(x), static_cast<t_atom_ulong>(OBEX_FLAG_QUEUEPURGE));
     EXPECT_EQ(object_obex_needsconsolepurge_get(x), 0);
     object_free(x);
+}
+
+// An object's own attributes are found however they came into its table:
+// one by one, or in a whole table stored under "attributes"; names it never
+// held are not, and the flags show none of this.
+TEST(Obex, OwnAttributesAreFoundHoweverTheyCame)
+{
+    auto *x = static_cast<t_object *>(object_alloc(lazy_class()));
+    std::vector<t_symbol *> names;
+    for (int i = 0; i < 100; i++)
+        names.push_back(gensym(("obex_test_own_" + std::to_string(i)).c_str()));
+    for (size_t i = 0; i < names.size(); i += 2) {
+        ASSERT_EQ(object_addattr(x, attribute_new(names[i]->name, gensym("long"), 0, nullptr, nullptr)), 0);
+        for (size_t j = 0; j < names.size(); j++)
+            ASSERT_EQ(object_attr_get(x, names[j]) != nullptr, j <= i && j % 2 == 0) << i << " " << j;
+    }
+    EXPECT_EQ(object_obex_flags_get(x), 0u);
+
+    auto *y = static_cast<t_object *>(object_alloc(lazy_class()));
+    t_hashtab *whole = hashtab_new(0);
+    hashtab_store(whole, names[1], attribute_new(names[1]->name, gensym("long"), 0, nullptr, nullptr));
+    ASSERT_EQ(object_obex_store(y, gensym("attributes"), reinterpret_cast<t_object *>(whole)), 0);
+    EXPECT_NE(object_attr_get(y, names[1]), nullptr);
+    EXPECT_EQ(object_attr_get(y, names[0]), nullptr);
+    EXPECT_EQ(object_obex_flags_get(y), 0u);
+    object_free(x);
+    object_free(y);
 }
 
 t_kiv_err has_notify(t_object *, t_symbol *, t_symbol *, void *, void *)
