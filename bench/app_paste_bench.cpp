@@ -20,8 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <chrono>
-#include <cstdio>
 
 namespace
 {
@@ -86,14 +84,8 @@ void BM_PasteIntoOpenWindow(benchmark::State &state)
     sysmem_freeptr(boxes);
     t_undomanager *undo = jpatchercontroller_getundomanager(shown.controller());
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
         shown.canvas->menu_paste(false);
-        auto t1 = std::chrono::steady_clock::now();
-        jpatcher_flushnotifications(shown.patcher);
-        auto t2 = std::chrono::steady_clock::now();
         shown.pump();
-        auto t3 = std::chrono::steady_clock::now();
-        fprintf(stderr, "paste %.1f flush %.1f pump %.1f\n", std::chrono::duration<double, std::milli>(t1 - t0).count(), std::chrono::duration<double, std::milli>(t2 - t1).count(), std::chrono::duration<double, std::milli>(t3 - t2).count());
         state.PauseTiming();
         if (jpatcher_get_count(shown.patcher) != 2 * count)
             state.SkipWithError("the paste lost boxes");
