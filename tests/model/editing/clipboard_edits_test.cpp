@@ -136,9 +136,9 @@ TEST_F(ClipboardEdits, EveryBoxKeepsAnIdOfItsOwnThroughPasteUndoAndRedo)
 // and redone, as the paste left it, box for box and cord for cord.
 TEST_F(ClipboardEdits, PasteUndoAndRedoGiveTheSameDocuments)
 {
-    paste(patcherjson({boxjson("A", 100, 100), boxjson("B", 100, 200), boxjson("C", 300, 300),
-                       boxjson("D", 20, 20)},
-                      {linejson("A", 0, "B", 0), linejson("B", 0, "C", 1), linejson("C", 1, "A", 1)}));
+    paste(patcherjson(
+        {boxjson("A", 100, 100), boxjson("B", 100, 200), boxjson("C", 300, 300), boxjson("D", 20, 20)},
+        {linejson("A", 0, "B", 0), linejson("B", 0, "C", 1), linejson("C", 1, "A", 1)}));
     // Into the background, each to its back.
     jbox_setbackground(box("A"), 1);
     jbox_setbackground(box("D"), 1);
@@ -156,13 +156,13 @@ TEST_F(ClipboardEdits, PasteUndoAndRedoGiveTheSameDocuments)
     };
     auto layers = [&] {
         std::string s;
-        for (t_object *b = jpatcher_get_firstobject(p()); b; b = jbox_get_nextobject(b))
-            s += std::string(jbox_get_background(b) ? "bg:" : "fg:") + (box("A") == b   ? "A"
-                                                                          : box("B") == b ? "B"
-                                                                          : box("C") == b ? "C"
-                                                                          : box("D") == b ? "D"
-                                                                                          : "new") +
-                 " ";
+        for (t_object *b = jpatcher_get_firstobject(p()); b; b = jbox_get_nextobject(b)) {
+            std::string name = "new";
+            for (const char *id : {"A", "B", "C", "D"})
+                if (box(id) == b)
+                    name = id;
+            s += (jbox_get_background(b) ? "bg:" : "fg:") + name + " ";
+        }
         return s;
     };
     const std::string before = text();
