@@ -19,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -83,12 +85,26 @@ void BM_PasteIntoOpenWindow(benchmark::State &state)
     jpatchercontroller_copyboxes(shown.controller(), count, boxes, 0);
     sysmem_freeptr(boxes);
     t_undomanager *undo = jpatchercontroller_getundomanager(shown.controller());
+    // A paste that grows faster than its boxes ends the row with a report,
+    // rather than holding up the run.
+    constexpr double k_cap_seconds = 60;
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         shown.canvas->menu_paste(false);
         shown.pump();
         state.PauseTiming();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
         if (jpatcher_get_count(shown.patcher) != 2 * count)
             state.SkipWithError("the paste lost boxes");
+        if (took.count() > k_cap_seconds) {
+            // The message outlives the row: the library may keep the pointer.
+            static std::string message;
+            message = "a paste of " + std::to_string(count) + " boxes took " +
+                      std::to_string(long(took.count())) + " s, over the cap";
+            state.SkipWithError(message.c_str());
+            state.ResumeTiming();
+            break;
+        }
         undomanager_undo(undo);
         shown.pump();
         state.ResumeTiming();

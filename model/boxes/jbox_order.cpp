@@ -16,6 +16,7 @@
 #include "kiv_jpatchline.h"
 
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -133,6 +134,9 @@ long order_next_to(t_object *box, t_object *other, long after)
 }
 
 t_seam_table<t_patcher_drag_services> s_drag;
+
+// The places the boxes are sorted to; main thread, for one sort.
+const std::unordered_map<void *, size_t> *s_rank = nullptr;
 
 } // namespace
 
@@ -281,9 +285,25 @@ long jpatcher_bringtofront(t_object *patcher, t_symbol *, long argc, t_atom *arg
     jpatcher_box_poptemp(patcher);
     if (after == all)
         return moved.empty() ? -1 : 0;
+    // A walk of the list under way: each move waits for its end.
+    if (linklist_isiterating(p->boxes) || after.size() != all.size()) {
+        for (t_object *b : moved)
+            jbox_bringtofront(b);
+        return 0;
+    }
+    // The list is put in that order in one stable sort, as each move would
+    // look for its box from the list's front (a paste of thousands was
+    // quadratic); the views hear of each moved box as before, in order.
+    std::unordered_map<void *, size_t> rank;
+    rank.reserve(after.size());
+    for (size_t i = 0; i < after.size(); i++)
+        rank.emplace(after[i], i);
+    s_rank = &rank;
+    linklist_sort(p->boxes, [](void *a, void *b) -> t_atom_long { return s_rank->at(a) <= s_rank->at(b); });
+    s_rank = nullptr;
     for (t_object *b : moved)
-        jbox_bringtofront(b);
-    return moved.empty() ? -1 : 0;
+        zorder(p, b);
+    return 0;
 }
 
 // ---------------------------------------------------------------- drag and drop

@@ -28,6 +28,10 @@ KIV_API void jpatcher_doboxnotify(t_object *patcher, t_symbol *s, long argc, t_a
 KIV_API void jpatcher_linenotify(t_object *patcher, t_object *cord, t_symbol *msg);
 KIV_API void jpatcher_dolinenotify(t_object *patcher, t_symbol *s, long argc, t_atom *argv);
 KIV_API void jpatcher_viewnotify(t_object *patcher, t_object *view, t_symbol *msg);
+// Tells the views now where a change of count boxes and cords begins and
+// ends (nothing for fewer than a large batch's worth), so that they lay
+// out what it changes once; freeings are told at once, outside any pass.
+KIV_API void jpatcher_viewbatch(t_object *patcher, long begin, long count);
 // Runs every notification still waiting for the patcher's views now.
 KIV_API void jpatcher_flushnotifications(t_object *patcher);
 // One typed message: atoms[0] the selector symbol, the rest its arguments.

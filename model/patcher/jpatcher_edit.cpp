@@ -361,9 +361,14 @@ t_kiv_err jpatcher_remove(t_object *patcher, t_symbol *, long argc, t_atom *argv
             boxes.push_back(b);
     }
     // One walk over the cords for all the boxes, before any box goes.
+    std::vector<t_object *> cords;
     for (t_object *c : paste_members(jp(patcher)->lines))
         if (set.count(jl(c)->box1) || set.count(jl(c)->box2))
-            object_free(c);
+            cords.push_back(c);
+    const long told = long(boxes.size() + cords.size());
+    jpatcher_viewbatch(patcher, 1, told);
+    for (t_object *c : cords)
+        object_free(c);
     // Each box, freed, is looked for in the patcher's list from its front;
     // freed in the list's order, front first, the search passes only the
     // boxes that stay (undoing a paste of thousands, the newest boxes at
@@ -379,6 +384,7 @@ t_kiv_err jpatcher_remove(t_object *patcher, t_symbol *, long argc, t_atom *argv
     for (t_object *b : boxes)
         jpatcher_deleteobj(patcher, b);
     g_paste_cordsfreed = outer;
+    jpatcher_viewbatch(patcher, 0, told);
     return 0;
 }
 

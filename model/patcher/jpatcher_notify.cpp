@@ -358,6 +358,13 @@ void jpatcher_dolinenotify(t_object *patcher, t_symbol *, long argc, t_atom *arg
 
 void jpatcher_viewnotify(t_object *, t_object *, t_symbol *) {}
 
+void jpatcher_viewbatch(t_object *patcher, long begin, long count)
+{
+    if (!patcher || jp(patcher)->freeing || count < long(k_viewbatch))
+        return;
+    send_views(patcher, JP_SYM("patchernotify"), begin ? JP_SYM("batchbegin") : JP_SYM("batchend"), patcher);
+}
+
 void jpatcher_flushnotifications(t_object *patcher)
 {
     if (!patcher)

@@ -428,8 +428,11 @@ t_invocation *jpatchercontroller_create_newlines_invocation(t_jpatchercontroller
     const t_kiv_err err = jpatcher_linestodictionaries(patcher_of(x), count, own.data(), &dicts);
     if (err != 0 || !dicts)
         return nullptr;
+    // Made again, each cord goes to the front of the patcher's list: recorded
+    // last first, they come back in the order they stood (a redone paste
+    // saved its cords reversed).
     std::vector<t_atom> args;
-    for (long i = 0; i < count; i++)
+    for (long i = count; i-- > 0;)
         if (dicts[i].type == A_OBJ && dicts[i].value.w_obj)
             args.push_back(dicts[i]);
     sysmem_freeptr(dicts);

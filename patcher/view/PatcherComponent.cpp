@@ -640,7 +640,10 @@ void PatcherComponent::scrollViewportToShow(const t_rect &rect, bool animate)
 
 void PatcherComponent::fadeOutOrHide(juce::Component *c, int fadetime)
 {
-    juce::ComponentAnimator *a = fadetime > 0 && was_painted(c) ? animator_for(c) : nullptr;
+    // While a batch holds the world off screen there is nothing to fade
+    // from; a fade would take a picture of every component going.
+    juce::ComponentAnimator *a =
+        fadetime > 0 && !worldHeldForBatch && was_painted(c) ? animator_for(c) : nullptr;
     if (a && c->isVisible())
         a->fadeOut(c, fadetime);
     else
@@ -770,6 +773,8 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
 void PatcherComponent::patchernotify_batchbegin()
 {
     inBatch = true;
+    if (batchDepth++ > 0)
+        return;
     if (worldHeldForBatch || !worldComponent || !worldComponent->isVisible() || !isShowing())
         return;
     if (worldComponent->hasKeyboardFocus(true) || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
@@ -783,6 +788,8 @@ void PatcherComponent::patchernotify_batchbegin()
 
 void PatcherComponent::patchernotify_batchend()
 {
+    if (batchDepth > 0 && --batchDepth > 0)
+        return;
     inBatch = false;
     stackBatchMade();
     if (!worldHeldForBatch)
@@ -795,15 +802,19 @@ void PatcherComponent::patchernotify_batchend()
         worldComponent->setVisible(true);
 }
 
-// Each box made in the batch goes just behind the nearest box in front of
-// it in its layer, as restack places one box; the model's order is read
-// once, where asking each box for its neighbours walks the whole list.
+// Each box made or restacked in the batch goes just behind the nearest box
+// in front of it in its layer, as restack places one box; the model's order
+// is read once, where asking each box for its neighbours walks the whole
+// list (a paste brings every new box to the front, one at a time).
 void PatcherComponent::stackBatchMade()
 {
-    if (batchMade.empty())
+    if (batchMade.empty() && batchRestacked.empty())
         return;
     std::unordered_set<t_object *> made(batchMade.begin(), batchMade.end());
+    std::unordered_set<t_object *> placed(made);
+    placed.insert(batchRestacked.begin(), batchRestacked.end());
     batchMade.clear();
+    batchRestacked.clear();
     long count = 0;
     t_atom *all = nullptr;
     if (jpatcher_getboxes(patcher, &count, &all) != 0)
@@ -816,7 +827,7 @@ void PatcherComponent::stackBatchMade()
             continue;
         const bool background = jbox_get_background(box) != 0;
         StackedLayer &stack = background ? *backgroundBoxStack : *boxStack;
-        if (made.count(box)) {
+        if (placed.count(box)) {
             juce::Component *layer = background ? backgroundBoxLayer.get() : boxLayer.get();
             if (!stack.contains(c) && !layer->isVisible())
                 selectedBoxes.deselect(c);
@@ -827,7 +838,8 @@ void PatcherComponent::stackBatchMade()
                 stack.toFront(c);
             c->setVisible(!jbox_hiddenforview(box, view));
             // Its bounds were set with no run around it.
-            c->updateComponentBounds();
+            if (made.count(box))
+                c->updateComponentBounds();
         }
         if (stack.contains(c))
             inFront[background ? 1 : 0] = c;
@@ -1110,8 +1122,13 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
 
 void PatcherComponent::boxnotify_zorder(t_object *box)
 {
-    if (BoxComponent *c = boxComponentFromBox(box))
+    BoxComponent *c = boxComponentFromBox(box);
+    if (c && inBatch) {
+        otherBoxesSerial++;
+        batchRestacked.push_back(box);
+    } else if (c) {
         restack(box, c);
+    }
 }
 
 void PatcherComponent::boxnotify_background(t_object *box)

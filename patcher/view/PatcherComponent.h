@@ -787,9 +787,12 @@ class PatcherComponent : public juce::Component,
     std::unique_ptr<PatcherContentComponent> contentComponent;
     std::unique_ptr<juce::Component> worldComponent;
     bool worldHeldForBatch = false;
-    // Boxes made during a batch, stacked at its end in one walk of the model.
+    // Boxes made or restacked during a batch, stacked at its end in one walk
+    // of the model. Batches may nest: a removal of many boxes brackets what
+    // it frees, and a pass of notifications may run inside it.
     bool inBatch = false;
-    std::vector<t_object *> batchMade;
+    int batchDepth = 0;
+    std::vector<t_object *> batchMade, batchRestacked;
     void stackBatchMade();
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching

@@ -490,8 +490,26 @@ void PatcherComponent::freeBoxSizingComponentsForBoxComponent(BoxComponent *comp
         return;
     auto handles = std::move(it->second);
     sizingComponents.erase(it);
-    while (!handles.empty())
+    // The handles of every selected box share one layer, and a component
+    // going looks for itself among its siblings from the first: the boxes
+    // of a large selection, removed newest first, each passed all the
+    // others. Sought from both ends, a handle is found near where the
+    // removals run.
+    while (!handles.empty()) {
+        if (juce::Component *layer = handles.back()->getParentComponent()) {
+            const int n = layer->getNumChildComponents();
+            for (int lo = 0, hi = n - 1; lo <= hi; lo++, hi--) {
+                const int at = layer->getChildComponent(hi) == handles.back().get()   ? hi
+                               : layer->getChildComponent(lo) == handles.back().get() ? lo
+                                                                                      : -1;
+                if (at >= 0) {
+                    layer->removeChildComponent(at);
+                    break;
+                }
+            }
+        }
         handles.pop_back();
+    }
 }
 
 std::vector<std::pair<int, int>> PatcherComponent::getBoxSizingHandles(BoxComponent *component) const

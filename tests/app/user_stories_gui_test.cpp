@@ -672,6 +672,79 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// Many boxes at once (more than the view lays out one by one): all of a
+// chain of 80 boxes copied and pasted, undone and redone with the keyboard;
+// the redone document is saved as the paste left it, cord for cord.
+TEST_F(Story, ALargePasteIsUndoneAndRedoneToTheSameDocument)
+{
+    const fs::path file = empty("many.kivpat");
+    {
+        juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+        juce::Array<juce::var> boxes, lines;
+        for (int i = 0; i < 80; i++) {
+            auto *box = new juce::DynamicObject();
+            box->setProperty("kivclass", "newobj");
+            box->setProperty("text", "+ 1");
+            box->setProperty("id", juce::String("obj-") + juce::String(i + 1));
+            box->setProperty("numinlets", 2);
+            box->setProperty("numoutlets", 1);
+            box->setProperty("patching_rect",
+                             juce::Array<juce::var>({10 + (i % 10) * 36, 10 + (i / 10) * 30, 30, 22}));
+            auto *entry = new juce::DynamicObject();
+            entry->setProperty("box", juce::var(box));
+            boxes.add(juce::var(entry));
+            if (i == 0)
+                continue;
+            auto *line = new juce::DynamicObject();
+            line->setProperty("source", juce::Array<juce::var>({juce::String("obj-") + juce::String(i), 0}));
+            line->setProperty("destination",
+                              juce::Array<juce::var>({juce::String("obj-") + juce::String(i + 1), 0}));
+            auto *lineEntry = new juce::DynamicObject();
+            lineEntry->setProperty("patchline", juce::var(line));
+            lines.add(juce::var(lineEntry));
+        }
+        patcher->setProperty("boxes", boxes);
+        patcher->setProperty("lines", lines);
+        patcher->setProperty("rect", juce::Array<juce::var>({100, 100, 500, 400}));
+        std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    }
+    start({file.string()});
+    const Window w = window("many");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 450, 350);
+    keys("ctrl+e");
+    click(w, 450, 350);
+    const struct Step {
+        const char *what;
+        std::vector<std::string> keys;
+        size_t boxes;
+        int cords;
+    } steps[] = {
+        {"Ctrl+A, Ctrl+C, Ctrl+V", {"ctrl+a", "ctrl+c", "ctrl+v"}, 160, 158},
+        {"Ctrl+Z", {"ctrl+z"}, 80, 79},
+        {"Ctrl+Shift+Z", {"ctrl+shift+z"}, 160, 158},
+    };
+    std::string pasted;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const std::string &k : step.keys)
+            keys(k);
+        keys("ctrl+s");
+        const Saved s = saved(
+            file, [&](const Saved &s) { return s.boxes.size() == step.boxes && s.cords == step.cords; });
+        EXPECT_EQ(s.boxes.size(), step.boxes);
+        EXPECT_EQ(s.cords, step.cords);
+        if (pasted.empty())
+            pasted = read(file);
+        else if (step.boxes == 160)
+            EXPECT_EQ(read(file), pasted);
+    }
+    shoot(".redone");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // A box whose class does not exist: the console names the class, the box
 // keeps its text (its placeholder is drawn: see the picture) and is saved.
 TEST_F(Story, ABoxOfAClassThatDoesNotExistIsKeptAndNamedInTheConsole)

@@ -8,6 +8,9 @@
 
 #include "kiv_jbox.h"
 #include "kiv_undo.h"
+#include "kiv_json.h"
+#include "model/document/jpatcher_write.h"
+#include "model/boxes/jbox_order.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -126,6 +129,58 @@ TEST_F(ClipboardEdits, EveryBoxKeepsAnIdOfItsOwnThroughPasteUndoAndRedo)
     four = all();
     ASSERT_EQ(jpatchercontroller_duplicateboxes(c, long(four.size()), four.data()), 0);
     EXPECT_EQ(ids(), 8u);
+}
+
+// A paste brings its copies to the front of their own layers, background
+// ones in front of the background only; undone, the document is as it was,
+// and redone, as the paste left it, box for box and cord for cord.
+TEST_F(ClipboardEdits, PasteUndoAndRedoGiveTheSameDocuments)
+{
+    paste(patcherjson(
+        {boxjson("A", 100, 100), boxjson("B", 100, 200), boxjson("C", 300, 300), boxjson("D", 20, 20)},
+        {linejson("A", 0, "B", 0), linejson("B", 0, "C", 1), linejson("C", 1, "A", 1)}));
+    // Into the background, each to its back.
+    jbox_setbackground(box("A"), 1);
+    jbox_setbackground(box("D"), 1);
+    auto text = [&] {
+        t_dictionary *d = dictionary_new();
+        EXPECT_EQ(jpatcher_appendtodictionary(p(), d), 0);
+        t_jsonwriter *w = jsonwriter_new();
+        std::string out;
+        t_handle h = nullptr;
+        if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
+            out = *h;
+        object_free(w);
+        object_free(d);
+        return out;
+    };
+    auto layers = [&] {
+        std::string s;
+        for (t_object *b = jpatcher_get_firstobject(p()); b; b = jbox_get_nextobject(b)) {
+            std::string name = "new";
+            for (const char *id : {"A", "B", "C", "D"})
+                if (box(id) == b)
+                    name = id;
+            s += (jbox_get_background(b) ? "bg:" : "fg:") + name + " ";
+        }
+        return s;
+    };
+    const std::string before = text();
+    ASSERT_EQ(layers(), "bg:D bg:A fg:C fg:B ");
+    std::vector<t_atom> abc = atoms({"A", "B", "C"});
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 3, abc.data(), 0), 0);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(layers(), "bg:D bg:A bg:new fg:C fg:B fg:new fg:new ");
+    EXPECT_EQ(cords().size(), 6u);
+    const std::string pasted = text();
+    ASSERT_NE(pasted, before);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_EQ(text(), before);
+        ASSERT_EQ(jpatchercontroller_redo(c), 0);
+        EXPECT_EQ(text(), pasted);
+    }
 }
 
 TEST_F(ClipboardEdits, CutThenPastePutsTheBoxesBack)

@@ -4,6 +4,7 @@
 // in a locked view, and scaling clips its factor.
 #include "tests/model/edits_fixture.h"
 #include "model/patcher/jpatcher_script.h"
+#include "model/boxes/jbox_order.h"
 
 namespace
 {
@@ -106,6 +107,37 @@ TEST_F(Stacking, ASetKeepsItsOrderAndTheOthersKeepTheirs)
         // The set named out of its order, and once twice.
         send(c.msg, {boxatom("D"), boxatom("B"), boxatom("D")});
         EXPECT_EQ(order(), c.after);
+    }
+}
+
+// Background boxes of the set come to the front of the background only,
+// each layer's moved boxes in their present order, as if each were brought
+// to the front in turn; every moved box is told of once, in that order.
+TEST_F(Stacking, ASetWithBackgroundBoxesComesFrontInEachLayer)
+{
+    five();
+    jbox_setbackground(box("C"), 1);
+    jbox_setbackground(box("E"), 1);
+    ASSERT_EQ(order(), (std::vector<std::string>{"E", "C", "A", "B", "D"}));
+    jpatcher_flushnotifications(p());
+    struct Case {
+        std::vector<const char *> set;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {{"A", "E"}, {"C", "E", "B", "D", "A"}},
+        {{"D", "C", "B"}, {"E", "C", "A", "B", "D"}},
+        {{"B", "C", "E", "A"}, {"E", "C", "D", "A", "B"}},
+        {{"B", "A"}, {"E", "C", "D", "A", "B"}}, // in place already
+        {{"D", "E", "A", "B"}, {"C", "E", "D", "A", "B"}},
+    };
+    for (const Case &k : cases) {
+        std::vector<t_atom> set;
+        for (const char *id : k.set)
+            set.push_back(boxatom(id));
+        EXPECT_EQ(send("bringtofront", set), 0);
+        EXPECT_EQ(order(), k.after);
+        EXPECT_EQ(jpatcher_get_count(p()), 5);
     }
 }
 
