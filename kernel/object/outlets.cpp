@@ -92,7 +92,7 @@ struct t_outlet_threadrec {
     uintptr_t nestedlimit = UINTPTR_MAX;
     t_object *overflowowner = nullptr;
     t_atom_long overflow = 0;
-    t_dll *pending = nullptr; // linked through d_prev
+    t_dll *pending = nullptr;           // linked through d_prev
     t_delivery_frame *frames = nullptr; // traced sends in progress, newest first
 };
 
@@ -511,49 +511,67 @@ inline t_messlist *outlet_exact(void *receiver, t_symbol *s)
     return (m && m->sym == s) ? m : nullptr;
 }
 
-void deliver_bang_untyped(t_dll *r)
+// rx is the record's receiver, passed by a caller that has it already. Made
+// in place in each walk, so that a fan of receivers costs no call of its own
+// per receiver.
+[[gnu::always_inline]] inline void deliver_bang_untyped(t_dll *r, void *rx)
 {
-    if (!r->d_x1)
+    if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(r->d_x1, ps_bang)) {
+    if (t_messlist *m = outlet_exact(rx, ps_bang)) {
         if (r->d_flags & DLL_FLAG_MONITOR)
             dll_notify(r, ps_bang, 0, nullptr);
-        delivery_fn<t_bangfn>(m->fun)(r->d_x1);
+        delivery_fn<t_bangfn>(m->fun)(rx);
     } else {
-        nomess(r->d_x1, ps_bang);
+        nomess(rx, ps_bang);
     }
 }
 
-void deliver_int_untyped(t_dll *r, t_atom_long n)
+[[gnu::always_inline]] inline void deliver_int_untyped(t_dll *r, void *rx, t_atom_long n)
 {
-    if (!r->d_x1)
+    if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(r->d_x1, ps_int)) {
+    if (t_messlist *m = outlet_exact(rx, ps_int)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
             atom_setlong(&a, n);
             dll_notify(r, ps_int, 1, &a);
         }
-        delivery_fn<t_intfn>(m->fun)(r->d_x1, n);
+        delivery_fn<t_intfn>(m->fun)(rx, n);
     } else {
-        nomess(r->d_x1, ps_int);
+        nomess(rx, ps_int);
     }
 }
 
-void deliver_float_untyped(t_dll *r, double f)
+[[gnu::always_inline]] inline void deliver_float_untyped(t_dll *r, void *rx, double f)
 {
-    if (!r->d_x1)
+    if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(r->d_x1, ps_float)) {
+    if (t_messlist *m = outlet_exact(rx, ps_float)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
             atom_setfloat(&a, f);
             dll_notify(r, ps_float, 1, &a);
         }
-        delivery_fn<t_floatfn>(m->fun)(r->d_x1, f);
+        delivery_fn<t_floatfn>(m->fun)(rx, f);
     } else {
-        nomess(r->d_x1, ps_float);
+        nomess(rx, ps_float);
     }
+}
+
+inline void deliver_bang_untyped(t_dll *r)
+{
+    deliver_bang_untyped(r, r->d_x1);
+}
+
+inline void deliver_int_untyped(t_dll *r, t_atom_long n)
+{
+    deliver_int_untyped(r, r->d_x1, n);
+}
+
+inline void deliver_float_untyped(t_dll *r, double f)
+{
+    deliver_float_untyped(r, r->d_x1, f);
 }
 
 void deliver_anything(t_dll *r, t_symbol *s, long argc, t_atom *argv, long strict)
@@ -582,6 +600,18 @@ void outlet_publish_head(t_outlet *x, t_dll *head)
     // Senders on other threads read the head without a lock: the record must
     // be complete before it becomes reachable.
     std::atomic_ref<t_dll *>(x->o_connections).store(head, std::memory_order_release);
+}
+
+// Keeps the receiver of an outlet's only connection in the outlet, so that a
+// send of a single cord passes it on without waiting to read the record
+// first: along a chain of sends that read is what each hop waits for. A send
+// uses it only while it matches the record, so a list changed without
+// telling (reordered or swapped) costs speed, never a wrong receiver.
+void outlet_refresh_sole(t_outlet *x)
+{
+    t_dll *head = x->o_connections;
+    void *sole = head && !head->d_next ? head->d_x1 : nullptr;
+    std::atomic_ref<void *>(x->o_sole).store(sole, std::memory_order_relaxed);
 }
 
 const char *outlet_receiver_classname(void *receiver)
@@ -647,6 +677,7 @@ void outlet_unlink(t_outlet *x, t_dll *r)
     t_outlet_threadrec &t = s_outlet_thread;
     if (!t.outermost) {
         object_free(r); // dll_free unlinks it from its neighbours
+        outlet_refresh_sole(x);
         return;
     }
     if (r->d_prev)
@@ -657,6 +688,7 @@ void outlet_unlink(t_outlet *x, t_dll *r)
     r->d_x2 = nullptr;
     r->d_prev = t.pending;
     t.pending = r;
+    outlet_refresh_sole(x);
 }
 
 t_dll *outlet_find(t_outlet *x, void *receiver)
@@ -804,6 +836,7 @@ t_outlet *outlet_make(void *owner, t_symbol *type)
     x->o_cacheatoms = nullptr;
     x->o_probecord = nullptr;
     x->o_deliverycount = 0;
+    x->o_sole = nullptr;
     // Outlets of proxy owners hide the announced inlet while they send; the
     // mark saves every send the trip to the owner's class.
     x->o_flags = outlet_kindof(type);
@@ -945,6 +978,7 @@ t_atom_long outlet_add(void *o, void *receiver)
     if (r->d_next)
         r->d_next->d_prev = r;
     outlet_publish_head(x, r);
+    outlet_refresh_sole(x);
     if (inlet_isinlet(receiver))
         inlet_notify(static_cast<t_inlet *>(receiver), x, r);
     critical_exit(region);
@@ -1025,13 +1059,18 @@ namespace
         deliver_bang_untyped(r);
 }
 
-inline void deliver_bang_typed(t_dll *r)
+inline void deliver_bang_typed(t_dll *r, void *rx)
 {
     auto fn = delivery_fn<t_bangfn>(r->d_x2);
     if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(r->d_x1);
+        fn(rx);
     else
         deliver_bang_record(r);
+}
+
+inline void deliver_bang_typed(t_dll *r)
+{
+    deliver_bang_typed(r, r->d_x1);
 }
 
 [[gnu::noinline]] void deliver_int_record(t_dll *r, t_atom_long n)
@@ -1050,13 +1089,18 @@ inline void deliver_bang_typed(t_dll *r)
         deliver_int_untyped(r, n);
 }
 
-inline void deliver_int_typed(t_dll *r, t_atom_long n)
+inline void deliver_int_typed(t_dll *r, void *rx, t_atom_long n)
 {
     auto fn = delivery_fn<t_intfn>(r->d_x2);
     if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(r->d_x1, n);
+        fn(rx, n);
     else
         deliver_int_record(r, n);
+}
+
+inline void deliver_int_typed(t_dll *r, t_atom_long n)
+{
+    deliver_int_typed(r, r->d_x1, n);
 }
 
 [[gnu::noinline]] void deliver_float_record(t_dll *r, double f)
@@ -1075,13 +1119,18 @@ inline void deliver_int_typed(t_dll *r, t_atom_long n)
         deliver_float_untyped(r, f);
 }
 
-inline void deliver_float_typed(t_dll *r, double f)
+inline void deliver_float_typed(t_dll *r, void *rx, double f)
 {
     auto fn = delivery_fn<t_floatfn>(r->d_x2);
     if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(r->d_x1, f);
+        fn(rx, f);
     else
         deliver_float_record(r, f);
+}
+
+inline void deliver_float_typed(t_dll *r, double f)
+{
+    deliver_float_typed(r, r->d_x1, f);
 }
 
 inline void deliver_list(t_dll *r, short argc, t_atom *argv)
@@ -1132,6 +1181,20 @@ template <typename Deliver>
 
 enum t_fastresult { FAST_SENT, FAST_GENERAL, FAST_OUTERMOST };
 
+// a == b, compared where the compiler cannot see it: told they are equal, it
+// would pass the record's receiver instead of the outlet's copy, and the next
+// hop would wait for the record to be read again.
+inline bool outlet_samereceiver(void *a, void *b)
+{
+#if defined(__x86_64__)
+    bool same;
+    asm("cmp %2, %1" : "=@ccz"(same) : "r"(a), "r"(b));
+    return same;
+#else
+    return a == b;
+#endif
+}
+
 // The lean path once the outlet's flags are known to allow it.
 template <typename Deliver> inline t_fastresult outlet_fastsend_nested(t_outlet *x, Deliver &deliver)
 {
@@ -1152,10 +1215,16 @@ template <typename Deliver, typename Walk>
     if (__builtin_expect(outlet_stackpointer() <= s_outlet_thread.nestedlimit, 0))
         return FAST_OUTERMOST;
     t_dll *only = x->o_connections;
-    if (__builtin_expect(only && !only->d_next, 1))
-        deliver(only);
-    else if (only)
+    void *sole = std::atomic_ref<void *>(x->o_sole).load(std::memory_order_relaxed);
+    if (__builtin_expect(only && !only->d_next, 1)) {
+        if (__builtin_expect(outlet_samereceiver(only->d_x1, sole), 1)) {
+            deliver(only, sole);
+        } else {
+            deliver(only, only->d_x1);
+        }
+    } else if (only) {
         walk(x);
+    }
     return FAST_SENT;
 }
 
@@ -1249,15 +1318,15 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
 }
 
 // Each typed sender tries the lean path, then (as a call of its own, so that
-// the lean path keeps few registers) the lean outermost path, then the traced
-// walk, then the general frame, told what the debugger answered if it was
-// asked. A typed send's argument is made an atom only here, for its frame.
+// the lean path keeps few registers) the lean outermost path, then (as a call
+// of its own again, so that the outermost send of every message sets up no
+// frame for what it does not use) the traced walk, then the general frame,
+// told what the debugger answered if it was asked. A typed send's argument is
+// made an atom only there, for its frame.
 template <typename Deliver, typename General>
-[[gnu::always_inline]] inline t_atom_long outlet_typed_outer(t_outlet *x, t_symbol *s, long argc,
-                                                             t_atom *argv, Deliver deliver, General general)
+[[gnu::always_inline]] inline t_atom_long outlet_typed_traced(t_outlet *x, t_symbol *s, long argc,
+                                                              t_atom *argv, Deliver deliver, General general)
 {
-    if (outlet_fastsend_outermost(x, deliver))
-        return 1;
     const t_delivery_debugger *dbg = nullptr;
     long mode = k_trace_unasked;
     if (outlet_framesend(x, s, argc, argv, WALK_TARGETS, deliver, dbg, mode))
@@ -1265,29 +1334,50 @@ template <typename Deliver, typename General>
     return general(dbg, mode);
 }
 
-[[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
+[[gnu::noinline]] t_atom_long outlet_bang_traced(t_outlet *x)
 {
-    return outlet_typed_outer(
+    return outlet_typed_traced(
         x, ps_bang, 0, nullptr, [](t_dll *r) { deliver_bang_typed(r); },
         [x](const t_delivery_debugger *dbg, long mode) { return outlet_bang_general(x, dbg, mode); });
 }
 
-[[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
+[[gnu::noinline]] t_atom_long outlet_int_traced(t_outlet *x, t_atom_long n)
 {
     t_atom a;
     atom_setlong(&a, n);
-    return outlet_typed_outer(
+    return outlet_typed_traced(
         x, ps_int, 1, &a, [n](t_dll *r) { deliver_int_typed(r, n); },
         [x, n](const t_delivery_debugger *dbg, long mode) { return outlet_int_general(x, n, dbg, mode); });
 }
 
-[[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
+[[gnu::noinline]] t_atom_long outlet_float_traced(t_outlet *x, double f)
 {
     t_atom a;
     atom_setfloat(&a, f);
-    return outlet_typed_outer(
+    return outlet_typed_traced(
         x, ps_float, 1, &a, [f](t_dll *r) { deliver_float_typed(r, f); },
         [x, f](const t_delivery_debugger *dbg, long mode) { return outlet_float_general(x, f, dbg, mode); });
+}
+
+[[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
+{
+    if (outlet_fastsend_outermost(x, [](t_dll *r) { deliver_bang_typed(r); }))
+        return 1;
+    return outlet_bang_traced(x);
+}
+
+[[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
+{
+    if (outlet_fastsend_outermost(x, [n](t_dll *r) { deliver_int_typed(r, n); }))
+        return 1;
+    return outlet_int_traced(x, n);
+}
+
+[[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
+{
+    if (outlet_fastsend_outermost(x, [f](t_dll *r) { deliver_float_typed(r, f); }))
+        return 1;
+    return outlet_float_traced(x, f);
 }
 
 // Untyped bang, int and float sends and lists and selector messages, kept
@@ -1326,10 +1416,18 @@ t_atom_long outlet_bang(void *o)
     // Typed "bang", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_BANG, 1)) {
         if (outlet_typedsend_nested(
-                x, [](t_dll *r) { deliver_bang_typed(r); }, [](t_outlet *w) { outlet_bang_walk(w); }) ==
-            FAST_SENT)
+                x, [](t_dll *r, void *rx) { deliver_bang_typed(r, rx); },
+                [](t_outlet *w) { outlet_bang_walk(w); }) == FAST_SENT)
             return 1;
         return outlet_bang_outer(x);
+    }
+    // Any other type, enabled, no proxies: the lean path of untyped sends.
+    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == 0, 1)) {
+        if (outlet_typedsend_nested(
+                x, [](t_dll *r, void *rx) { deliver_bang_untyped(r, rx); },
+                [](t_outlet *w) { outlet_bang_untyped(w); }) == FAST_SENT)
+            return 1;
+        return outlet_bang_untyped(x);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
@@ -1346,10 +1444,17 @@ t_atom_long outlet_int(void *o, t_atom_long n)
     // Typed "int", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_INT, 1)) {
         if (outlet_typedsend_nested(
-                x, [n](t_dll *r) { deliver_int_typed(r, n); }, [n](t_outlet *w) { outlet_int_walk(w, n); }) ==
-            FAST_SENT)
+                x, [n](t_dll *r, void *rx) { deliver_int_typed(r, rx, n); },
+                [n](t_outlet *w) { outlet_int_walk(w, n); }) == FAST_SENT)
             return 1;
         return outlet_int_outer(x, n);
+    }
+    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == 0, 1)) {
+        if (outlet_typedsend_nested(
+                x, [n](t_dll *r, void *rx) { deliver_int_untyped(r, rx, n); },
+                [n](t_outlet *w) { outlet_int_untyped(w, n); }) == FAST_SENT)
+            return 1;
+        return outlet_int_untyped(x, n);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
@@ -1366,10 +1471,17 @@ t_atom_long outlet_float(void *o, double f)
     // Typed "float", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_FLOAT, 1)) {
         if (outlet_typedsend_nested(
-                x, [f](t_dll *r) { deliver_float_typed(r, f); },
+                x, [f](t_dll *r, void *rx) { deliver_float_typed(r, rx, f); },
                 [f](t_outlet *w) { outlet_float_walk(w, f); }) == FAST_SENT)
             return 1;
         return outlet_float_outer(x, f);
+    }
+    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == 0, 1)) {
+        if (outlet_typedsend_nested(
+                x, [f](t_dll *r, void *rx) { deliver_float_untyped(r, rx, f); },
+                [f](t_outlet *w) { outlet_float_untyped(w, f); }) == FAST_SENT)
+            return 1;
+        return outlet_float_untyped(x, f);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
@@ -1457,6 +1569,7 @@ void substmess(void *target, t_outlet *stop, t_outlet *subst, t_symbol *s, short
         while (t && subst && n < k_substmess_maxpairs) {
             saved[n++] = {t, t->o_connections, t->o_type};
             t->o_connections = subst->o_connections;
+            outlet_refresh_sole(t);
             outlet_settype(t, subst->o_type);
             subst = subst->o_next;
             if (!subst || subst == stop)
@@ -1467,6 +1580,7 @@ void substmess(void *target, t_outlet *stop, t_outlet *subst, t_symbol *s, short
     typedmess(static_cast<t_object *>(target), s, argc, argv);
     for (int i = 0; i < n; ++i) {
         saved[i].outlet->o_connections = saved[i].connections;
+        outlet_refresh_sole(saved[i].outlet);
         outlet_settype(saved[i].outlet, saved[i].type);
     }
 }

@@ -588,6 +588,77 @@ TEST_F(Outlets, ReceiversMayChangeTheConnectionsOfTheSendingOutlet)
         }
 }
 
+// A send nested in another takes its own short way to an outlet's only
+// receiver; that way must follow the connection through every change, for
+// typed and untyped outlets alike.
+TEST_F(Outlets, ASingleCordReachesItsCurrentReceiverThroughEveryChange)
+{
+    struct Sender {
+        const char *type;
+        std::function<void(t_outlet *)> send;
+        const char *seen;
+    } senders[] = {
+        {"int", [](t_outlet *o) { outlet_int(o, 3); }, "int 3"},
+        {nullptr, [](t_outlet *o) { outlet_int(o, 3); }, "int 3"},
+        {"float", [](t_outlet *o) { outlet_float(o, 0.5); }, "float 0.5"},
+        {nullptr, [](t_outlet *o) { outlet_float(o, 0.5); }, "float 0.5"},
+        {"bang", [](t_outlet *o) { outlet_bang(o); }, "bang"},
+        {nullptr, [](t_outlet *o) { outlet_bang(o); }, "bang"},
+    };
+    for (const Sender &c : senders) {
+        const std::string what = std::string(c.type ? c.type : "untyped") + " " + c.seen;
+        t_outlet *start = bangout(owner);
+        t_probe *relay = mk("R");
+        relay->out = outlet_new(relay, c.type);
+        ASSERT_EQ(outlet_add(start, relay), 0);
+        t_probe *a = mk("A"), *b = mk("B"), *cc = mk("C");
+        std::function<void(t_probe *)> send_on = [&](t_probe *) { c.send(relay->out); };
+        relay->hook = &send_on;
+        // Each step changes the relay's connections, then a send goes through
+        // the relay, so that the relay's send is a nested one.
+        struct Step {
+            std::function<void()> change;
+            std::vector<std::string> seen;
+        } steps[] = {
+            {[&] { outlet_add(relay->out, a); }, {"A"}},
+            {[&] { outlet_add(relay->out, b); }, {"B", "A"}},
+            {[&] { outlet_rm(relay->out, b); }, {"A"}},
+            {[&] {
+                 outlet_add(relay->out, b);
+                 outlet_rm(relay->out, a);
+             },
+             {"B"}},
+            {[&] { outlet_rm(relay->out, b); }, {}},
+            {[&] { outlet_add(relay->out, cc); }, {"C"}},
+        };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            steps[i].change();
+            g_log.clear();
+            outlet_bang(start);
+            std::vector<std::string> expected{"R:bang"};
+            for (const std::string &r : steps[i].seen)
+                expected.push_back(r + ":" + c.seen);
+            EXPECT_EQ(g_log, expected) << what << ", step " << i;
+        }
+        // The receiver cuts its own cord and puts another in its place while
+        // the relay's send is in progress: the next send reaches the new one.
+        std::function<void(t_probe *)> swap = [&](t_probe *) {
+            outlet_rm(relay->out, cc);
+            outlet_add(relay->out, a);
+        };
+        cc->hook = &swap;
+        g_log.clear();
+        outlet_bang(start);
+        cc->hook = nullptr;
+        g_log.clear();
+        outlet_bang(start);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"R:bang", std::string("A:") + c.seen})) << what;
+        relay->hook = nullptr;
+        outlet_rm(relay->out, a);
+        outlet_rm(start, relay);
+    }
+}
+
 TEST_F(Outlets, AReceiverMayDeleteTheSendingOutlet)
 {
     t_outlet *o = outlet_new(owner, nullptr);
