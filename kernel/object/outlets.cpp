@@ -505,20 +505,48 @@ void outlet_cache_free_atoms(t_outlet *x)
 
 // Untyped bang, int and float: the receiver's method under exactly that
 // selector, else "doesn't understand".
-inline t_messlist *outlet_exact(void *receiver, t_symbol *s)
+//
+// A walk over a fan keeps the last answer of its own: receivers of a fan are
+// mostly of one class, and the same class with its message list unchanged
+// has the same method, as the thread's memo holds too (an answer is kept only
+// when the thread's memo holds it, so both keep the same cases).
+struct t_walkmemo {
+    const t_kivclass *c = nullptr;
+    const t_messlist *list = nullptr;
+    t_atom_long count = 0;
+    t_messlist *entry = nullptr;
+};
+
+[[gnu::always_inline]] inline t_messlist *outlet_exact(void *receiver, t_symbol *s, t_walkmemo *w = nullptr)
 {
-    t_messlist *m = dispatch_mess(static_cast<t_object *>(receiver), s);
-    return (m && m->sym == s) ? m : nullptr;
+    auto *o = static_cast<t_object *>(receiver);
+    if (w && w->c && o->messlist) {
+        const t_kivclass *c = obj_classof(o);
+        if (c == w->c && c->messlist == w->list && c->count == w->count &&
+            !(c->flags & CLASS_FLAG_OBJECTMETHODS) && w->entry->sym == s)
+            return w->entry;
+    }
+    t_messlist *m = dispatch_mess(o, s);
+    if (!m || m->sym != s)
+        return nullptr;
+    if (w && o->messlist) {
+        t_kivclass *c = obj_classof(o);
+        const t_lookupmemo &kept = dispatch_memo_slot(c, s);
+        if (c && kept.c == c && kept.sel == s && kept.entry == m && kept.list == c->messlist &&
+            kept.count == c->count)
+            *w = {c, c->messlist, c->count, m};
+    }
+    return m;
 }
 
 // rx is the record's receiver, passed by a caller that has it already. Made
 // in place in each walk, so that a fan of receivers costs no call of its own
 // per receiver.
-[[gnu::always_inline]] inline void deliver_bang_untyped(t_dll *r, void *rx)
+[[gnu::always_inline]] inline void deliver_bang_untyped(t_dll *r, void *rx, t_walkmemo *w = nullptr)
 {
     if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(rx, ps_bang)) {
+    if (t_messlist *m = outlet_exact(rx, ps_bang, w)) {
         if (r->d_flags & DLL_FLAG_MONITOR)
             dll_notify(r, ps_bang, 0, nullptr);
         delivery_fn<t_bangfn>(m->fun)(rx);
@@ -527,11 +555,12 @@ inline t_messlist *outlet_exact(void *receiver, t_symbol *s)
     }
 }
 
-[[gnu::always_inline]] inline void deliver_int_untyped(t_dll *r, void *rx, t_atom_long n)
+[[gnu::always_inline]] inline void deliver_int_untyped(t_dll *r, void *rx, t_atom_long n,
+                                                       t_walkmemo *w = nullptr)
 {
     if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(rx, ps_int)) {
+    if (t_messlist *m = outlet_exact(rx, ps_int, w)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
             atom_setlong(&a, n);
@@ -543,11 +572,12 @@ inline t_messlist *outlet_exact(void *receiver, t_symbol *s)
     }
 }
 
-[[gnu::always_inline]] inline void deliver_float_untyped(t_dll *r, void *rx, double f)
+[[gnu::always_inline]] inline void deliver_float_untyped(t_dll *r, void *rx, double f,
+                                                         t_walkmemo *w = nullptr)
 {
     if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(rx, ps_float)) {
+    if (t_messlist *m = outlet_exact(rx, ps_float, w)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
             atom_setfloat(&a, f);
@@ -1142,6 +1172,20 @@ inline void deliver_list(t_dll *r, short argc, t_atom *argv)
     stdlist(r->d_x1, ps_list, argc, argv);
 }
 
+// a == b, compared where the compiler cannot see it: told they are equal, it
+// would pass the record's receiver instead of the outlet's copy, and the next
+// hop would wait for the record to be read again.
+inline bool outlet_samereceiver(void *a, void *b)
+{
+#if defined(__x86_64__)
+    bool same;
+    asm("cmp %2, %1" : "=@ccz"(same) : "r"(a), "r"(b));
+    return same;
+#else
+    return a == b;
+#endif
+}
+
 // The walk of the lean path below. Records cut during the send are passed
 // over by the deliveries themselves (a cut record has neither receiver nor
 // method), which saves the typed deliveries a test.
@@ -1180,20 +1224,6 @@ template <typename Deliver>
 }
 
 enum t_fastresult { FAST_SENT, FAST_GENERAL, FAST_OUTERMOST };
-
-// a == b, compared where the compiler cannot see it: told they are equal, it
-// would pass the record's receiver instead of the outlet's copy, and the next
-// hop would wait for the record to be read again.
-inline bool outlet_samereceiver(void *a, void *b)
-{
-#if defined(__x86_64__)
-    bool same;
-    asm("cmp %2, %1" : "=@ccz"(same) : "r"(a), "r"(b));
-    return same;
-#else
-    return a == b;
-#endif
-}
 
 // The lean path once the outlet's flags are known to allow it.
 template <typename Deliver> inline t_fastresult outlet_fastsend_nested(t_outlet *x, Deliver &deliver)
@@ -1323,6 +1353,15 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
 // frame for what it does not use) the traced walk, then the general frame,
 // told what the debugger answered if it was asked. A typed send's argument is
 // made an atom only there, for its frame.
+// A send nested in another that did not take the lean path: the thread's
+// outermost send closed it (tracing, probing, an overflow) or the stack is
+// near its limit. The lean outermost path is no use then, and trying it
+// would cost a traced send the set-up of a frame for the walk.
+inline bool outlet_nestedclosed()
+{
+    return __builtin_expect(s_outlet_thread.outermost != nullptr, 0);
+}
+
 template <typename Deliver, typename General>
 [[gnu::always_inline]] inline t_atom_long outlet_typed_traced(t_outlet *x, t_symbol *s, long argc,
                                                               t_atom *argv, Deliver deliver, General general)
@@ -1384,24 +1423,42 @@ template <typename Deliver, typename General>
 // apart from the typed ones so that each path keeps only its own registers.
 [[gnu::noinline]] t_atom_long outlet_bang_untyped(t_outlet *x)
 {
-    auto deliver = [](t_dll *r) { deliver_bang_untyped(r); };
-    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
+    t_walkmemo w;
+    auto deliver = [&w](t_dll *r) { deliver_bang_untyped(r, r->d_x1, &w); };
+    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
+        outlet_typedsend_nested(
+            x, [](t_dll *r, void *rx) { deliver_bang_untyped(r, rx); },
+            [&deliver](t_outlet *o) { outlet_fastwalk(o, deliver); }) == FAST_SENT)
+        return 1;
+    if (outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_bang_general(x);
 }
 
 [[gnu::noinline]] t_atom_long outlet_int_untyped(t_outlet *x, t_atom_long n)
 {
-    auto deliver = [n](t_dll *r) { deliver_int_untyped(r, n); };
-    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
+    t_walkmemo w;
+    auto deliver = [n, &w](t_dll *r) { deliver_int_untyped(r, r->d_x1, n, &w); };
+    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
+        outlet_typedsend_nested(
+            x, [n](t_dll *r, void *rx) { deliver_int_untyped(r, rx, n); },
+            [&deliver](t_outlet *o) { outlet_fastwalk(o, deliver); }) == FAST_SENT)
+        return 1;
+    if (outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_int_general(x, n);
 }
 
 [[gnu::noinline]] t_atom_long outlet_float_untyped(t_outlet *x, double f)
 {
-    auto deliver = [f](t_dll *r) { deliver_float_untyped(r, f); };
-    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
+    t_walkmemo w;
+    auto deliver = [f, &w](t_dll *r) { deliver_float_untyped(r, r->d_x1, f, &w); };
+    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
+        outlet_typedsend_nested(
+            x, [f](t_dll *r, void *rx) { deliver_float_untyped(r, rx, f); },
+            [&deliver](t_outlet *o) { outlet_fastwalk(o, deliver); }) == FAST_SENT)
+        return 1;
+    if (outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_float_general(x, f);
 }
@@ -1419,15 +1476,7 @@ t_atom_long outlet_bang(void *o)
                 x, [](t_dll *r, void *rx) { deliver_bang_typed(r, rx); },
                 [](t_outlet *w) { outlet_bang_walk(w); }) == FAST_SENT)
             return 1;
-        return outlet_bang_outer(x);
-    }
-    // Any other type, enabled, no proxies: the lean path of untyped sends.
-    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == 0, 1)) {
-        if (outlet_typedsend_nested(
-                x, [](t_dll *r, void *rx) { deliver_bang_untyped(r, rx); },
-                [](t_outlet *w) { outlet_bang_untyped(w); }) == FAST_SENT)
-            return 1;
-        return outlet_bang_untyped(x);
+        return outlet_nestedclosed() ? outlet_bang_traced(x) : outlet_bang_outer(x);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
@@ -1447,14 +1496,7 @@ t_atom_long outlet_int(void *o, t_atom_long n)
                 x, [n](t_dll *r, void *rx) { deliver_int_typed(r, rx, n); },
                 [n](t_outlet *w) { outlet_int_walk(w, n); }) == FAST_SENT)
             return 1;
-        return outlet_int_outer(x, n);
-    }
-    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == 0, 1)) {
-        if (outlet_typedsend_nested(
-                x, [n](t_dll *r, void *rx) { deliver_int_untyped(r, rx, n); },
-                [n](t_outlet *w) { outlet_int_untyped(w, n); }) == FAST_SENT)
-            return 1;
-        return outlet_int_untyped(x, n);
+        return outlet_nestedclosed() ? outlet_int_traced(x, n) : outlet_int_outer(x, n);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
@@ -1474,14 +1516,7 @@ t_atom_long outlet_float(void *o, double f)
                 x, [f](t_dll *r, void *rx) { deliver_float_typed(r, rx, f); },
                 [f](t_outlet *w) { outlet_float_walk(w, f); }) == FAST_SENT)
             return 1;
-        return outlet_float_outer(x, f);
-    }
-    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == 0, 1)) {
-        if (outlet_typedsend_nested(
-                x, [f](t_dll *r, void *rx) { deliver_float_untyped(r, rx, f); },
-                [f](t_outlet *w) { outlet_float_untyped(w, f); }) == FAST_SENT)
-            return 1;
-        return outlet_float_untyped(x, f);
+        return outlet_nestedclosed() ? outlet_float_traced(x, f) : outlet_float_outer(x, f);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;

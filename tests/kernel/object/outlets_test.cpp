@@ -356,6 +356,32 @@ TEST_F(Outlets, UntypedSendToAReceiverWithoutThatMethodGoesOnWithTheNext)
     EXPECT_EQ(rows[0].poster, "otest_floatonly");
 }
 
+void probe_int_replaced(t_probe *x, t_atom_long n)
+{
+    logcall(x, "replaced int " + std::to_string(n));
+}
+
+// A fan of one class answers from the method found for the first receiver
+// while the class's methods stay as they are; a method replaced by a
+// receiver reaches every receiver after it.
+TEST_F(Outlets, AMethodChangedDuringAFanReachesTheReceiversAfterIt)
+{
+    static t_kivclass *c = make_class(
+        "otest_changing", [](t_kivclass *c) { class_addmethod(c, as_method(probe_int), "int", A_LONG, 0); });
+    t_outlet *o = outlet_new(owner, nullptr);
+    t_probe *a = mk("A", c), *b = mk("B", c), *cc = mk("C", c);
+    outlet_add(o, a);
+    outlet_add(o, b);
+    outlet_add(o, cc);
+    std::function<void(t_probe *)> replace = [](t_probe *) {
+        class_replacemethod(c, as_method(probe_int_replaced), "int", A_LONG, 0);
+    };
+    b->hook = &replace;
+    outlet_int(o, 1);
+    b->hook = nullptr;
+    EXPECT_EQ(g_log, (std::vector<std::string>{"C:int 1", "B:int 1", "A:replaced int 1"}));
+}
+
 TEST_F(Outlets, ListSelectorAndEmptyLists)
 {
     t_outlet *o = outlet_new(owner, nullptr);
