@@ -517,15 +517,9 @@ struct t_walkmemo {
     t_messlist *entry = nullptr;
 };
 
-[[gnu::always_inline]] inline t_messlist *outlet_exact(void *receiver, t_symbol *s, t_walkmemo *w = nullptr)
+t_messlist *outlet_exact(void *receiver, t_symbol *s, t_walkmemo *w)
 {
     auto *o = static_cast<t_object *>(receiver);
-    if (w && w->c && o->messlist) {
-        const t_kivclass *c = obj_classof(o);
-        if (c == w->c && c->messlist == w->list && c->count == w->count &&
-            !(c->flags & CLASS_FLAG_OBJECTMETHODS) && w->entry->sym == s)
-            return w->entry;
-    }
     t_messlist *m = dispatch_mess(o, s);
     if (!m || m->sym != s)
         return nullptr;
@@ -539,10 +533,32 @@ struct t_walkmemo {
     return m;
 }
 
-// rx is the record's receiver, passed by a caller that has it already. Made
-// in place in each walk, so that a fan of receivers costs no call of its own
-// per receiver.
-[[gnu::always_inline]] inline void deliver_bang_untyped(t_dll *r, void *rx, t_walkmemo *w = nullptr)
+// The method the walk's record or the thread's memo holds for the receiver's
+// class, else null (then the full lookup runs).
+[[gnu::always_inline]] inline t_messlist *outlet_memohit(void *receiver, t_symbol *s, t_walkmemo *w)
+{
+    auto *o = static_cast<t_object *>(receiver);
+    if (!o->messlist)
+        return nullptr;
+    const t_kivclass *c = obj_classof(o);
+    if (!c || (c->flags & CLASS_FLAG_OBJECTMETHODS))
+        return nullptr;
+    if (w && c == w->c && c->messlist == w->list && c->count == w->count && w->entry->sym == s)
+        return w->entry;
+    const t_lookupmemo &m = dispatch_memo_slot(c, s);
+    if (m.c == c && m.sel == s && m.list == c->messlist && m.count == c->count && m.entry->sym == s) {
+        if (w)
+            *w = {c, c->messlist, c->count, m.entry};
+        return m.entry;
+    }
+    return nullptr;
+}
+
+// rx is the record's receiver, passed by a caller that has it already. The
+// usual case (a method the memo holds, no monitor) is made in place in each
+// walk, so that a fan of receivers costs no call of its own per receiver;
+// the rest is a call of its own.
+[[gnu::noinline]] void deliver_bang_full(t_dll *r, void *rx, t_walkmemo *w)
 {
     if (!rx)
         return; // cut during this send
@@ -555,8 +571,7 @@ struct t_walkmemo {
     }
 }
 
-[[gnu::always_inline]] inline void deliver_int_untyped(t_dll *r, void *rx, t_atom_long n,
-                                                       t_walkmemo *w = nullptr)
+[[gnu::noinline]] void deliver_int_full(t_dll *r, void *rx, t_atom_long n, t_walkmemo *w)
 {
     if (!rx)
         return; // cut during this send
@@ -572,8 +587,7 @@ struct t_walkmemo {
     }
 }
 
-[[gnu::always_inline]] inline void deliver_float_untyped(t_dll *r, void *rx, double f,
-                                                         t_walkmemo *w = nullptr)
+[[gnu::noinline]] void deliver_float_full(t_dll *r, void *rx, double f, t_walkmemo *w)
 {
     if (!rx)
         return; // cut during this send
@@ -587,6 +601,35 @@ struct t_walkmemo {
     } else {
         nomess(rx, ps_float);
     }
+}
+
+[[gnu::always_inline]] inline void deliver_bang_untyped(t_dll *r, void *rx, t_walkmemo *w = nullptr)
+{
+    t_messlist *m = rx ? outlet_memohit(rx, ps_bang, w) : nullptr;
+    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
+        delivery_fn<t_bangfn>(m->fun)(rx);
+    else
+        deliver_bang_full(r, rx, w);
+}
+
+[[gnu::always_inline]] inline void deliver_int_untyped(t_dll *r, void *rx, t_atom_long n,
+                                                       t_walkmemo *w = nullptr)
+{
+    t_messlist *m = rx ? outlet_memohit(rx, ps_int, w) : nullptr;
+    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
+        delivery_fn<t_intfn>(m->fun)(rx, n);
+    else
+        deliver_int_full(r, rx, n, w);
+}
+
+[[gnu::always_inline]] inline void deliver_float_untyped(t_dll *r, void *rx, double f,
+                                                         t_walkmemo *w = nullptr)
+{
+    t_messlist *m = rx ? outlet_memohit(rx, ps_float, w) : nullptr;
+    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
+        delivery_fn<t_floatfn>(m->fun)(rx, f);
+    else
+        deliver_float_full(r, rx, f, w);
 }
 
 inline void deliver_bang_untyped(t_dll *r)
@@ -1425,12 +1468,7 @@ template <typename Deliver, typename General>
 {
     t_walkmemo w;
     auto deliver = [&w](t_dll *r) { deliver_bang_untyped(r, r->d_x1, &w); };
-    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
-        outlet_typedsend_nested(
-            x, [](t_dll *r, void *rx) { deliver_bang_untyped(r, rx); },
-            [&deliver](t_outlet *o) { outlet_fastwalk(o, deliver); }) == FAST_SENT)
-        return 1;
-    if (outlet_fastsend_outermost(x, deliver))
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_bang_general(x);
 }
@@ -1439,12 +1477,7 @@ template <typename Deliver, typename General>
 {
     t_walkmemo w;
     auto deliver = [n, &w](t_dll *r) { deliver_int_untyped(r, r->d_x1, n, &w); };
-    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
-        outlet_typedsend_nested(
-            x, [n](t_dll *r, void *rx) { deliver_int_untyped(r, rx, n); },
-            [&deliver](t_outlet *o) { outlet_fastwalk(o, deliver); }) == FAST_SENT)
-        return 1;
-    if (outlet_fastsend_outermost(x, deliver))
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_int_general(x, n);
 }
@@ -1453,14 +1486,42 @@ template <typename Deliver, typename General>
 {
     t_walkmemo w;
     auto deliver = [f, &w](t_dll *r) { deliver_float_untyped(r, r->d_x1, f, &w); };
-    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
-        outlet_typedsend_nested(
-            x, [f](t_dll *r, void *rx) { deliver_float_untyped(r, rx, f); },
-            [&deliver](t_outlet *o) { outlet_fastwalk(o, deliver); }) == FAST_SENT)
-        return 1;
-    if (outlet_fastsend_outermost(x, deliver))
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_float_general(x, f);
+}
+
+// The single cord of an untyped bang, int or float send, in a call of its own
+// that keeps no more than the lean typed path does; anything else goes on to
+// the untyped sender.
+template <typename Single, typename Rest>
+[[gnu::always_inline]] inline t_atom_long outlet_untyped_cord(t_outlet *x, Single single, Rest rest)
+{
+    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
+        outlet_typedsend_nested(x, single, [&rest](t_outlet *w) { rest(w); }) == FAST_SENT)
+        return 1;
+    return rest(x);
+}
+
+[[gnu::noinline]] t_atom_long outlet_bang_cord(t_outlet *x)
+{
+    return outlet_untyped_cord(
+        x, [](t_dll *r, void *rx) { deliver_bang_untyped(r, rx); },
+        [](t_outlet *w) { return outlet_bang_untyped(w); });
+}
+
+[[gnu::noinline]] t_atom_long outlet_int_cord(t_outlet *x, t_atom_long n)
+{
+    return outlet_untyped_cord(
+        x, [n](t_dll *r, void *rx) { deliver_int_untyped(r, rx, n); },
+        [n](t_outlet *w) { return outlet_int_untyped(w, n); });
+}
+
+[[gnu::noinline]] t_atom_long outlet_float_cord(t_outlet *x, double f)
+{
+    return outlet_untyped_cord(
+        x, [f](t_dll *r, void *rx) { deliver_float_untyped(r, rx, f); },
+        [f](t_outlet *w) { return outlet_float_untyped(w, f); });
 }
 
 } // namespace
@@ -1481,7 +1542,7 @@ t_atom_long outlet_bang(void *o)
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
     if (x->o_type != ps_bang)
-        return outlet_bang_untyped(x);
+        return outlet_bang_cord(x);
     return outlet_bang_general(x);
 }
 
@@ -1501,7 +1562,7 @@ t_atom_long outlet_int(void *o, t_atom_long n)
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
     if (x->o_type != ps_int)
-        return outlet_int_untyped(x, n);
+        return outlet_int_cord(x, n);
     return outlet_int_general(x, n);
 }
 
@@ -1521,7 +1582,7 @@ t_atom_long outlet_float(void *o, double f)
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
     if (x->o_type != ps_float)
-        return outlet_float_untyped(x, f);
+        return outlet_float_cord(x, f);
     return outlet_float_general(x, f);
 }
 
