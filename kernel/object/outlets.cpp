@@ -395,7 +395,16 @@ template <typename Deliver>
         traced = {t.frames, x, tracesel, argc, argv, nullptr, 0};
         t.frames = tracing = &traced;
     }
-    outlet_walk(x, t, x->o_owner, dbg, (walkflags & WALK_TARGETS) ? tracing : nullptr, deliver);
+    // A single cord without a breakpoint, the usual case, needs neither the
+    // debugger (nothing is recorded before its delivery) nor the gate after.
+    t_dll *only = x->o_connections;
+    if (tracing && (walkflags & WALK_TARGETS) && only && !only->d_next && only->d_x1 &&
+        !(only->d_flags & DLL_FLAG_BREAKPOINT)) {
+        traced.target = only;
+        deliver(only);
+    } else {
+        outlet_walk(x, t, x->o_owner, dbg, (walkflags & WALK_TARGETS) ? tracing : nullptr, deliver);
+    }
     if (tracing) {
         t.frames = traced.older;
         if (traced.recorded)
