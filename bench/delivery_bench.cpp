@@ -3,6 +3,7 @@
 // same arithmetic. Items are deliveries (or calls), so the ratio of two
 // items-per-second figures is the cost ratio per delivery.
 #include "kiv.h"
+#include "objects/objects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +150,42 @@ void BM_Anything(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * k_chain);
 }
 BENCHMARK(BM_Anything);
+
+// The same chain of ten through the built-in "+ 1" boxes, as a patch has it.
+void BM_PlusOneChain(benchmark::State &state)
+{
+    kiv_internals_init();
+    auto *source = static_cast<t_hop *>(object_alloc(hop_class()));
+    source->out = outlet_new(source, "int");
+    t_atom one;
+    atom_setlong(&one, 1);
+    std::array<t_object *, k_chain> plus{};
+    for (t_object *&p : plus) {
+        p = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("+"), 1, &one));
+        if (!p) {
+            state.SkipWithError("no \"+\" box");
+            return;
+        }
+    }
+    auto *sink = static_cast<t_hop *>(object_alloc(hop_class()));
+    sink->acc = 0;
+    sink->out = outlet_new(sink, "int");
+    outlet_add(source->out, plus[0]);
+    for (int i = 0; i + 1 < k_chain; ++i)
+        outlet_add(outlet_nth(plus[i], 0), plus[i + 1]);
+    outlet_add(outlet_nth(plus[k_chain - 1], 0), sink);
+    t_atom_long n = 0;
+    for (auto _ : state)
+        outlet_int(source->out, n++);
+    if (state.iterations() > 0 && sink->acc == 0)
+        state.SkipWithError("the chain did not reach its end");
+    state.SetItemsProcessed(state.iterations() * k_chain);
+    object_free(source);
+    for (t_object *p : plus)
+        object_free(p);
+    object_free(sink);
+}
+BENCHMARK(BM_PlusOneChain);
 
 // One bang outlet feeding many receivers, as a button or a trigger wired to
 // every box of a patch: items are deliveries, so the figure shows what the
