@@ -1244,10 +1244,18 @@ inline bool outlet_samereceiver(void *a, void *b)
 template <typename Deliver> [[gnu::always_inline]] inline void outlet_fastwalk(t_outlet *x, Deliver &deliver)
 {
     t_object *owner = x->o_owner;
-    for (t_dll *r = x->o_connections; r; r = r->d_next) {
+    // Two receivers a turn: on a fan the jump back is a good part of the
+    // cost of a receiver.
+    for (t_dll *r = x->o_connections; r;) {
         deliver(r);
         if (outlet_overflow_gate() && outlet_silenced(s_outlet_thread, owner))
             break;
+        if (!(r = r->d_next))
+            break;
+        deliver(r);
+        if (outlet_overflow_gate() && outlet_silenced(s_outlet_thread, owner))
+            break;
+        r = r->d_next;
     }
 }
 
