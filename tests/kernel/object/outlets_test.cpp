@@ -954,6 +954,21 @@ TEST_F(Outlets, SubstitutionRewiresTheTargetForOneMessage)
     typedmess(&target->ob, ps_bang, 0, nullptr); // its own cords again
     EXPECT_EQ(g_log, (std::vector<std::string>{"U:int 42"}));
 
+    // The same from inside a send in progress, where the target's send is a
+    // nested one and takes its short way to a single cord.
+    t_outlet *start = bangout(owner);
+    t_probe *relay = mk("R");
+    outlet_add(start, relay);
+    std::function<void(t_probe *)> grab_now = [&](t_probe *) {
+        outlet_substmess(left, subst, ps_bang, 0, nullptr);
+        typedmess(&target->ob, ps_bang, 0, nullptr);
+    };
+    relay->hook = &grab_now;
+    g_log.clear();
+    outlet_bang(start);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"R:bang", "G:int 42", "U:int 42"}));
+    relay->hook = nullptr;
+
     // Fanning out: every receiver of a channel's outlet is itself an outlet.
     g_log.clear();
     t_outlet *channel = outlet_new(nullptr, nullptr);
