@@ -354,6 +354,24 @@ TEST_F(Outlets, UntypedSendToAReceiverWithoutThatMethodGoesOnWithTheNext)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "doesn't understand \"int\"");
     EXPECT_EQ(rows[0].poster, "otest_floatonly");
+
+    // Receivers of small classes, whose methods the lookup keeps: a receiver
+    // of another class between two of one class is not answered for them.
+    t_outlet *small = outlet_new(owner, nullptr);
+    t_probe *i1 = mk("I1", intonly_class()), *f2 = mk("F2", floatonly_class()),
+            *i2 = mk("I2", intonly_class());
+    outlet_add(small, i2);
+    outlet_add(small, f2);
+    outlet_add(small, i1);
+    for (int round = 0; round < 2; ++round) {
+        g_log.clear();
+        console_rows();
+        EXPECT_EQ(outlet_int(small, 4), 1);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"I1:int 4", "I2:int 4"})) << "round " << round;
+        rows = console_rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].poster, "otest_floatonly");
+    }
 }
 
 void probe_int_replaced(t_probe *x, t_atom_long n)
