@@ -3,11 +3,13 @@
 // same arithmetic. Items are deliveries (or calls), so the ratio of two
 // items-per-second figures is the cost ratio per delivery.
 #include "kiv.h"
+#include "objects/objects.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -24,6 +26,11 @@ void hop_int(t_hop *x, t_atom_long n)
 {
     x->acc += n;
     outlet_int(x->out, n + 1);
+}
+
+void hop_bang(t_hop *x)
+{
+    x->acc += 1;
 }
 
 void hop_list(t_hop *x, t_symbol *s, long argc, t_atom *argv)
@@ -54,6 +61,7 @@ t_kivclass *hop_class()
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("bench_hop", nullptr, nullptr, sizeof(t_hop), nullptr, 0);
         class_addmethod(k, M(hop_int), "int", A_LONG, 0);
+        class_addmethod(k, M(hop_bang), "bang", 0);
         class_addmethod(k, M(hop_list), "list", A_GIMME, 0);
         class_addmethod(k, M(hop_foo), "foo", A_GIMME, 0);
         class_register(gensym("nobox"), k);
@@ -142,6 +150,79 @@ void BM_Anything(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * k_chain);
 }
 BENCHMARK(BM_Anything);
+
+// The same chain of ten through the built-in "+ 1" boxes, as a patch has it.
+void BM_PlusOneChain(benchmark::State &state)
+{
+    kiv_internals_init();
+    auto *source = static_cast<t_hop *>(object_alloc(hop_class()));
+    source->out = outlet_new(source, "int");
+    t_atom one;
+    atom_setlong(&one, 1);
+    std::array<t_object *, k_chain> plus{};
+    for (t_object *&p : plus) {
+        p = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("+"), 1, &one));
+        if (!p) {
+            state.SkipWithError("no \"+\" box");
+            return;
+        }
+    }
+    auto *sink = static_cast<t_hop *>(object_alloc(hop_class()));
+    sink->acc = 0;
+    sink->out = outlet_new(sink, "int");
+    outlet_add(source->out, plus[0]);
+    for (int i = 0; i + 1 < k_chain; ++i)
+        outlet_add(outlet_nth(plus[i], 0), plus[i + 1]);
+    outlet_add(outlet_nth(plus[k_chain - 1], 0), sink);
+    t_atom_long n = 0;
+    for (auto _ : state)
+        outlet_int(source->out, n++);
+    if (state.iterations() > 0 && sink->acc == 0)
+        state.SkipWithError("the chain did not reach its end");
+    state.SetItemsProcessed(state.iterations() * k_chain);
+    object_free(source);
+    for (t_object *p : plus)
+        object_free(p);
+    object_free(sink);
+}
+BENCHMARK(BM_PlusOneChain);
+
+// One bang outlet feeding many receivers, as a button or a trigger wired to
+// every box of a patch: items are deliveries, so the figure shows what the
+// walk costs per receiver as the fan grows.
+void fan_out(benchmark::State &state, const char *type)
+{
+    const auto receivers = static_cast<int>(state.range(0));
+    auto *source = static_cast<t_hop *>(object_alloc(hop_class()));
+    source->out = outlet_new(source, type);
+    std::vector<t_hop *> sinks(static_cast<size_t>(receivers));
+    for (t_hop *&h : sinks) {
+        h = static_cast<t_hop *>(object_alloc(hop_class()));
+        h->out = nullptr;
+        h->acc = 0;
+        outlet_add(source->out, h);
+    }
+    for (auto _ : state)
+        outlet_bang(source->out);
+    if (state.iterations() > 0 && sinks.front()->acc != static_cast<t_atom_long>(state.iterations()))
+        state.SkipWithError("a receiver missed a bang");
+    state.SetItemsProcessed(state.iterations() * receivers);
+    for (t_hop *h : sinks)
+        object_free(h);
+    object_free(source);
+}
+
+void BM_FanOutBangTyped(benchmark::State &state)
+{
+    fan_out(state, "bang");
+}
+BENCHMARK(BM_FanOutBangTyped)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_FanOutBangUntyped(benchmark::State &state)
+{
+    fan_out(state, nullptr);
+}
+BENCHMARK(BM_FanOutBangUntyped)->Arg(10)->Arg(100)->Arg(1000);
 
 // A three-element list split by an unpacking object into its three
 // inlets-worth of atoms, and joined again by a packing object, whose list

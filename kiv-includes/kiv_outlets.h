@@ -47,6 +47,7 @@ typedef struct _outlet {
     struct _jpatchline *o_probecord;
     t_atom_ulong o_deliverycount; /* recorded messages; never reset */
     unsigned char o_flags;        /* OUTLET_FLAG_*; the other bits are the kernel's own */
+    void *o_sole;                 /* the kernel's own: receiver of the only connection, else null */
 } t_outlet;
 
 enum {

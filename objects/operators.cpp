@@ -4,9 +4,11 @@
 // computes in double precision; all share one constructor.
 #include "objects/objects.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace objects
 {
@@ -55,7 +57,7 @@ struct t_opdesc {
     bool result_float; // the float result is sent as a float even from an int outlet
 };
 
-const t_opdesc s_ops[] = {
+constexpr t_opdesc s_ops[] = {
     {"+", "plus", [](t_atom_long l, t_atom_long r) { return wrap(uint64_t(l) + uint64_t(r)); },
      [](double l, double r) { return l + r; }, true, true},
     {"-", "minus", [](t_atom_long l, t_atom_long r) { return wrap(uint64_t(l) - uint64_t(r)); },
@@ -122,6 +124,21 @@ void int_int(t_binop *x, t_atom_long n)
     x->li = n;
     int_out(x);
 }
+
+// The left inlet of operator I's class, with the operation known here: a
+// chain of such boxes then costs no call through the table at every hop.
+template <int I> void int_int_op(t_binop *x, t_atom_long n)
+{
+    x->li = n;
+    outlet_int(x->outlet, s_ops[I].ifn(n, x->ri));
+}
+
+template <int... I> constexpr auto int_int_ops(std::integer_sequence<int, I...>)
+{
+    return std::array<void (*)(t_binop *, t_atom_long), sizeof...(I)>{int_int_op<I>...};
+}
+
+constexpr auto s_int_int = int_int_ops(std::make_integer_sequence<int, kOps>());
 
 void int_float(t_binop *x, double f)
 {
@@ -264,7 +281,7 @@ void add_private(t_kivclass *c)
 void mkfix(int i)
 {
     t_kivclass *c = mkclass(s_ops[i]);
-    class_addmethod(c, fn(int_int), "int", A_LONG, 0);
+    class_addmethod(c, fn(s_int_int[i]), "int", A_LONG, 0);
     class_addmethod(c, fn(int_float), "float", A_FLOAT, 0);
     class_addmethod(c, fn(binop_bang), "bang", 0);
     class_addmethod(c, fn(int_set), "set", A_LONG, 0);

@@ -92,7 +92,7 @@ struct t_outlet_threadrec {
     uintptr_t nestedlimit = UINTPTR_MAX;
     t_object *overflowowner = nullptr;
     t_atom_long overflow = 0;
-    t_dll *pending = nullptr; // linked through d_prev
+    t_dll *pending = nullptr;           // linked through d_prev
     t_delivery_frame *frames = nullptr; // traced sends in progress, newest first
 };
 
@@ -395,7 +395,16 @@ template <typename Deliver>
         traced = {t.frames, x, tracesel, argc, argv, nullptr, 0};
         t.frames = tracing = &traced;
     }
-    outlet_walk(x, t, x->o_owner, dbg, (walkflags & WALK_TARGETS) ? tracing : nullptr, deliver);
+    // A single cord without a breakpoint, the usual case, needs neither the
+    // debugger (nothing is recorded before its delivery) nor the gate after.
+    t_dll *only = x->o_connections;
+    if (tracing && (walkflags & WALK_TARGETS) && only && !only->d_next && only->d_x1 &&
+        !(only->d_flags & DLL_FLAG_BREAKPOINT)) {
+        traced.target = only;
+        deliver(only);
+    } else {
+        outlet_walk(x, t, x->o_owner, dbg, (walkflags & WALK_TARGETS) ? tracing : nullptr, deliver);
+    }
     if (tracing) {
         t.frames = traced.older;
         if (traced.recorded)
@@ -505,55 +514,146 @@ void outlet_cache_free_atoms(t_outlet *x)
 
 // Untyped bang, int and float: the receiver's method under exactly that
 // selector, else "doesn't understand".
-inline t_messlist *outlet_exact(void *receiver, t_symbol *s)
+//
+// A walk over a fan keeps the last answer of its own: receivers of a fan are
+// mostly of one class, and the same class with its message list unchanged
+// has the same method, as the thread's memo holds too (an answer is kept only
+// when the thread's memo holds it, so both keep the same cases).
+struct t_walkmemo {
+    const t_kivclass *c = nullptr;
+    const t_messlist *list = nullptr;
+    t_atom_long count = 0;
+    t_messlist *entry = nullptr;
+};
+
+t_messlist *outlet_exact(void *receiver, t_symbol *s, t_walkmemo *w)
 {
-    t_messlist *m = dispatch_mess(static_cast<t_object *>(receiver), s);
-    return (m && m->sym == s) ? m : nullptr;
+    auto *o = static_cast<t_object *>(receiver);
+    t_messlist *m = dispatch_mess(o, s);
+    if (!m || m->sym != s)
+        return nullptr;
+    if (w && o->messlist) {
+        t_kivclass *c = obj_classof(o);
+        const t_lookupmemo &kept = dispatch_memo_slot(c, s);
+        if (c && kept.c == c && kept.sel == s && kept.entry == m && kept.list == c->messlist &&
+            kept.count == c->count)
+            *w = {c, c->messlist, c->count, m};
+    }
+    return m;
 }
 
-void deliver_bang_untyped(t_dll *r)
+// The method the walk's record or the thread's memo holds for the receiver's
+// class, else null (then the full lookup runs).
+[[gnu::always_inline]] inline t_messlist *outlet_memohit(void *receiver, t_symbol *s, t_walkmemo *w)
 {
-    if (!r->d_x1)
+    auto *o = static_cast<t_object *>(receiver);
+    if (!o->messlist)
+        return nullptr;
+    const t_kivclass *c = obj_classof(o);
+    if (!c || (c->flags & CLASS_FLAG_OBJECTMETHODS))
+        return nullptr;
+    if (w && c == w->c && c->messlist == w->list && c->count == w->count && w->entry->sym == s)
+        return w->entry;
+    const t_lookupmemo &m = dispatch_memo_slot(c, s);
+    if (m.c == c && m.sel == s && m.list == c->messlist && m.count == c->count && m.entry->sym == s) {
+        if (w)
+            *w = {c, c->messlist, c->count, m.entry};
+        return m.entry;
+    }
+    return nullptr;
+}
+
+// rx is the record's receiver, passed by a caller that has it already. The
+// usual case (a method the memo holds, no monitor) is made in place in each
+// walk, so that a fan of receivers costs no call of its own per receiver;
+// the rest is a call of its own.
+[[gnu::noinline]] void deliver_bang_full(t_dll *r, void *rx, t_walkmemo *w)
+{
+    if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(r->d_x1, ps_bang)) {
+    if (t_messlist *m = outlet_exact(rx, ps_bang, w)) {
         if (r->d_flags & DLL_FLAG_MONITOR)
             dll_notify(r, ps_bang, 0, nullptr);
-        delivery_fn<t_bangfn>(m->fun)(r->d_x1);
+        delivery_fn<t_bangfn>(m->fun)(rx);
     } else {
-        nomess(r->d_x1, ps_bang);
+        nomess(rx, ps_bang);
     }
 }
 
-void deliver_int_untyped(t_dll *r, t_atom_long n)
+[[gnu::noinline]] void deliver_int_full(t_dll *r, void *rx, t_atom_long n, t_walkmemo *w)
 {
-    if (!r->d_x1)
+    if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(r->d_x1, ps_int)) {
+    if (t_messlist *m = outlet_exact(rx, ps_int, w)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
             atom_setlong(&a, n);
             dll_notify(r, ps_int, 1, &a);
         }
-        delivery_fn<t_intfn>(m->fun)(r->d_x1, n);
+        delivery_fn<t_intfn>(m->fun)(rx, n);
     } else {
-        nomess(r->d_x1, ps_int);
+        nomess(rx, ps_int);
     }
 }
 
-void deliver_float_untyped(t_dll *r, double f)
+[[gnu::noinline]] void deliver_float_full(t_dll *r, void *rx, double f, t_walkmemo *w)
 {
-    if (!r->d_x1)
+    if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(r->d_x1, ps_float)) {
+    if (t_messlist *m = outlet_exact(rx, ps_float, w)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
             atom_setfloat(&a, f);
             dll_notify(r, ps_float, 1, &a);
         }
-        delivery_fn<t_floatfn>(m->fun)(r->d_x1, f);
+        delivery_fn<t_floatfn>(m->fun)(rx, f);
     } else {
-        nomess(r->d_x1, ps_float);
+        nomess(rx, ps_float);
     }
+}
+
+[[gnu::always_inline]] inline void deliver_bang_untyped(t_dll *r, void *rx, t_walkmemo *w = nullptr)
+{
+    t_messlist *m = rx ? outlet_memohit(rx, ps_bang, w) : nullptr;
+    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
+        delivery_fn<t_bangfn>(m->fun)(rx);
+    else
+        deliver_bang_full(r, rx, w);
+}
+
+[[gnu::always_inline]] inline void deliver_int_untyped(t_dll *r, void *rx, t_atom_long n,
+                                                       t_walkmemo *w = nullptr)
+{
+    t_messlist *m = rx ? outlet_memohit(rx, ps_int, w) : nullptr;
+    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
+        delivery_fn<t_intfn>(m->fun)(rx, n);
+    else
+        deliver_int_full(r, rx, n, w);
+}
+
+[[gnu::always_inline]] inline void deliver_float_untyped(t_dll *r, void *rx, double f,
+                                                         t_walkmemo *w = nullptr)
+{
+    t_messlist *m = rx ? outlet_memohit(rx, ps_float, w) : nullptr;
+    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
+        delivery_fn<t_floatfn>(m->fun)(rx, f);
+    else
+        deliver_float_full(r, rx, f, w);
+}
+
+inline void deliver_bang_untyped(t_dll *r)
+{
+    deliver_bang_untyped(r, r->d_x1);
+}
+
+inline void deliver_int_untyped(t_dll *r, t_atom_long n)
+{
+    deliver_int_untyped(r, r->d_x1, n);
+}
+
+inline void deliver_float_untyped(t_dll *r, double f)
+{
+    deliver_float_untyped(r, r->d_x1, f);
 }
 
 void deliver_anything(t_dll *r, t_symbol *s, long argc, t_atom *argv, long strict)
@@ -582,6 +682,18 @@ void outlet_publish_head(t_outlet *x, t_dll *head)
     // Senders on other threads read the head without a lock: the record must
     // be complete before it becomes reachable.
     std::atomic_ref<t_dll *>(x->o_connections).store(head, std::memory_order_release);
+}
+
+// Keeps the receiver of an outlet's only connection in the outlet, so that a
+// send of a single cord passes it on without waiting to read the record
+// first: along a chain of sends that read is what each hop waits for. A send
+// uses it only while it matches the record, so a list changed without
+// telling (reordered or swapped) costs speed, never a wrong receiver.
+void outlet_refresh_sole(t_outlet *x)
+{
+    t_dll *head = x->o_connections;
+    void *sole = head && !head->d_next ? head->d_x1 : nullptr;
+    std::atomic_ref<void *>(x->o_sole).store(sole, std::memory_order_relaxed);
 }
 
 const char *outlet_receiver_classname(void *receiver)
@@ -647,6 +759,7 @@ void outlet_unlink(t_outlet *x, t_dll *r)
     t_outlet_threadrec &t = s_outlet_thread;
     if (!t.outermost) {
         object_free(r); // dll_free unlinks it from its neighbours
+        outlet_refresh_sole(x);
         return;
     }
     if (r->d_prev)
@@ -657,6 +770,7 @@ void outlet_unlink(t_outlet *x, t_dll *r)
     r->d_x2 = nullptr;
     r->d_prev = t.pending;
     t.pending = r;
+    outlet_refresh_sole(x);
 }
 
 t_dll *outlet_find(t_outlet *x, void *receiver)
@@ -804,6 +918,7 @@ t_outlet *outlet_make(void *owner, t_symbol *type)
     x->o_cacheatoms = nullptr;
     x->o_probecord = nullptr;
     x->o_deliverycount = 0;
+    x->o_sole = nullptr;
     // Outlets of proxy owners hide the announced inlet while they send; the
     // mark saves every send the trip to the owner's class.
     x->o_flags = outlet_kindof(type);
@@ -945,6 +1060,7 @@ t_atom_long outlet_add(void *o, void *receiver)
     if (r->d_next)
         r->d_next->d_prev = r;
     outlet_publish_head(x, r);
+    outlet_refresh_sole(x);
     if (inlet_isinlet(receiver))
         inlet_notify(static_cast<t_inlet *>(receiver), x, r);
     critical_exit(region);
@@ -1025,13 +1141,18 @@ namespace
         deliver_bang_untyped(r);
 }
 
-inline void deliver_bang_typed(t_dll *r)
+inline void deliver_bang_typed(t_dll *r, void *rx)
 {
     auto fn = delivery_fn<t_bangfn>(r->d_x2);
     if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(r->d_x1);
+        fn(rx);
     else
         deliver_bang_record(r);
+}
+
+inline void deliver_bang_typed(t_dll *r)
+{
+    deliver_bang_typed(r, r->d_x1);
 }
 
 [[gnu::noinline]] void deliver_int_record(t_dll *r, t_atom_long n)
@@ -1050,13 +1171,18 @@ inline void deliver_bang_typed(t_dll *r)
         deliver_int_untyped(r, n);
 }
 
-inline void deliver_int_typed(t_dll *r, t_atom_long n)
+inline void deliver_int_typed(t_dll *r, void *rx, t_atom_long n)
 {
     auto fn = delivery_fn<t_intfn>(r->d_x2);
     if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(r->d_x1, n);
+        fn(rx, n);
     else
         deliver_int_record(r, n);
+}
+
+inline void deliver_int_typed(t_dll *r, t_atom_long n)
+{
+    deliver_int_typed(r, r->d_x1, n);
 }
 
 [[gnu::noinline]] void deliver_float_record(t_dll *r, double f)
@@ -1075,13 +1201,18 @@ inline void deliver_int_typed(t_dll *r, t_atom_long n)
         deliver_float_untyped(r, f);
 }
 
-inline void deliver_float_typed(t_dll *r, double f)
+inline void deliver_float_typed(t_dll *r, void *rx, double f)
 {
     auto fn = delivery_fn<t_floatfn>(r->d_x2);
     if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(r->d_x1, f);
+        fn(rx, f);
     else
         deliver_float_record(r, f);
+}
+
+inline void deliver_float_typed(t_dll *r, double f)
+{
+    deliver_float_typed(r, r->d_x1, f);
 }
 
 inline void deliver_list(t_dll *r, short argc, t_atom *argv)
@@ -1093,16 +1224,38 @@ inline void deliver_list(t_dll *r, short argc, t_atom *argv)
     stdlist(r->d_x1, ps_list, argc, argv);
 }
 
+// a == b, compared where the compiler cannot see it: told they are equal, it
+// would pass the record's receiver instead of the outlet's copy, and the next
+// hop would wait for the record to be read again.
+inline bool outlet_samereceiver(void *a, void *b)
+{
+#if defined(__x86_64__)
+    bool same;
+    asm("cmp %2, %1" : "=@ccz"(same) : "r"(a), "r"(b));
+    return same;
+#else
+    return a == b;
+#endif
+}
+
 // The walk of the lean path below. Records cut during the send are passed
 // over by the deliveries themselves (a cut record has neither receiver nor
 // method), which saves the typed deliveries a test.
 template <typename Deliver> [[gnu::always_inline]] inline void outlet_fastwalk(t_outlet *x, Deliver &deliver)
 {
     t_object *owner = x->o_owner;
-    for (t_dll *r = x->o_connections; r; r = r->d_next) {
+    // Two receivers a turn: on a fan the jump back is a good part of the
+    // cost of a receiver.
+    for (t_dll *r = x->o_connections; r;) {
         deliver(r);
         if (outlet_overflow_gate() && outlet_silenced(s_outlet_thread, owner))
             break;
+        if (!(r = r->d_next))
+            break;
+        deliver(r);
+        if (outlet_overflow_gate() && outlet_silenced(s_outlet_thread, owner))
+            break;
+        r = r->d_next;
     }
 }
 
@@ -1152,10 +1305,16 @@ template <typename Deliver, typename Walk>
     if (__builtin_expect(outlet_stackpointer() <= s_outlet_thread.nestedlimit, 0))
         return FAST_OUTERMOST;
     t_dll *only = x->o_connections;
-    if (__builtin_expect(only && !only->d_next, 1))
-        deliver(only);
-    else if (only)
+    void *sole = std::atomic_ref<void *>(x->o_sole).load(std::memory_order_relaxed);
+    if (__builtin_expect(only && !only->d_next, 1)) {
+        if (__builtin_expect(outlet_samereceiver(only->d_x1, sole), 1)) {
+            deliver(only, sole);
+        } else {
+            deliver(only, only->d_x1);
+        }
+    } else if (only) {
         walk(x);
+    }
     return FAST_SENT;
 }
 
@@ -1249,15 +1408,24 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
 }
 
 // Each typed sender tries the lean path, then (as a call of its own, so that
-// the lean path keeps few registers) the lean outermost path, then the traced
-// walk, then the general frame, told what the debugger answered if it was
-// asked. A typed send's argument is made an atom only here, for its frame.
-template <typename Deliver, typename General>
-[[gnu::always_inline]] inline t_atom_long outlet_typed_outer(t_outlet *x, t_symbol *s, long argc,
-                                                             t_atom *argv, Deliver deliver, General general)
+// the lean path keeps few registers) the lean outermost path, then (as a call
+// of its own again, so that the outermost send of every message sets up no
+// frame for what it does not use) the traced walk, then the general frame,
+// told what the debugger answered if it was asked. A typed send's argument is
+// made an atom only there, for its frame.
+// A send nested in another that did not take the lean path: the thread's
+// outermost send closed it (tracing, probing, an overflow) or the stack is
+// near its limit. The lean outermost path is no use then, and trying it
+// would cost a traced send the set-up of a frame for the walk.
+inline bool outlet_nestedclosed()
 {
-    if (outlet_fastsend_outermost(x, deliver))
-        return 1;
+    return __builtin_expect(s_outlet_thread.outermost != nullptr, 0);
+}
+
+template <typename Deliver, typename General>
+[[gnu::always_inline]] inline t_atom_long outlet_typed_traced(t_outlet *x, t_symbol *s, long argc,
+                                                              t_atom *argv, Deliver deliver, General general)
+{
     const t_delivery_debugger *dbg = nullptr;
     long mode = k_trace_unasked;
     if (outlet_framesend(x, s, argc, argv, WALK_TARGETS, deliver, dbg, mode))
@@ -1265,36 +1433,58 @@ template <typename Deliver, typename General>
     return general(dbg, mode);
 }
 
-[[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
+[[gnu::noinline]] t_atom_long outlet_bang_traced(t_outlet *x)
 {
-    return outlet_typed_outer(
+    return outlet_typed_traced(
         x, ps_bang, 0, nullptr, [](t_dll *r) { deliver_bang_typed(r); },
         [x](const t_delivery_debugger *dbg, long mode) { return outlet_bang_general(x, dbg, mode); });
 }
 
-[[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
+[[gnu::noinline]] t_atom_long outlet_int_traced(t_outlet *x, t_atom_long n)
 {
     t_atom a;
     atom_setlong(&a, n);
-    return outlet_typed_outer(
+    return outlet_typed_traced(
         x, ps_int, 1, &a, [n](t_dll *r) { deliver_int_typed(r, n); },
         [x, n](const t_delivery_debugger *dbg, long mode) { return outlet_int_general(x, n, dbg, mode); });
 }
 
-[[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
+[[gnu::noinline]] t_atom_long outlet_float_traced(t_outlet *x, double f)
 {
     t_atom a;
     atom_setfloat(&a, f);
-    return outlet_typed_outer(
+    return outlet_typed_traced(
         x, ps_float, 1, &a, [f](t_dll *r) { deliver_float_typed(r, f); },
         [x, f](const t_delivery_debugger *dbg, long mode) { return outlet_float_general(x, f, dbg, mode); });
+}
+
+[[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
+{
+    if (outlet_fastsend_outermost(x, [](t_dll *r) { deliver_bang_typed(r); }))
+        return 1;
+    return outlet_bang_traced(x);
+}
+
+[[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
+{
+    if (outlet_fastsend_outermost(x, [n](t_dll *r) { deliver_int_typed(r, n); }))
+        return 1;
+    return outlet_int_traced(x, n);
+}
+
+[[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
+{
+    if (outlet_fastsend_outermost(x, [f](t_dll *r) { deliver_float_typed(r, f); }))
+        return 1;
+    return outlet_float_traced(x, f);
 }
 
 // Untyped bang, int and float sends and lists and selector messages, kept
 // apart from the typed ones so that each path keeps only its own registers.
 [[gnu::noinline]] t_atom_long outlet_bang_untyped(t_outlet *x)
 {
-    auto deliver = [](t_dll *r) { deliver_bang_untyped(r); };
+    t_walkmemo w;
+    auto deliver = [&w](t_dll *r) { deliver_bang_untyped(r, r->d_x1, &w); };
     if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_bang_general(x);
@@ -1302,7 +1492,8 @@ template <typename Deliver, typename General>
 
 [[gnu::noinline]] t_atom_long outlet_int_untyped(t_outlet *x, t_atom_long n)
 {
-    auto deliver = [n](t_dll *r) { deliver_int_untyped(r, n); };
+    t_walkmemo w;
+    auto deliver = [n, &w](t_dll *r) { deliver_int_untyped(r, r->d_x1, n, &w); };
     if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_int_general(x, n);
@@ -1310,10 +1501,44 @@ template <typename Deliver, typename General>
 
 [[gnu::noinline]] t_atom_long outlet_float_untyped(t_outlet *x, double f)
 {
-    auto deliver = [f](t_dll *r) { deliver_float_untyped(r, f); };
+    t_walkmemo w;
+    auto deliver = [f, &w](t_dll *r) { deliver_float_untyped(r, r->d_x1, f, &w); };
     if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_float_general(x, f);
+}
+
+// The single cord of an untyped bang, int or float send, in a call of its own
+// that keeps no more than the lean typed path does; anything else goes on to
+// the untyped sender.
+template <typename Single, typename Rest>
+[[gnu::always_inline]] inline t_atom_long outlet_untyped_cord(t_outlet *x, Single single, Rest rest)
+{
+    if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
+        outlet_typedsend_nested(x, single, [&rest](t_outlet *w) { rest(w); }) == FAST_SENT)
+        return 1;
+    return rest(x);
+}
+
+[[gnu::noinline]] t_atom_long outlet_bang_cord(t_outlet *x)
+{
+    return outlet_untyped_cord(
+        x, [](t_dll *r, void *rx) { deliver_bang_untyped(r, rx); },
+        [](t_outlet *w) { return outlet_bang_untyped(w); });
+}
+
+[[gnu::noinline]] t_atom_long outlet_int_cord(t_outlet *x, t_atom_long n)
+{
+    return outlet_untyped_cord(
+        x, [n](t_dll *r, void *rx) { deliver_int_untyped(r, rx, n); },
+        [n](t_outlet *w) { return outlet_int_untyped(w, n); });
+}
+
+[[gnu::noinline]] t_atom_long outlet_float_cord(t_outlet *x, double f)
+{
+    return outlet_untyped_cord(
+        x, [f](t_dll *r, void *rx) { deliver_float_untyped(r, rx, f); },
+        [f](t_outlet *w) { return outlet_float_untyped(w, f); });
 }
 
 } // namespace
@@ -1326,15 +1551,15 @@ t_atom_long outlet_bang(void *o)
     // Typed "bang", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_BANG, 1)) {
         if (outlet_typedsend_nested(
-                x, [](t_dll *r) { deliver_bang_typed(r); }, [](t_outlet *w) { outlet_bang_walk(w); }) ==
-            FAST_SENT)
+                x, [](t_dll *r, void *rx) { deliver_bang_typed(r, rx); },
+                [](t_outlet *w) { outlet_bang_walk(w); }) == FAST_SENT)
             return 1;
-        return outlet_bang_outer(x);
+        return outlet_nestedclosed() ? outlet_bang_traced(x) : outlet_bang_outer(x);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
     if (x->o_type != ps_bang)
-        return outlet_bang_untyped(x);
+        return outlet_bang_cord(x);
     return outlet_bang_general(x);
 }
 
@@ -1346,15 +1571,15 @@ t_atom_long outlet_int(void *o, t_atom_long n)
     // Typed "int", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_INT, 1)) {
         if (outlet_typedsend_nested(
-                x, [n](t_dll *r) { deliver_int_typed(r, n); }, [n](t_outlet *w) { outlet_int_walk(w, n); }) ==
-            FAST_SENT)
+                x, [n](t_dll *r, void *rx) { deliver_int_typed(r, rx, n); },
+                [n](t_outlet *w) { outlet_int_walk(w, n); }) == FAST_SENT)
             return 1;
-        return outlet_int_outer(x, n);
+        return outlet_nestedclosed() ? outlet_int_traced(x, n) : outlet_int_outer(x, n);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
     if (x->o_type != ps_int)
-        return outlet_int_untyped(x, n);
+        return outlet_int_cord(x, n);
     return outlet_int_general(x, n);
 }
 
@@ -1366,15 +1591,15 @@ t_atom_long outlet_float(void *o, double f)
     // Typed "float", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_FLOAT, 1)) {
         if (outlet_typedsend_nested(
-                x, [f](t_dll *r) { deliver_float_typed(r, f); },
+                x, [f](t_dll *r, void *rx) { deliver_float_typed(r, rx, f); },
                 [f](t_outlet *w) { outlet_float_walk(w, f); }) == FAST_SENT)
             return 1;
-        return outlet_float_outer(x, f);
+        return outlet_nestedclosed() ? outlet_float_traced(x, f) : outlet_float_outer(x, f);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
     if (x->o_type != ps_float)
-        return outlet_float_untyped(x, f);
+        return outlet_float_cord(x, f);
     return outlet_float_general(x, f);
 }
 
@@ -1457,6 +1682,7 @@ void substmess(void *target, t_outlet *stop, t_outlet *subst, t_symbol *s, short
         while (t && subst && n < k_substmess_maxpairs) {
             saved[n++] = {t, t->o_connections, t->o_type};
             t->o_connections = subst->o_connections;
+            outlet_refresh_sole(t);
             outlet_settype(t, subst->o_type);
             subst = subst->o_next;
             if (!subst || subst == stop)
@@ -1467,6 +1693,7 @@ void substmess(void *target, t_outlet *stop, t_outlet *subst, t_symbol *s, short
     typedmess(static_cast<t_object *>(target), s, argc, argv);
     for (int i = 0; i < n; ++i) {
         saved[i].outlet->o_connections = saved[i].connections;
+        outlet_refresh_sole(saved[i].outlet);
         outlet_settype(saved[i].outlet, saved[i].type);
     }
 }

@@ -354,6 +354,50 @@ TEST_F(Outlets, UntypedSendToAReceiverWithoutThatMethodGoesOnWithTheNext)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "doesn't understand \"int\"");
     EXPECT_EQ(rows[0].poster, "otest_floatonly");
+
+    // Receivers of small classes, whose methods the lookup keeps: a receiver
+    // of another class between two of one class is not answered for them.
+    t_outlet *small = outlet_new(owner, nullptr);
+    t_probe *i1 = mk("I1", intonly_class()), *f2 = mk("F2", floatonly_class()),
+            *i2 = mk("I2", intonly_class());
+    outlet_add(small, i2);
+    outlet_add(small, f2);
+    outlet_add(small, i1);
+    for (int round = 0; round < 2; ++round) {
+        g_log.clear();
+        console_rows();
+        EXPECT_EQ(outlet_int(small, 4), 1);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"I1:int 4", "I2:int 4"})) << "round " << round;
+        rows = console_rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].poster, "otest_floatonly");
+    }
+}
+
+void probe_int_replaced(t_probe *x, t_atom_long n)
+{
+    logcall(x, "replaced int " + std::to_string(n));
+}
+
+// A fan of one class answers from the method found for the first receiver
+// while the class's methods stay as they are; a method replaced by a
+// receiver reaches every receiver after it.
+TEST_F(Outlets, AMethodChangedDuringAFanReachesTheReceiversAfterIt)
+{
+    static t_kivclass *c = make_class(
+        "otest_changing", [](t_kivclass *c) { class_addmethod(c, as_method(probe_int), "int", A_LONG, 0); });
+    t_outlet *o = outlet_new(owner, nullptr);
+    t_probe *a = mk("A", c), *b = mk("B", c), *cc = mk("C", c);
+    outlet_add(o, a);
+    outlet_add(o, b);
+    outlet_add(o, cc);
+    std::function<void(t_probe *)> replace = [](t_probe *) {
+        class_replacemethod(c, as_method(probe_int_replaced), "int", A_LONG, 0);
+    };
+    b->hook = &replace;
+    outlet_int(o, 1);
+    b->hook = nullptr;
+    EXPECT_EQ(g_log, (std::vector<std::string>{"C:int 1", "B:int 1", "A:replaced int 1"}));
 }
 
 TEST_F(Outlets, ListSelectorAndEmptyLists)
@@ -586,6 +630,77 @@ TEST_F(Outlets, ReceiversMayChangeTheConnectionsOfTheSendingOutlet)
             EXPECT_EQ(g_log, c.second) << c.what << (probing ? " (probing)" : "");
             p[2]->hook = nullptr;
         }
+}
+
+// A send nested in another takes its own short way to an outlet's only
+// receiver; that way must follow the connection through every change, for
+// typed and untyped outlets alike.
+TEST_F(Outlets, ASingleCordReachesItsCurrentReceiverThroughEveryChange)
+{
+    struct Sender {
+        const char *type;
+        std::function<void(t_outlet *)> send;
+        const char *seen;
+    } senders[] = {
+        {"int", [](t_outlet *o) { outlet_int(o, 3); }, "int 3"},
+        {nullptr, [](t_outlet *o) { outlet_int(o, 3); }, "int 3"},
+        {"float", [](t_outlet *o) { outlet_float(o, 0.5); }, "float 0.5"},
+        {nullptr, [](t_outlet *o) { outlet_float(o, 0.5); }, "float 0.5"},
+        {"bang", [](t_outlet *o) { outlet_bang(o); }, "bang"},
+        {nullptr, [](t_outlet *o) { outlet_bang(o); }, "bang"},
+    };
+    for (const Sender &c : senders) {
+        const std::string what = std::string(c.type ? c.type : "untyped") + " " + c.seen;
+        t_outlet *start = bangout(owner);
+        t_probe *relay = mk("R");
+        relay->out = outlet_new(relay, c.type);
+        ASSERT_EQ(outlet_add(start, relay), 0);
+        t_probe *a = mk("A"), *b = mk("B"), *cc = mk("C");
+        std::function<void(t_probe *)> send_on = [&](t_probe *) { c.send(relay->out); };
+        relay->hook = &send_on;
+        // Each step changes the relay's connections, then a send goes through
+        // the relay, so that the relay's send is a nested one.
+        struct Step {
+            std::function<void()> change;
+            std::vector<std::string> seen;
+        } steps[] = {
+            {[&] { outlet_add(relay->out, a); }, {"A"}},
+            {[&] { outlet_add(relay->out, b); }, {"B", "A"}},
+            {[&] { outlet_rm(relay->out, b); }, {"A"}},
+            {[&] {
+                 outlet_add(relay->out, b);
+                 outlet_rm(relay->out, a);
+             },
+             {"B"}},
+            {[&] { outlet_rm(relay->out, b); }, {}},
+            {[&] { outlet_add(relay->out, cc); }, {"C"}},
+        };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            steps[i].change();
+            g_log.clear();
+            outlet_bang(start);
+            std::vector<std::string> expected{"R:bang"};
+            for (const std::string &r : steps[i].seen)
+                expected.push_back(r + ":" + c.seen);
+            EXPECT_EQ(g_log, expected) << what << ", step " << i;
+        }
+        // The receiver cuts its own cord and puts another in its place while
+        // the relay's send is in progress: the next send reaches the new one.
+        std::function<void(t_probe *)> swap = [&](t_probe *) {
+            outlet_rm(relay->out, cc);
+            outlet_add(relay->out, a);
+        };
+        cc->hook = &swap;
+        g_log.clear();
+        outlet_bang(start);
+        cc->hook = nullptr;
+        g_log.clear();
+        outlet_bang(start);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"R:bang", std::string("A:") + c.seen})) << what;
+        relay->hook = nullptr;
+        outlet_rm(relay->out, a);
+        outlet_rm(start, relay);
+    }
 }
 
 TEST_F(Outlets, AReceiverMayDeleteTheSendingOutlet)
@@ -856,6 +971,21 @@ TEST_F(Outlets, SubstitutionRewiresTheTargetForOneMessage)
     g_log.clear();
     typedmess(&target->ob, ps_bang, 0, nullptr); // its own cords again
     EXPECT_EQ(g_log, (std::vector<std::string>{"U:int 42"}));
+
+    // The same from inside a send in progress, where the target's send is a
+    // nested one and takes its short way to a single cord.
+    t_outlet *start = bangout(owner);
+    t_probe *relay = mk("R");
+    outlet_add(start, relay);
+    std::function<void(t_probe *)> grab_now = [&](t_probe *) {
+        outlet_substmess(left, subst, ps_bang, 0, nullptr);
+        typedmess(&target->ob, ps_bang, 0, nullptr);
+    };
+    relay->hook = &grab_now;
+    g_log.clear();
+    outlet_bang(start);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"R:bang", "G:int 42", "U:int 42"}));
+    relay->hook = nullptr;
 
     // Fanning out: every receiver of a channel's outlet is itself an outlet.
     g_log.clear();
