@@ -414,19 +414,43 @@ void PatcherComponent::initBoundsAndVisibility()
     updateVisibilityOfContent(false);
 }
 
+void PatcherComponent::makeFirstComponents(const std::vector<t_object *> &boxes,
+                                           const std::vector<t_object *> &lines)
+{
+    keepSpanUntilMade();
+    // The runs fit their components once, when all are made and placed,
+    // rather than for every component placed.
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        stack->holdFitting(true);
+    for (t_object *box : boxes)
+        addBoxComponent(box, true);
+    for (t_object *line : lines)
+        addLineComponent(line, true);
+    patcherviewnotify_viewspan();
+    patchernotify_bglocked();
+    initBoundsAndVisibility();
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        stack->holdFitting(false);
+    spanKeptUntilMade = false;
+    heldSpan.reset();
+}
+
 juce::Component *PatcherComponent::getContentComponent()
 {
     return contentComponent.get();
 }
 
+// Asked for every box a view makes or relocks: the names are looked up once.
 bool PatcherComponent::getLocked() const
 {
-    return view && object_attr_getlong(view, sym("locked")) != 0;
+    static t_symbol *const s_locked = gensym("locked");
+    return view && object_attr_getlong(view, s_locked) != 0;
 }
 
 bool PatcherComponent::getPresentation() const
 {
-    return view && object_attr_getlong(view, sym("presentation")) != 0;
+    static t_symbol *const s_presentation = gensym("presentation");
+    return view && object_attr_getlong(view, s_presentation) != 0;
 }
 
 juce::Colour PatcherComponent::backgroundColour() const
@@ -539,6 +563,7 @@ void PatcherComponent::updateBoundsForPatcherComponent(PatcherComponent *canvas)
 
 void PatcherComponent::setBoundsUpdate()
 {
+    heldSpan.reset();
     if (boundsQelem)
         qelem_set(boundsQelem);
 }
@@ -557,7 +582,13 @@ void PatcherComponent::doUpdateBounds()
     contentToCanvas(at, vx0, vy0);
     contentToCanvas(at + juce::Point<int>(maxw, maxh), vx1, vy1);
     t_rect span{0, 0, 0, 0};
-    jpatcher_boxspan(patcher, view, 0, nullptr, &span);
+    if (heldSpan) {
+        span = *heldSpan;
+    } else {
+        jpatcher_boxspan(patcher, view, 0, nullptr, &span);
+        if (spanKeptUntilMade)
+            heldSpan = span;
+    }
     double left = std::min(0.0, span.x), top = std::min(0.0, span.y);
     double right = std::max(W, span.x + span.width), bottom = std::max(H, span.y + span.height);
     t_rect least{0, 0, 0, 0};
@@ -694,8 +725,7 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         if (!c)
             continue;
         t_object *box = c->box;
-        const bool visible =
-            !(locked && jbox_get_hidden(box)) && (!presentation || jbox_get_presentation(box));
+        const bool visible = !jbox_hiddenforviewstate(box, locked, presentation);
         const auto target = c->getComponentBounds();
         juce::ComponentAnimator *a = (fadetime > 0 && c->painted) ? animator_for(c) : nullptr;
         if (!a) {
@@ -924,6 +954,11 @@ std::vector<PatchlineComponent *> PatcherComponent::getLineComponents() const
 
 void PatcherComponent::boxnotify_newobject(t_object *box)
 {
+    addBoxComponent(box, false);
+}
+
+void PatcherComponent::addBoxComponent(t_object *box, bool first)
+{
     otherBoxesSerial++;
     if (!box || boxComponentTable.count(box))
         return;
@@ -937,16 +972,24 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
     const uint64_t order = m_nextorder++;
     boxComponentTable[box] = {c, order};
     boxComponents.emplace(order, std::move(made));
-    boxnotify_canhilite(box);
-    if (inBatch)
-        batchMade.push_back(box);
-    else
-        boxnotify_zorder(box);
-    setBoundsUpdate();
-    boxnotify_ignoreclick(box);
-    boxnotify_hidden(box);
-    boxnotify_presentation(box);
-    c->updateComponentBounds();
+    if (first) {
+        // Made back to front, no box in front of it has a component yet:
+        // it goes in front of its layer. Its clicks, lock state and
+        // visibility are set with every other's once all are made.
+        (jbox_get_background(box) ? *backgroundBoxStack : *boxStack).toFront(c);
+        c->notify_presentation();
+    } else {
+        boxnotify_canhilite(box);
+        if (inBatch)
+            batchMade.push_back(box);
+        else
+            boxnotify_zorder(box);
+        setBoundsUpdate();
+        boxnotify_ignoreclick(box);
+        boxnotify_hidden(box);
+        // It places the component too.
+        boxnotify_presentation(box);
+    }
     if (view) {
         if (zgetfn(box, sym("newpatcherview")))
             object_method(box, sym("newpatcherview"), view);
@@ -956,7 +999,8 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
             object_method(box, sym("patcherview_vis"), view);
         attachContainedView(box);
     }
-    setBoundsUpdate();
+    if (!first)
+        setBoundsUpdate();
 }
 
 void PatcherComponent::attachContainedView(t_object *box)
@@ -1229,6 +1273,11 @@ void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *component, t
 
 void PatcherComponent::linenotify_newobject(t_object *line)
 {
+    addLineComponent(line, false);
+}
+
+void PatcherComponent::addLineComponent(t_object *line, bool first)
+{
     if (!line || lineComponentTable.count(line))
         return;
     auto made = std::make_unique<PatchlineComponent>(*this, line);
@@ -1237,6 +1286,9 @@ void PatcherComponent::linenotify_newobject(t_object *line)
     lineComponentTable[line] = {c, order};
     lineComponents.emplace(order, std::move(made));
     patchCordStack->toFront(c);
+    // The first making places and shows every cord at its end.
+    if (first)
+        return;
     linenotify_hidden(line);
     setBoundsUpdate();
 }
