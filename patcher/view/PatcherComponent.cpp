@@ -418,6 +418,7 @@ void PatcherComponent::makeFirstComponents(const std::vector<t_object *> &boxes,
                                            const std::vector<t_object *> &lines)
 {
     keepSpanUntilMade();
+    makingFirst = true;
     // The runs fit their components once, when all are made and placed,
     // rather than for every component placed.
     for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
@@ -431,6 +432,7 @@ void PatcherComponent::makeFirstComponents(const std::vector<t_object *> &boxes,
     initBoundsAndVisibility();
     for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
         stack->holdFitting(false);
+    makingFirst = false;
     spanKeptUntilMade = false;
     heldSpan.reset();
 }
@@ -726,7 +728,9 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
             continue;
         t_object *box = c->box;
         const bool visible = !jbox_hiddenforviewstate(box, locked, presentation);
-        const auto target = c->getComponentBounds();
+        // At the end of the first making, a box component is where it was
+        // placed when made unless something asked for the extent since.
+        const auto target = (makingFirst && heldSpan) ? c->getBounds() : c->getComponentBounds();
         juce::ComponentAnimator *a = (fadetime > 0 && c->painted) ? animator_for(c) : nullptr;
         if (!a) {
             cancel_animation(c);
@@ -991,12 +995,15 @@ void PatcherComponent::addBoxComponent(t_object *box, bool first)
         boxnotify_presentation(box);
     }
     if (view) {
-        if (zgetfn(box, sym("newpatcherview")))
-            object_method(box, sym("newpatcherview"), view);
-        else if (zgetfn(box, sym("internalnewpatcherview")))
-            object_method(box, sym("internalnewpatcherview"), view);
-        if (zgetfn(box, sym("patcherview_vis")))
-            object_method(box, sym("patcherview_vis"), view);
+        static t_symbol *const s_newpatcherview = gensym("newpatcherview"),
+                               *const s_internalnewpatcherview = gensym("internalnewpatcherview"),
+                               *const s_patcherview_vis = gensym("patcherview_vis");
+        if (zgetfn(box, s_newpatcherview))
+            object_method(box, s_newpatcherview, view);
+        else if (zgetfn(box, s_internalnewpatcherview))
+            object_method(box, s_internalnewpatcherview, view);
+        if (zgetfn(box, s_patcherview_vis))
+            object_method(box, s_patcherview_vis, view);
         attachContainedView(box);
     }
     if (!first)

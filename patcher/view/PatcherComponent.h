@@ -806,6 +806,7 @@ class PatcherComponent : public juce::Component,
     // any request for a recomputation drops it.
     std::optional<t_rect> heldSpan;
     bool spanKeptUntilMade = false;
+    bool makingFirst = false;
     void stackBatchMade();
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching
