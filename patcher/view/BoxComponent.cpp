@@ -239,7 +239,8 @@ BoxComponent::BoxComponent(PatcherComponent &c, t_object *b)
     boxcomponent_install_paint_services();
     setOpaque(reinterpret_cast<t_jbox *>(box)->opaque != 0);
     updateImageBuffer();
-    getProperties().set(syms().selected->name, false);
+    static const juce::Identifier k_selected(syms().selected->name);
+    getProperties().set(k_selected, false);
     getProperties().set(PROP_BOXCOMPONENT, true);
     if (box_method(box, syms().boxscreenrectchanged) || box_method(box, syms().boxvisibilitychanged))
         movementWatcher = std::make_unique<MovementWatcher>(*this);
@@ -695,8 +696,12 @@ void BoxComponent::invalidateAllLayers()
 
 void BoxComponent::invalidateFrame()
 {
-    jbox_invalidate_layer(box, canvas.view, syms().framelayer);
-    jbox_invalidate_layer(box, canvas.view, syms().bglayer);
+    // The view hands the layers' invalidation to its component of the box:
+    // when that is this one and it holds no layers, there is none to tell.
+    if (layers || !canvas.view || canvas.getBoxComponent(box) != this) {
+        jbox_invalidate_layer(box, canvas.view, syms().framelayer);
+        jbox_invalidate_layer(box, canvas.view, syms().bglayer);
+    }
     // Without cached layers the frame is drawn with the box; repainting is
     // what brings the change.
     if (!layers)
@@ -1380,8 +1385,11 @@ TextfieldComponent *BoxComponent::ensureTextfield()
 
 bool BoxComponent::textTakesClicks() const
 {
+    // The view's lock first: it is the cheaper question.
+    if (!canvas.getLocked())
+        return false;
     t_object *tf = jbox_get_textfield(box);
-    return tf && textfield_get_editonclick(tf) && canvas.getLocked();
+    return tf && textfield_get_editonclick(tf);
 }
 
 bool BoxComponent::isEditing() const

@@ -414,19 +414,45 @@ void PatcherComponent::initBoundsAndVisibility()
     updateVisibilityOfContent(false);
 }
 
+void PatcherComponent::makeFirstComponents(const std::vector<t_object *> &boxes,
+                                           const std::vector<t_object *> &lines)
+{
+    keepSpanUntilMade();
+    makingFirst = true;
+    // The runs fit their components once, when all are made and placed,
+    // rather than for every component placed.
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        stack->holdFitting(true);
+    for (t_object *box : boxes)
+        addBoxComponent(box, true);
+    for (t_object *line : lines)
+        addLineComponent(line, true);
+    patcherviewnotify_viewspan();
+    patchernotify_bglocked();
+    initBoundsAndVisibility();
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        stack->holdFitting(false);
+    makingFirst = false;
+    spanKeptUntilMade = false;
+    heldSpan.reset();
+}
+
 juce::Component *PatcherComponent::getContentComponent()
 {
     return contentComponent.get();
 }
 
+// Asked for every box a view makes or relocks: the names are looked up once.
 bool PatcherComponent::getLocked() const
 {
-    return view && object_attr_getlong(view, sym("locked")) != 0;
+    static t_symbol *const s_locked = gensym("locked");
+    return view && object_attr_getlong(view, s_locked) != 0;
 }
 
 bool PatcherComponent::getPresentation() const
 {
-    return view && object_attr_getlong(view, sym("presentation")) != 0;
+    static t_symbol *const s_presentation = gensym("presentation");
+    return view && object_attr_getlong(view, s_presentation) != 0;
 }
 
 juce::Colour PatcherComponent::backgroundColour() const
@@ -539,6 +565,7 @@ void PatcherComponent::updateBoundsForPatcherComponent(PatcherComponent *canvas)
 
 void PatcherComponent::setBoundsUpdate()
 {
+    heldSpan.reset();
     if (boundsQelem)
         qelem_set(boundsQelem);
 }
@@ -557,7 +584,13 @@ void PatcherComponent::doUpdateBounds()
     contentToCanvas(at, vx0, vy0);
     contentToCanvas(at + juce::Point<int>(maxw, maxh), vx1, vy1);
     t_rect span{0, 0, 0, 0};
-    jpatcher_boxspan(patcher, view, 0, nullptr, &span);
+    if (heldSpan) {
+        span = *heldSpan;
+    } else {
+        jpatcher_boxspan(patcher, view, 0, nullptr, &span);
+        if (spanKeptUntilMade)
+            heldSpan = span;
+    }
     double left = std::min(0.0, span.x), top = std::min(0.0, span.y);
     double right = std::max(W, span.x + span.width), bottom = std::max(H, span.y + span.height);
     t_rect least{0, 0, 0, 0};
@@ -697,9 +730,10 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         if (!c)
             continue;
         t_object *box = c->box;
-        const bool visible =
-            !(locked && jbox_get_hidden(box)) && (!presentation || jbox_get_presentation(box));
-        const auto target = c->getComponentBounds();
+        const bool visible = !jbox_hiddenforviewstate(box, locked, presentation);
+        // At the end of the first making, a box component is where it was
+        // placed when made unless something asked for the extent since.
+        const auto target = (makingFirst && heldSpan) ? c->getBounds() : c->getComponentBounds();
         juce::ComponentAnimator *a = (fadetime > 0 && c->painted) ? animator_for(c) : nullptr;
         if (!a) {
             cancel_animation(c);
@@ -936,6 +970,11 @@ std::vector<PatchlineComponent *> PatcherComponent::getLineComponents() const
 
 void PatcherComponent::boxnotify_newobject(t_object *box)
 {
+    addBoxComponent(box, false);
+}
+
+void PatcherComponent::addBoxComponent(t_object *box, bool first)
+{
     otherBoxesSerial++;
     if (!box || boxComponentTable.count(box))
         return;
@@ -949,26 +988,38 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
     const uint64_t order = m_nextorder++;
     boxComponentTable[box] = {c, order};
     boxComponents.emplace(order, std::move(made));
-    boxnotify_canhilite(box);
-    if (inBatch)
-        batchMade.push_back(box);
-    else
-        boxnotify_zorder(box);
-    setBoundsUpdate();
-    boxnotify_ignoreclick(box);
-    boxnotify_hidden(box);
-    boxnotify_presentation(box);
-    c->updateComponentBounds();
+    if (first) {
+        // Made back to front, no box in front of it has a component yet:
+        // it goes in front of its layer. Its clicks, lock state and
+        // visibility are set with every other's once all are made.
+        (jbox_get_background(box) ? *backgroundBoxStack : *boxStack).toFront(c);
+        c->notify_presentation();
+    } else {
+        boxnotify_canhilite(box);
+        if (inBatch)
+            batchMade.push_back(box);
+        else
+            boxnotify_zorder(box);
+        setBoundsUpdate();
+        boxnotify_ignoreclick(box);
+        boxnotify_hidden(box);
+        // It places the component too.
+        boxnotify_presentation(box);
+    }
     if (view) {
-        if (zgetfn(box, sym("newpatcherview")))
-            object_method(box, sym("newpatcherview"), view);
-        else if (zgetfn(box, sym("internalnewpatcherview")))
-            object_method(box, sym("internalnewpatcherview"), view);
-        if (zgetfn(box, sym("patcherview_vis")))
-            object_method(box, sym("patcherview_vis"), view);
+        static t_symbol *const s_newpatcherview = gensym("newpatcherview"),
+                               *const s_internalnewpatcherview = gensym("internalnewpatcherview"),
+                               *const s_patcherview_vis = gensym("patcherview_vis");
+        if (zgetfn(box, s_newpatcherview))
+            object_method(box, s_newpatcherview, view);
+        else if (zgetfn(box, s_internalnewpatcherview))
+            object_method(box, s_internalnewpatcherview, view);
+        if (zgetfn(box, s_patcherview_vis))
+            object_method(box, s_patcherview_vis, view);
         attachContainedView(box);
     }
-    setBoundsUpdate();
+    if (!first)
+        setBoundsUpdate();
 }
 
 void PatcherComponent::attachContainedView(t_object *box)
@@ -1246,6 +1297,11 @@ void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *component, t
 
 void PatcherComponent::linenotify_newobject(t_object *line)
 {
+    addLineComponent(line, false);
+}
+
+void PatcherComponent::addLineComponent(t_object *line, bool first)
+{
     if (!line || lineComponentTable.count(line))
         return;
     auto made = std::make_unique<PatchlineComponent>(*this, line);
@@ -1254,6 +1310,9 @@ void PatcherComponent::linenotify_newobject(t_object *line)
     lineComponentTable[line] = {c, order};
     lineComponents.emplace(order, std::move(made));
     patchCordStack->toFront(c);
+    // The first making places and shows every cord at its end.
+    if (first)
+        return;
     linenotify_hidden(line);
     setBoundsUpdate();
 }

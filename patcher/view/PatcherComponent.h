@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -182,6 +183,13 @@ class PatcherComponent : public juce::Component,
     long redrawCount() const { return m_redraws; }
 
     void initBoundsAndVisibility();
+    // The view's first components: one for every box, back to front, then
+    // for every cord, and the extent and visibility once they are all made.
+    void makeFirstComponents(const std::vector<t_object *> &boxes, const std::vector<t_object *> &lines);
+    // From now until the first components are made, the extent is read
+    // once and serves every recomputation, unless something asks for one:
+    // making components changes nothing the extent is made of.
+    void keepSpanUntilMade() { spanKeptUntilMade = true; }
     void updateVisibilityOfContent(bool animate);
     void patcherviewnotify_viewspan() { doUpdateBounds(); }
     // The view's scroll-bar flags, applied to the viewport.
@@ -776,6 +784,10 @@ class PatcherComponent : public juce::Component,
     using juce::Component::mouseUp;
 
   private:
+    // `first`: made by the view's first making, which places, shows and
+    // locks every component at its end, in one pass.
+    void addBoxComponent(t_object *box, bool first);
+    void addLineComponent(t_object *line, bool first);
     // Where a box component goes in its layer's stacking.
     void restack(t_object *box, BoxComponent *component);
     // Fades a component out, or hides it when it was never painted or fades
@@ -793,6 +805,11 @@ class PatcherComponent : public juce::Component,
     bool inBatch = false;
     int batchDepth = 0;
     std::vector<t_object *> batchMade, batchRestacked;
+    // The extent of the boxes and cords while it is kept for the making;
+    // any request for a recomputation drops it.
+    std::optional<t_rect> heldSpan;
+    bool spanKeptUntilMade = false;
+    bool makingFirst = false;
     void stackBatchMade();
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching

@@ -59,8 +59,10 @@ void patchlinecomponent_fill_seams()
 PatchlineComponent::PatchlineComponent(PatcherComponent &c, t_object *l)
     : SelectableComponent(c.getZoomController()), canvas(c), line(l)
 {
-    getProperties().set("PatchlineComponent", true);
-    getProperties().set("selected", false);
+    // The names are pooled once: a large document makes many cords.
+    static const juce::Identifier k_patchline("PatchlineComponent"), k_selected("selected");
+    getProperties().set(k_patchline, true);
+    getProperties().set(k_selected, false);
     setInterceptsMouseClicks(false, false);
     updateBadge();
 }
@@ -191,12 +193,26 @@ void PatchlineComponent::updateHandles()
         h->update();
 }
 
+void PatchlineComponent::addChangeListener(juce::ChangeListener *listener)
+{
+    if (!changes)
+        changes = std::make_unique<juce::ChangeBroadcaster>();
+    changes->addChangeListener(listener);
+}
+
+void PatchlineComponent::removeChangeListener(juce::ChangeListener *listener)
+{
+    if (changes)
+        changes->removeChangeListener(listener);
+}
+
 void PatchlineComponent::notify_linechanged()
 {
     updateComponentBounds();
     repaint();
     updateBadge();
-    sendChangeMessage();
+    if (changes)
+        changes->sendChangeMessage();
 }
 
 void PatchlineComponent::updateBadge()

@@ -17,7 +17,7 @@ class PatchlineInfoBadgeComponent;
 class PatchlineMessageAnimation;
 class WatchpointDisplayComponent;
 
-class PatchlineComponent : public SelectableComponent, public juce::ChangeBroadcaster
+class PatchlineComponent : public SelectableComponent
 {
   public:
     PatchlineComponent(PatcherComponent &canvas, t_object *line);
@@ -38,6 +38,11 @@ class PatchlineComponent : public SelectableComponent, public juce::ChangeBroadc
     bool intersects(juce::Rectangle<int> rect, long *index = nullptr);
     // Side of the square the cord is hit-tested with, in pixels.
     int hitSide() const;
+
+    // Who follows the cord's changes (its badge, its travelling dot): told
+    // from the message loop after a change.
+    void addChangeListener(juce::ChangeListener *listener);
+    void removeChangeListener(juce::ChangeListener *listener);
 
     // Reactions to the model's line notifications.
     void notify_linechanged();
@@ -76,6 +81,9 @@ class PatchlineComponent : public SelectableComponent, public juce::ChangeBroadc
     bool mouseIsOver = false;
 
   private:
+    // Made for the first listener: most cords never have one. First here,
+    // as it goes last: what goes before it may still leave it.
+    std::unique_ptr<juce::ChangeBroadcaster> changes;
     std::vector<std::unique_ptr<PatchlineHandleComponent>> handles;
     std::unique_ptr<PatchlineBadgeComponent> badge;
     std::unique_ptr<PatchlineInfoBadgeComponent> temporaryBadge;

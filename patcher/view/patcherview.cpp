@@ -1132,24 +1132,18 @@ void *m_getcomponent(t_patcherview *x)
 // cord.
 void populate(t_patcherview *x)
 {
-    PatcherComponent *c = x->patchercomponent;
     // The lists are read whole once: stepping by object searches the list.
     auto *jp = reinterpret_cast<t_jpatcher *>(x->patcher);
-    for (t_linklist *l : {jp->boxes, jp->lines}) {
+    std::vector<t_object *> lists[2];
+    for (int k = 0; k < 2; k++) {
+        t_linklist *l = k == 0 ? jp->boxes : jp->lines;
         const t_atom_long n = l ? linklist_getsize(l) : 0;
         std::vector<t_atom> members(size_t(std::max<t_atom_long>(n, 1)));
         const t_atom_long got = n ? linklist_makeatomarray(l, n, members.data()) : 0;
-        for (t_atom_long i = 0; i < got; i++) {
-            auto *o = static_cast<t_object *>(atom_getobj(&members[size_t(i)]));
-            if (l == jp->boxes)
-                c->boxnotify_newobject(o);
-            else
-                c->linenotify_newobject(o);
-        }
+        for (t_atom_long i = 0; i < got; i++)
+            lists[k].push_back(static_cast<t_object *>(atom_getobj(&members[size_t(i)])));
     }
-    c->patcherviewnotify_viewspan();
-    c->patchernotify_bglocked();
-    c->initBoundsAndVisibility();
+    x->patchercomponent->makeFirstComponents(lists[0], lists[1]);
 }
 
 void *patcherview_new(t_symbol *, long argc, t_atom *argv)
@@ -1192,6 +1186,7 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
     x->commandupdater = static_cast<t_object *>(
         object_new(sym("nobox"), sym("sysqelem"), x, meth(patcherview_docommandupdate), nullptr, nullptr));
     x->patchercomponent = new PatcherComponent(patcher, &x->ob);
+    x->patchercomponent->keepSpanUntilMade();
     x->patchercomponent->setScrollBarsEnabled(x->enablehscroll, x->enablevscroll);
     // The zoom the document was saved with, brought into range.
     const double z = object_attr_getfloat(patcher, sym("zoomfactor"));

@@ -348,6 +348,108 @@ TEST_F(Canvas, ManyBoxesKeepTheirPlacesAndOrderInTheirLayer)
     EXPECT_EQ(inlayer, background);
 }
 
+// A view made of a document and a view that heard its boxes and cords
+// arrive one by one end up alike: the patcher's stacking in each layer,
+// every component in the same place, as visible, taking clicks and the keyboard
+// alike, and the same scrollable extent.
+TEST_F(Canvas, AViewMadeOfADocumentMatchesOneThatSawItsBoxesArrive)
+{
+    PatcherComponent *heard = open({});
+    for (const char *state : {"unlocked", "locked", "presentation"}) {
+        SCOPED_TRACE(state);
+        if (!jpatcher_get_firstobject(patcher)) {
+            // Background and foreground boxes interleaved, more than a run
+            // holds, some far outside the visible area; some hidden, some
+            // in the presentation, some ignoring clicks, some unable to
+            // hilite, and cords between them, one hidden.
+            for (int i = 0; i < 150; i++) {
+                const std::string name = "m" + std::to_string(i);
+                // Each box is heard of once it has all its settings.
+                std::vector<t_atom> av =
+                    atoms(("newdefault " + name + " " + std::to_string((i % 15) * 60 - (i == 7 ? 900 : 0)) +
+                           " " + std::to_string((i / 15) * 40 + (i == 9 ? 3000 : 0)) + " t b")
+                              .c_str());
+                object_method_typed(patcher, sym("script"), long(av.size()), av.data(), nullptr);
+                t_object *b = named(name.c_str());
+                if (i % 4 == 1)
+                    jbox_setbackground(b, 1);
+                if (i % 5 == 2)
+                    jbox_set_hidden(b, 1);
+                if (i % 3 == 0)
+                    object_attr_setlong(b, sym("presentation"), 1);
+                if (i % 7 == 3)
+                    jbox_set_ignoreclick(b, 1);
+                if (i % 6 == 4)
+                    object_attr_setlong(b, sym("canhilite"), 0);
+                jpatcher_flushnotifications(patcher);
+                if (i > 0)
+                    script(("connect m" + std::to_string(i - 1) + " 0 " + name + " 0").c_str());
+            }
+            for (PatchlineComponent *l : heard->getLineComponents())
+                if (jbox_get_varname(jpatchline_get_box1(l->line)) == sym("m20"))
+                    jpatchline_set_hidden(l->line, 1);
+            jpatcher_flushnotifications(patcher);
+        }
+        patcherview_set_locked(view, std::string(state) != "unlocked");
+        patcherview_set_presentation(view, std::string(state) == "presentation");
+        jpatcher_set_locked(patcher, std::string(state) != "unlocked");
+        object_attr_setlong(patcher, sym("presentation"), std::string(state) == "presentation");
+        jpatcher_flushnotifications(patcher);
+        sched_dequeue();
+
+        t_object *second = jpatcher_window_makeview(patcher, nullptr, 0);
+        ASSERT_TRUE(second);
+        ASSERT_EQ(patcherview_get_locked(second), patcherview_get_locked(view));
+        ASSERT_EQ(patcherview_get_presentation(second), patcherview_get_presentation(view));
+        PatcherComponent *made = patcherview_get_canvas(second);
+        made->setSize(300, 200);
+        heard->doUpdateBounds();
+        made->doUpdateBounds();
+        auto names = [](PatcherComponent *c, juce::Component *layer) {
+            std::string s;
+            for (juce::Component *b : c->getStackingOrder(layer))
+                s += name_of(static_cast<BoxComponent *>(b)->box) + " ";
+            return s;
+        };
+        // The patcher's boxes of one layer, back to front.
+        auto model = [&](char background) {
+            std::string s;
+            for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+                if (jbox_get_background(b) == background)
+                    s += name_of(b) + " ";
+            return s;
+        };
+        EXPECT_EQ(names(made, made->getBoxLayer()), model(0));
+        EXPECT_EQ(names(made, made->getBackgroundBoxLayer()), model(1));
+        EXPECT_EQ(names(heard, heard->getBoxLayer()), model(0));
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+            BoxComponent *m = made->boxComponentFromBox(b), *h = heard->boxComponentFromBox(b);
+            ASSERT_TRUE(m && h) << name_of(b);
+            EXPECT_EQ(m->getScreenBounds(), h->getScreenBounds()) << name_of(b);
+            EXPECT_EQ(m->getBounds(), m->getComponentBounds()) << name_of(b);
+            EXPECT_EQ(m->isVisible(), h->isVisible()) << name_of(b);
+            EXPECT_EQ(m->getAlpha(), h->getAlpha()) << name_of(b);
+            bool ms = false, mc = false, hs = false, hc = false;
+            m->getInterceptsMouseClicks(ms, mc);
+            h->getInterceptsMouseClicks(hs, hc);
+            EXPECT_EQ(ms, hs) << name_of(b);
+            EXPECT_EQ(mc, hc) << name_of(b);
+            EXPECT_EQ(m->getWantsKeyboardFocus(), h->getWantsKeyboardFocus()) << name_of(b);
+        }
+        const auto mlines = made->getLineComponents();
+        ASSERT_EQ(mlines.size(), heard->getLineComponents().size());
+        for (PatchlineComponent *m : mlines) {
+            PatchlineComponent *h = heard->lineComponentFromLine(m->line);
+            ASSERT_TRUE(h);
+            EXPECT_EQ(m->isVisible(), h->isVisible());
+            if (h->isVisible())
+                EXPECT_EQ(m->getScreenBounds(), h->getScreenBounds());
+        }
+        EXPECT_EQ(made->getContentComponent()->getBounds(), heard->getContentComponent()->getBounds());
+        object_free(second);
+    }
+}
+
 TEST_F(Canvas, PresentationLockAndHiddenDecideWhatIsVisible)
 {
     PatcherComponent *c = open({box("shown", 10, 10, ", \"presentation\" : 1"), box("plain", 60, 10),
