@@ -85,8 +85,11 @@ const unsigned char k_palette[16][3] = {{255, 255, 255}, {204, 156, 97},  {255, 
 // The document being read: the dictionary held by the thing of "#PD".
 t_dictionary *reading_document()
 {
-    t_object *thing = sym("#PD")->thing;
-    if (thing && object_classname(thing) == sym("dictionary"))
+    // Asked for every box of a document being read: the names are made once.
+    static t_symbol *const s_pd = sym("#PD");
+    static t_symbol *const s_dictionary = sym("dictionary");
+    t_object *thing = s_pd->thing;
+    if (thing && object_classname(thing) == s_dictionary)
         return reinterpret_cast<t_dictionary *>(thing);
     return nullptr;
 }
