@@ -1132,19 +1132,13 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
     juce::Component *layer = background ? backgroundBoxLayer.get() : boxLayer.get();
     StackedLayer &stack = background ? *backgroundBoxStack : *boxStack;
     BoxComponent *behind = nullptr;
-    if (t_object *next = jbox_get_nextobject(box)) {
-        const bool nextbackground = jbox_get_background(next) != 0;
-        if (nextbackground == background) {
-            behind = boxComponentFromBox(next);
-        } else if (!background) {
-            // A foreground box goes behind the next foreground box.
-            for (t_object *n = jbox_get_nextobject(next); n; n = jbox_get_nextobject(n))
-                if (!jbox_get_background(n)) {
-                    behind = boxComponentFromBox(n);
-                    break;
-                }
+    // A box goes behind the next box of its own layer: the model's list may
+    // interleave the layers, so the box next to it can be of the other one.
+    for (t_object *n = jbox_get_nextobject(box); n; n = jbox_get_nextobject(n))
+        if ((jbox_get_background(n) != 0) == background) {
+            behind = boxComponentFromBox(n);
+            break;
         }
-    }
     if (!stack.contains(c) && !layer->isVisible())
         selectedBoxes.deselect(c);
     // The model hands out a group of reorderings in one pass: boxes placed

@@ -422,6 +422,7 @@ TEST_F(Canvas, AViewMadeOfADocumentMatchesOneThatSawItsBoxesArrive)
         EXPECT_EQ(names(made, made->getBoxLayer()), model(0));
         EXPECT_EQ(names(made, made->getBackgroundBoxLayer()), model(1));
         EXPECT_EQ(names(heard, heard->getBoxLayer()), model(0));
+        EXPECT_EQ(names(heard, heard->getBackgroundBoxLayer()), model(1));
         for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
             BoxComponent *m = made->boxComponentFromBox(b), *h = heard->boxComponentFromBox(b);
             ASSERT_TRUE(m && h) << name_of(b);
