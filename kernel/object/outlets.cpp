@@ -252,6 +252,14 @@ inline uintptr_t outlet_stackpointer()
 
 enum t_walkflags { WALK_TARGETS = 1 };
 
+// A proxy owner's send must hide the inlet number one of its proxies
+// announces, which the general frame does; while no proxy delivers on the
+// thread there is nothing to hide and the send may take the lean way.
+inline bool outlet_proxyhiding(const t_outlet *x)
+{
+    return (x->o_flags & OUTLET_FLAG_PROXYOWNER) && g_proxy_activeproxy;
+}
+
 // Visits the connections from the newest to the oldest. deliver(r) makes one
 // delivery. Records cut during the walk stay readable until the outermost
 // send ends (see the thread record) and are passed over.
@@ -1268,7 +1276,7 @@ template <typename Deliver>
 {
     t_outlet_threadrec &t = s_outlet_thread;
     const uintptr_t sp = outlet_stackpointer();
-    if ((x->o_flags & OUTLET_FLAG_PROXYOWNER) || t.outermost || !t.stacklimit ||
+    if (outlet_proxyhiding(x) || t.outermost || !t.stacklimit ||
         sp <= reinterpret_cast<uintptr_t>(t.stacklimit) || outlet_slowmode())
         return false;
     t.outermost = reinterpret_cast<char *>(sp); // no nested frame lies at this address
@@ -1344,7 +1352,7 @@ template <typename Deliver, typename Walk>
 // near its limit), FAST_GENERAL for the general frame.
 template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Deliver &&deliver)
 {
-    if (__builtin_expect(x->o_flags & OUTLET_FLAG_PROXYOWNER, 0))
+    if (__builtin_expect(outlet_proxyhiding(x), 0))
         return FAST_GENERAL;
     return outlet_fastsend_nested(x, deliver);
 }
