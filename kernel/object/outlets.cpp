@@ -94,6 +94,10 @@ struct t_outlet_threadrec {
     t_atom_long overflow = 0;
     t_dll *pending = nullptr;           // linked through d_prev
     t_delivery_frame *frames = nullptr; // traced sends in progress, newest first
+    // The debugger's last answer that made no record, while the trace epoch
+    // it was given under is current.
+    unsigned traceepoch = 0;
+    long tracemode = 0;
 };
 
 // The kernel is linked into the executable, so the thread's record sits at a
@@ -292,6 +296,22 @@ inline void outlet_walk(t_outlet *x, t_outlet_threadrec &t, t_object *owner, con
 // Not yet asked of the debugger: the general frame asks.
 constexpr long k_trace_unasked = -1;
 
+// How the debugger traces this thread's send: its kept answer while nothing
+// it depends on has changed, else its answer now. A full answer is never
+// kept, as giving it records the sends already under way.
+inline long outlet_tracemode(t_outlet_threadrec &t, const t_delivery_debugger *dbg)
+{
+    const unsigned epoch = g_delivery_traceepoch.load(std::memory_order_acquire);
+    if (__builtin_expect(t.traceepoch == epoch, 1))
+        return t.tracemode;
+    const long mode = dbg->tracing();
+    if (mode != DELIVERY_TRACE_FULL) {
+        t.traceepoch = epoch;
+        t.tracemode = mode;
+    }
+    return mode;
+}
+
 // The general frame of every sender: guards, proxy state, depth, tracing, the
 // stack limit and the walk. 1 when the connections were walked. A caller that
 // has asked the debugger already passes its answer (and the debugger), so
@@ -323,7 +343,7 @@ inline t_atom_long outlet_sendgeneral(t_outlet *x, t_symbol *tracesel, long argc
         mode = DELIVERY_TRACE_NONE;
         if (__builtin_expect(g_delivery_tracing.load(std::memory_order_relaxed) != 0, 0) &&
             (dbg = delivery_debugger()) != nullptr)
-            mode = dbg->tracing();
+            mode = outlet_tracemode(t, dbg);
     }
     if (__builtin_expect(mode != DELIVERY_TRACE_NONE, 0)) {
         if (mode == DELIVERY_TRACE_FULL) {
@@ -390,7 +410,7 @@ template <typename Deliver>
          int(sp <= reinterpret_cast<uintptr_t>(t.stacklimit))) != 0)
         return false;
     dbg = delivery_debugger();
-    mode = dbg ? dbg->tracing() : long(DELIVERY_TRACE_NONE);
+    mode = dbg ? outlet_tracemode(t, dbg) : long(DELIVERY_TRACE_NONE);
     if (__builtin_expect(mode == DELIVERY_TRACE_FULL, 0))
         return false;
 
