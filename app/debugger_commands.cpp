@@ -42,8 +42,8 @@ void m_traceabort(t_object *, t_symbol *, long, t_atom *)
 {
     if (!msg_debug_canstep())
         return;
-    g_msg_debug_stepping = 0;
-    g_msg_debug_wantabort = 1;
+    msg_debug_setstepping(0);
+    msg_debug_setwantabort(1);
     msg_debug_step();
 }
 
@@ -51,7 +51,7 @@ void m_traceabort(t_object *, t_symbol *, long, t_atom *)
 void m_tracepause(t_object *, t_symbol *, long, t_atom *)
 {
     if (msg_debug_canpause())
-        g_msg_debug_stepping = 1;
+        msg_debug_setstepping(1);
 }
 
 void m_traceautostep(t_object *, t_symbol *, long, t_atom *)

@@ -333,6 +333,51 @@ void BM_PackUnpackList3(benchmark::State &state)
 }
 BENCHMARK(BM_PackUnpackList3);
 
+// The same list through the built-in boxes: "unpack 0 0 0" into the three
+// inlets of "pack 0 0 0", whose list ends in the sink.
+void BM_PackUnpackList3Boxes(benchmark::State &state)
+{
+    kiv_internals_init();
+    static t_kivclass *sink_class = [] {
+        t_kivclass *k = class_new("bench_box_sink", nullptr, nullptr, sizeof(t_sink), nullptr, 0);
+        class_addmethod(k, M(sink_list), "list", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    t_atom zeros[3];
+    for (t_atom &z : zeros)
+        atom_setlong(&z, 0);
+    auto *unpack = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("unpack"), 3, zeros));
+    auto *pack = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("pack"), 3, zeros));
+    if (!unpack || !pack) {
+        state.SkipWithError("no \"unpack\" or \"pack\" box");
+        return;
+    }
+    auto *source = static_cast<t_hop *>(object_alloc(hop_class()));
+    source->out = outlet_new(source, nullptr);
+    auto *sink = static_cast<t_sink *>(object_alloc(sink_class));
+    sink->acc = 0;
+    outlet_add(source->out, unpack);
+    for (int i = 0; i < 3; ++i)
+        outlet_add(outlet_nth(unpack, i), i == 0 ? static_cast<void *>(pack) : inlet_nth(pack, i));
+    outlet_add(outlet_nth(pack, 0), sink);
+    t_atom a[3];
+    for (t_atom &e : a)
+        atom_setlong(&e, 1);
+    for (auto _ : state) {
+        outlet_list(source->out, ps_list, 3, a);
+        a[0].value.w_long++;
+    }
+    if (sink->acc == 0 && state.iterations() > 1)
+        state.SkipWithError("the list did not reach the sink");
+    state.SetItemsProcessed(state.iterations());
+    object_free(source);
+    object_free(unpack);
+    object_free(pack);
+    object_free(sink);
+}
+BENCHMARK(BM_PackUnpackList3Boxes);
+
 // The baseline: the hops' arithmetic through ten indirect calls, the
 // function pointers read from memory as a connection record would be.
 struct t_plain {

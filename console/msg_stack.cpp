@@ -11,11 +11,11 @@
 #include "kiv_threads.h"
 
 #include <algorithm>
-#include <vector>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 char g_kiv_trace = 0;
 char g_msg_debug_stepping = 0;
@@ -27,6 +27,20 @@ t_atom_long g_msg_debug_autostepinterval = 2000;
 t_atom_long g_msg_debug_nextsteptime = 0;
 char g_kiv_tracewait = 0;
 char g_msg_debug_haswindow = 0;
+
+// What the sends' kept answer of tracing_mode depends on changes only here,
+// each change telling the kernel that kept answers are stale.
+void msg_debug_setstepping(char on)
+{
+    g_msg_debug_stepping = on;
+    delivery_seams_tracechanged();
+}
+
+void msg_debug_setwantabort(char request)
+{
+    g_msg_debug_wantabort = request;
+    delivery_seams_tracechanged();
+}
 
 namespace
 {
@@ -211,12 +225,15 @@ void stack_addclient(t_msg_stack *x)
     if (x == t_current)
         msg_stack_sync();
     ++x->clients;
+    delivery_seams_tracechanged();
 }
 
 void stack_removeclient(t_msg_stack *x)
 {
-    if (x->clients > 0)
+    if (x->clients > 0) {
         --x->clients;
+        delivery_seams_tracechanged();
+    }
 }
 
 void stack_free(t_msg_stack *x)
@@ -311,7 +328,7 @@ const t_delivery_debugger k_debugger = {
     tracing_mode,
     []() -> long { return g_msg_debug_intraceloop; },
     []() -> t_atom_long { return g_msg_debug_wantabort; },
-    []() { g_msg_debug_wantabort = 0; },
+    []() { msg_debug_setwantabort(0); },
     []() -> void * { return stack_get(); },
     [](void *s) -> t_object * {
         auto *x = static_cast<t_msg_stack *>(s);
@@ -335,7 +352,13 @@ const t_delivery_debugger k_debugger = {
 void set_tracing(bool on)
 {
     g_kiv_trace = on ? 1 : 0;
-    delivery_seams_settracing(on ? 1 : 0);
+    delivery_seams_settracing(on ? 1 : 0); // tells of the change too
+}
+
+void set_intraceloop(char on)
+{
+    g_msg_debug_intraceloop = on;
+    delivery_seams_tracechanged();
 }
 
 void overdrive(bool lock)
@@ -635,8 +658,8 @@ void message_debug_pop_outlet(t_msg_stack *x, t_outlet *)
     msg_stack_pop(x);
     notify_clients(x);
     if (x && !x->top) {
-        g_msg_debug_stepping = 0;
-        g_msg_debug_wantabort = 0;
+        msg_debug_setstepping(0);
+        msg_debug_setwantabort(0);
         if (g_msg_debug_ignorebreaks && g_kiv_trace) {
             set_tracing(false);
             g_msg_debug_ignorebreaks = 0;
@@ -667,8 +690,8 @@ void msg_stack_traceloop(t_msg_stack *x)
         atom_setlong(a + 1, 1);
         object_method_typed(kiv, sym("showdebugger"), 2, a, nullptr);
     }
-    g_msg_debug_stepping = 1;
-    g_msg_debug_intraceloop = 1;
+    msg_debug_setstepping(1);
+    set_intraceloop(1);
     notify_clients(x);
     sysqelem_dequeue();
     t_object *cord = hilite(x->top);
@@ -680,12 +703,12 @@ void msg_stack_traceloop(t_msg_stack *x)
     s_inrun = false;
     s_steprequested = false;
     if (object_method(app, sym("isquitting"))) {
-        g_msg_debug_stepping = 0;
-        g_msg_debug_wantabort = 1;
+        msg_debug_setstepping(0);
+        msg_debug_setwantabort(1);
     } else if (cord) {
         object_method(cord, sym("pulsate"), nullptr);
     }
-    g_msg_debug_intraceloop = 0;
+    set_intraceloop(0);
     s_poll = nullptr;
     if (poll)
         object_free(poll);
@@ -727,7 +750,7 @@ void msg_debug_autocontinue(void)
 {
     if (!g_msg_debug_stepping || !g_msg_debug_intraceloop)
         return;
-    g_msg_debug_stepping = 0;
+    msg_debug_setstepping(0);
     g_msg_debug_ignorebreaks = 1;
     msg_debug_step();
 }

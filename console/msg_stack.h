@@ -39,7 +39,10 @@ typedef struct _msg_stack {
     t_atom_long nspare;
 } t_msg_stack;
 
-// Process-wide switches (main thread).
+// Process-wide switches (main thread). Read them freely; the tracing switch,
+// stepping, the abort request and the trace loop change only through the
+// debugger's own calls (trace_enable, msg_debug_setstepping,
+// msg_debug_setwantabort, ...), which keep the sends' view of them current.
 extern KIV_API char g_kiv_trace;
 extern KIV_API char g_msg_debug_stepping;
 extern KIV_API char g_msg_debug_intraceloop;
@@ -82,6 +85,11 @@ KIV_API void msg_stack_traceloop(t_msg_stack *x);
 // Debugger control.
 KIV_API void trace_enable(short on);
 KIV_API void msg_debug_step(void);
+// Stepping on or off: on, the next delivery stops.
+KIV_API void msg_debug_setstepping(char on);
+// The abort request: bit 0 set drops sends; exactly 1 aborts the current
+// message.
+KIV_API void msg_debug_setwantabort(char request);
 KIV_API void msg_debug_autocontinue(void);
 KIV_API long msg_debug_canstep(void);
 KIV_API long msg_debug_canpause(void);

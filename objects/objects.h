@@ -75,19 +75,34 @@ template <class F> inline method fn(F f)
 // Registers c in the box namespace and remembers it in the file's class pointer.
 t_kivclass *register_box(t_kivclass *c);
 
-// The number an atom holds, truncated toward zero for an integer reading;
-// a symbol or any other atom reads as 0.
-t_atom_long atom_as_long(const t_atom &a);
 // A double truncated toward zero, saturating instead of trapping.
 inline t_atom_long trunc_to_long(double f)
 {
     return delivery_trunc(f);
 }
+// The number an atom holds, truncated toward zero for an integer reading;
+// a symbol or any other atom reads as 0. Inline: boxes read one for every
+// element they pass on.
+inline t_atom_long atom_as_long(const t_atom &a)
+{
+    if (a.type == A_LONG)
+        return a.value.w_long;
+    if (a.type == A_FLOAT)
+        return trunc_to_long(a.value.w_float);
+    return 0;
+}
 
 // The object a "send" message (a name, then more atoms) goes to: the thing of
 // the name, or null; a message without a name first posts the error.
 t_object *send_target(t_object *x, long argc, t_atom *argv);
-double atom_as_double(const t_atom &a);
+inline double atom_as_double(const t_atom &a)
+{
+    if (a.type == A_LONG)
+        return static_cast<double>(a.value.w_long);
+    if (a.type == A_FLOAT)
+        return a.value.w_float;
+    return 0.0;
+}
 
 // One atom as the object model writes it in message text.
 std::string atom_text(const t_atom &a);

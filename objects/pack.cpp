@@ -38,9 +38,11 @@ void store(t_atom &element, const t_atom &v)
     }
 }
 
+// The word the proxies announce in is 0 unless one of them delivers: a
+// message at the left inlet then needs no look at the thread's proxy.
 long inlet_of(t_pack *x)
 {
-    return long(proxy_getinlet(x));
+    return x->inletnum ? long(proxy_getinlet(x)) : 0;
 }
 
 void output(t_pack *x)

@@ -27,24 +27,6 @@ t_object *send_target(t_object *x, long argc, t_atom *argv)
     return argv[0].value.w_sym->thing;
 }
 
-t_atom_long atom_as_long(const t_atom &a)
-{
-    if (a.type == A_LONG)
-        return a.value.w_long;
-    if (a.type == A_FLOAT)
-        return trunc_to_long(a.value.w_float);
-    return 0;
-}
-
-double atom_as_double(const t_atom &a)
-{
-    if (a.type == A_LONG)
-        return static_cast<double>(a.value.w_long);
-    if (a.type == A_FLOAT)
-        return a.value.w_float;
-    return 0.0;
-}
-
 std::string atom_text(const t_atom &a)
 {
     long size = 0;
@@ -89,8 +71,8 @@ t_object *legacy_new(t_symbol *selector, long argc, t_atom *argv)
     return nullptr;
 }
 
-const t_builtin_services s_builtin = {loadbang_clearqueue, dequeue_all,  loadbang_patcher,
-                                      opened_load,         legacy_new,   thispatcher_getoutlet2};
+const t_builtin_services s_builtin = {loadbang_clearqueue, dequeue_all, loadbang_patcher,
+                                      opened_load,         legacy_new,  thispatcher_getoutlet2};
 
 } // namespace
 

@@ -49,12 +49,28 @@ void delivery_patcher_error_obtrusive_owner(void *patcher, t_object *obj, const 
 
 std::atomic<int> g_delivery_tracing{0};
 
+// Threads start with 0, which it never is, so that each asks once.
+std::atomic<unsigned> g_delivery_traceepoch{1};
+
+void delivery_seams_tracechanged(void)
+{
+    unsigned next = g_delivery_traceepoch.load(std::memory_order_relaxed);
+    do {
+        const unsigned after = next + 1 ? next + 1 : 1;
+        if (g_delivery_traceepoch.compare_exchange_weak(next, after, std::memory_order_release,
+                                                        std::memory_order_relaxed))
+            return;
+    } while (true);
+}
+
 void delivery_seams_settracing(int on)
 {
     g_delivery_tracing.store(on ? 1 : 0, std::memory_order_release);
+    delivery_seams_tracechanged();
 }
 
 void delivery_seams_setdebugger(const t_delivery_debugger *debugger)
 {
     t_seam_table<t_delivery_debugger>().set(debugger);
+    delivery_seams_tracechanged();
 }

@@ -103,6 +103,13 @@ void delivery_seams_setdebugger(const t_delivery_debugger *debugger);
 // whether tracing applies to them only while it is set.
 extern std::atomic<int> g_delivery_tracing;
 void delivery_seams_settracing(int on);
+// Moves on whenever what the debugger's "tracing" answers may have changed
+// (the switch, the debugger itself, a stop, a step, an abort, a reader of a
+// stack): a thread may keep an answer that made no record (none, or frames
+// only) for as long as it stays the same. The debugger calls
+// delivery_seams_tracechanged after every such change.
+extern std::atomic<unsigned> g_delivery_traceepoch;
+void delivery_seams_tracechanged(void);
 
 inline const t_delivery_debugger *delivery_debugger(void)
 {

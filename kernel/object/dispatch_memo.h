@@ -49,3 +49,20 @@ inline t_messlist *dispatch_mess(t_object *x, t_symbol *sel)
     }
     return object_mess(x, sel);
 }
+
+// getfn, answered from the memo when it can be: a live receiver whose
+// method the memo holds gets that method; anything else (and the report of
+// a missing method) is getfn's.
+inline method dispatch_getfn(t_object *x, t_symbol *sel)
+{
+    if (obj_islive(x)) {
+        t_kivclass *c = obj_classof(x);
+        if (c && !(c->flags & CLASS_FLAG_OBJECTMETHODS)) {
+            const t_lookupmemo &m = dispatch_memo_slot(c, sel);
+            if (m.c == c && m.sel == sel && m.list == c->messlist && m.count == c->count &&
+                m.entry->sym == sel && m.entry->fun)
+                return m.entry->fun;
+        }
+    }
+    return getfn(x, sel);
+}

@@ -4,6 +4,7 @@
 // is made, and converts between int and float where that applies; an inlet
 // without a selector passes every message on. Inlets also keep the outlets
 // connected to them and answer the type check of outlet_add.
+#include "kernel/object/dispatch_memo.h"
 #include "kernel/object/outlets.h"
 #include "kiv.h"
 
@@ -422,7 +423,7 @@ void inlet_bang(t_inlet *x)
         else
             object_error(x->i_owner, "inlet: bang: wrong message %s", sel->name);
     } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        delivery_fn<t_bangfn>(getfn(r, ps_bang))(r);
+        delivery_fn<t_bangfn>(dispatch_getfn(r, ps_bang))(r);
     }
 }
 
@@ -436,7 +437,7 @@ void inlet_int(t_inlet *x, t_atom_long n)
         else
             object_error(x->i_owner, "inlet: int: wrong message or type %s", sel->name);
     } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        delivery_fn<t_intfn>(getfn(r, ps_int))(r, n);
+        delivery_fn<t_intfn>(dispatch_getfn(r, ps_int))(r, n);
     }
 }
 
@@ -450,7 +451,7 @@ void inlet_float(t_inlet *x, double f)
         else
             object_error(x->i_owner, "inlet: float: wrong message or type %s", sel->name);
     } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        delivery_fn<t_floatfn>(getfn(r, ps_float))(r, f);
+        delivery_fn<t_floatfn>(dispatch_getfn(r, ps_float))(r, f);
     }
 }
 

@@ -94,6 +94,10 @@ struct t_outlet_threadrec {
     t_atom_long overflow = 0;
     t_dll *pending = nullptr;           // linked through d_prev
     t_delivery_frame *frames = nullptr; // traced sends in progress, newest first
+    // The debugger's last answer that made no record, while the trace epoch
+    // it was given under is current.
+    unsigned traceepoch = 0;
+    long tracemode = 0;
 };
 
 // The kernel is linked into the executable, so the thread's record sits at a
@@ -252,6 +256,14 @@ inline uintptr_t outlet_stackpointer()
 
 enum t_walkflags { WALK_TARGETS = 1 };
 
+// A proxy owner's send must hide the inlet number one of its proxies
+// announces, which the general frame does; while no proxy delivers on the
+// thread there is nothing to hide and the send may take the lean way.
+inline bool outlet_proxyhiding(const t_outlet *x)
+{
+    return (x->o_flags & OUTLET_FLAG_PROXYOWNER) && g_proxy_activeproxy;
+}
+
 // Visits the connections from the newest to the oldest. deliver(r) makes one
 // delivery. Records cut during the walk stay readable until the outermost
 // send ends (see the thread record) and are passed over.
@@ -284,6 +296,22 @@ inline void outlet_walk(t_outlet *x, t_outlet_threadrec &t, t_object *owner, con
 // Not yet asked of the debugger: the general frame asks.
 constexpr long k_trace_unasked = -1;
 
+// How the debugger traces this thread's send: its kept answer while nothing
+// it depends on has changed, else its answer now. A full answer is never
+// kept, as giving it records the sends already under way.
+inline long outlet_tracemode(t_outlet_threadrec &t, const t_delivery_debugger *dbg)
+{
+    const unsigned epoch = g_delivery_traceepoch.load(std::memory_order_acquire);
+    if (__builtin_expect(t.traceepoch == epoch, 1))
+        return t.tracemode;
+    const long mode = dbg->tracing();
+    if (mode != DELIVERY_TRACE_FULL) {
+        t.traceepoch = epoch;
+        t.tracemode = mode;
+    }
+    return mode;
+}
+
 // The general frame of every sender: guards, proxy state, depth, tracing, the
 // stack limit and the walk. 1 when the connections were walked. A caller that
 // has asked the debugger already passes its answer (and the debugger), so
@@ -315,7 +343,7 @@ inline t_atom_long outlet_sendgeneral(t_outlet *x, t_symbol *tracesel, long argc
         mode = DELIVERY_TRACE_NONE;
         if (__builtin_expect(g_delivery_tracing.load(std::memory_order_relaxed) != 0, 0) &&
             (dbg = delivery_debugger()) != nullptr)
-            mode = dbg->tracing();
+            mode = outlet_tracemode(t, dbg);
     }
     if (__builtin_expect(mode != DELIVERY_TRACE_NONE, 0)) {
         if (mode == DELIVERY_TRACE_FULL) {
@@ -382,7 +410,7 @@ template <typename Deliver>
          int(sp <= reinterpret_cast<uintptr_t>(t.stacklimit))) != 0)
         return false;
     dbg = delivery_debugger();
-    mode = dbg ? dbg->tracing() : long(DELIVERY_TRACE_NONE);
+    mode = dbg ? outlet_tracemode(t, dbg) : long(DELIVERY_TRACE_NONE);
     if (__builtin_expect(mode == DELIVERY_TRACE_FULL, 0))
         return false;
 
@@ -1268,7 +1296,7 @@ template <typename Deliver>
 {
     t_outlet_threadrec &t = s_outlet_thread;
     const uintptr_t sp = outlet_stackpointer();
-    if ((x->o_flags & OUTLET_FLAG_PROXYOWNER) || t.outermost || !t.stacklimit ||
+    if (outlet_proxyhiding(x) || t.outermost || !t.stacklimit ||
         sp <= reinterpret_cast<uintptr_t>(t.stacklimit) || outlet_slowmode())
         return false;
     t.outermost = reinterpret_cast<char *>(sp); // no nested frame lies at this address
@@ -1344,7 +1372,7 @@ template <typename Deliver, typename Walk>
 // near its limit), FAST_GENERAL for the general frame.
 template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Deliver &&deliver)
 {
-    if (__builtin_expect(x->o_flags & OUTLET_FLAG_PROXYOWNER, 0))
+    if (__builtin_expect(outlet_proxyhiding(x), 0))
         return FAST_GENERAL;
     return outlet_fastsend_nested(x, deliver);
 }

@@ -33,6 +33,10 @@ constexpr unsigned char OUTLET_LEAN_MASK = OUTLET_KIND_MASK | OUTLET_FLAG_DISABL
 // Marks the outlets of an object that has just been given a proxy.
 void outlet_markproxyowner(void *owner);
 
+// The proxy delivering on this thread, null when none is: without one there
+// is no announced inlet number for a proxy owner's send to hide.
+extern thread_local t_proxy *g_proxy_activeproxy __attribute__((tls_model("initial-exec")));
+
 // outlet_substmess for a sender that may reach only leftmost inlets: a
 // connection to any other inlet posts "grab: can only connect to leftmost
 // inlet" on behalf of the outlet's owner and is passed over.

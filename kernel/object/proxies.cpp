@@ -12,6 +12,9 @@
 #include <atomic>
 #include <mutex>
 
+// The proxy delivering on this thread.
+thread_local t_proxy *g_proxy_activeproxy __attribute__((tls_model("initial-exec")));
+
 namespace
 {
 
@@ -24,8 +27,7 @@ t_kivclass *s_proxy_class;
 std::once_flag s_proxy_once;
 t_symbol *s_sym_nobox;
 
-// The proxy delivering on this thread and the number it announces.
-thread_local t_proxy *s_proxy_activeproxy __attribute__((tls_model("initial-exec")));
+// The number the proxy delivering on this thread announces.
 thread_local t_atom_long s_proxy_activeid __attribute__((tls_model("initial-exec")));
 
 // Announces the proxy for the length of one delivery and puts everything
@@ -35,18 +37,18 @@ class t_proxy_announcement
 {
   public:
     explicit t_proxy_announcement(t_proxy *x)
-        : m_x(x), m_word(0), m_proxy(s_proxy_activeproxy), m_id(s_proxy_activeid)
+        : m_x(x), m_word(0), m_proxy(g_proxy_activeproxy), m_id(s_proxy_activeid)
     {
         if (x->p_numberstore) {
             m_word = *x->p_numberstore;
             *x->p_numberstore = x->p_inletnum;
         }
-        s_proxy_activeproxy = x;
+        g_proxy_activeproxy = x;
         s_proxy_activeid = x->p_inletnum;
     }
     ~t_proxy_announcement()
     {
-        s_proxy_activeproxy = m_proxy;
+        g_proxy_activeproxy = m_proxy;
         s_proxy_activeid = m_id;
         if (m_x->p_numberstore)
             *m_x->p_numberstore = m_word;
@@ -261,7 +263,7 @@ void proxy_delete(t_proxy *x)
 
 t_atom_long proxy_getinlet(void *owner)
 {
-    t_proxy *active = s_proxy_activeproxy;
+    t_proxy *active = g_proxy_activeproxy;
     if (!active || !delivery_isobject(owner) || delivery_classof(owner)->tiny)
         return 0;
     for (auto *in = static_cast<t_inlet *>(static_cast<t_object *>(owner)->inlets); in; in = in->i_next)
@@ -280,7 +282,7 @@ t_atom_long proxy_enteroutlet_formaster(void *owner)
 
 void proxy_exitoutlet_formaster(void *owner, t_atom_long number)
 {
-    t_proxy *active = s_proxy_activeproxy;
+    t_proxy *active = g_proxy_activeproxy;
     if (number && active && active->p_owner == owner)
         s_proxy_activeid = number;
 }

@@ -135,7 +135,8 @@ TEST_F(Console, PostsFromFourThreadsArriveInChunksWithErrorCountsAndTables)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 2000; ++i)
-                postto(console, &posters[t]->ob, i % 10 == 0 ? 1 : 0, 7, "t" + std::to_string(t) + " " + std::to_string(i));
+                postto(console, &posters[t]->ob, i % 10 == 0 ? 1 : 0, 7,
+                       "t" + std::to_string(t) + " " + std::to_string(i));
         });
     for (auto &th : threads)
         th.join();
@@ -257,10 +258,10 @@ TEST_F(Console, BadTextsAreShownCut)
 // way again.
 TEST_F(Console, WhileTheDebuggerHoldsTheProgramRowsStillArrive)
 {
-    g_kiv_trace = 1;
+    trace_enable(1);
     postto(console, nullptr, POST_LEVEL_POST, 7, "held");
     sysqelem_dequeue();
-    g_kiv_trace = 0;
+    trace_enable(0);
     EXPECT_EQ(texts(console), (std::vector<std::string>{"held"}));
     EXPECT_NE(std::find(heard.begin(), heard.end(), "add"), heard.end());
     postto(console, nullptr, POST_LEVEL_POST, 7, "free");

@@ -23,6 +23,7 @@ struct t_hop {
 
 std::map<const t_object *, std::string> s_names;
 std::vector<std::string> s_seen;
+int s_looks = 0; // deliveries to the hops that look
 
 std::string name_of(const t_object *o)
 {
@@ -51,6 +52,7 @@ std::string atoms_text(long argc, const t_atom *argv)
 // What the stack holds, oldest first, as "sender>receiver message args".
 void look()
 {
+    ++s_looks;
     s_seen.clear();
     t_msg_stack *x = msg_stack_current();
     for (t_msg_stack_node *n = x ? x->base : nullptr; n; n = n->next)
@@ -149,6 +151,49 @@ TEST(MsgStack, ALookFromInsideADeliveryFindsEverySendKeptAsAFrame)
         c.send(a->out);
         EXPECT_EQ(s_seen, std::vector<std::string>{});
         // Senders first: an outlet reads its receivers as it lets them go.
+        object_free(a);
+        object_free(b);
+        object_free(eye);
+    }
+}
+
+// The debugger's state changes between two sends that it kept as frames
+// only: the next send sees the change at once. An abort asked for then drops
+// that send, is cleared as it ends, and the one after runs again.
+TEST(MsgStack, AStateChangeBetweenSendsReachesTheNextSend)
+{
+    msg_stack_init();
+    static t_atom pair[2];
+    atom_setlong(pair, 1);
+    atom_setlong(pair + 1, 2);
+    const std::vector<t_case> cases = {
+        {"typed int", "int", [](t_outlet *o) { outlet_int(o, 5); }, "int 5"},
+        {"list", "list", [](t_outlet *o) { outlet_list(o, gensym("list"), 2, pair); }, "list 1 2"},
+    };
+    for (const t_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t_hop *a = hop("a", c.outlettype), *b = hop("b", c.outlettype), *eye = hop("eye", nullptr, true);
+        outlet_add(a->out, b);
+        outlet_add(b->out, eye);
+        const std::vector<std::string> seen = {"a>b " + std::string(c.message),
+                                               "b>eye " + std::string(c.message)};
+        trace_enable(1);
+        s_seen.clear();
+        c.send(a->out);
+        EXPECT_EQ(s_seen, seen);
+        // A send that nothing looks at leaves no record to end.
+        outlet_rm(b->out, eye);
+        c.send(a->out);
+        outlet_add(b->out, eye);
+
+        msg_debug_setwantabort(1);
+        s_looks = 0;
+        c.send(a->out);
+        EXPECT_EQ(s_looks, 0) << "the aborted send delivers nothing";
+        EXPECT_EQ(g_msg_debug_wantabort, 0) << "the abort ends with the message";
+        c.send(a->out);
+        EXPECT_EQ(s_seen, seen);
+        trace_enable(0);
         object_free(a);
         object_free(b);
         object_free(eye);

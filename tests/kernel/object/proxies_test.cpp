@@ -1,5 +1,5 @@
-#include "tests/support/kernel_fixtures.h"
 #include "kiv.h"
+#include "tests/support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -255,22 +255,45 @@ TEST_F(Proxies, NestedDeliveriesSeeTheirOwnNumber)
 
 TEST_F(Proxies, SendingOutOfTheOwnerHidesTheNumber)
 {
-    t_powner *o = owner_with_proxies(full_class());
-    o->out = intout(o);
-    outlet_add(o->out, o); // back into its own first inlet
-    std::function<void(t_powner *, t_atom_long)> hook = [](t_powner *x, t_atom_long n) {
-        if (n == 1) {
-            outlet_int(x->out, 100);
+    // A typed outlet, and an untyped one sending a list, which may take the
+    // lean way of a send only while no proxy delivers.
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "int outlet" : "list from an untyped outlet");
+        g_log.clear();
+        t_powner *o = owner_with_proxies(full_class());
+        o->out = typed ? intout(o) : static_cast<t_outlet *>(outlet_new(o, nullptr));
+        outlet_add(o->out, o); // back into its own first inlet
+        std::function<void(t_powner *, t_atom_long)> hook = [typed](t_powner *x, t_atom_long n) {
+            if (n != 1)
+                return;
+            if (typed) {
+                outlet_int(x->out, 100);
+            } else {
+                t_atom a = L(100);
+                outlet_list(x->out, nullptr, 1, &a);
+            }
             seen(x, "after send");
-        }
-    };
-    o->onint = &hook;
-    outlet_add(out, inlet_nth(o, 2));
-    outlet_int(out, 1);
-    // The store is a plain word of the owner and keeps the outer number; the
-    // thread-safe answer hides it while the owner sends.
-    EXPECT_EQ(g_log, (std::vector<std::string>{"int 1 @2/2", "int 100 @0/2", "after send @2/2"}));
-    o->onint = nullptr;
+        };
+        o->onint = &hook;
+        outlet_add(out, inlet_nth(o, 2));
+        outlet_int(out, 1);
+        // The store is a plain word of the owner and keeps the outer number; the
+        // thread-safe answer hides it while the owner sends.
+        const std::string back = typed ? "int 100 @0/2" : "list 100 @0/2";
+        EXPECT_EQ(g_log, (std::vector<std::string>{"int 1 @2/2", back, "after send @2/2"}));
+        o->onint = nullptr;
+        outlet_rm(out, inlet_nth(o, 2));
+
+        // Sent from the first inlet, with no proxy delivering, into its own
+        // proxy: the proxy's number is announced as ever.
+        g_log.clear();
+        outlet_rm(o->out, o);
+        outlet_add(o->out, inlet_nth(o, 1));
+        t_atom a = L(7);
+        outlet_list(o->out, nullptr, 1, &a);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"list 7 @1/1"}));
+        EXPECT_EQ(proxy_getinlet(o), 0);
+    }
 }
 
 TEST_F(Proxies, AnythingMapAndInletSwapping)
