@@ -278,6 +278,19 @@ void sink_list(t_sink *x, t_symbol *, long argc, t_atom *argv)
     x->acc += argc ? atom_getlong(argv) : 0;
 }
 
+// The timed loop of the list rows: one list a turn from the source, its
+// first element changed each time, which must reach the sink.
+void send_lists(benchmark::State &state, t_hop *source, t_atom *a, const t_sink *sink)
+{
+    for (auto _ : state) {
+        outlet_list(source->out, ps_list, 3, a);
+        a[0].value.w_long++;
+    }
+    if (sink->acc == 0 && state.iterations() > 1)
+        state.SkipWithError("the list did not reach the sink");
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_PackUnpackList3(benchmark::State &state)
 {
     struct Method {
@@ -319,13 +332,7 @@ void BM_PackUnpackList3(benchmark::State &state)
     atom_setlong(&a[0], 0);
     atom_setfloat(&a[1], 0.5);
     atom_setfloat(&a[2], 0.25);
-    for (auto _ : state) {
-        outlet_list(source->out, ps_list, 3, a);
-        a[0].value.w_long++;
-    }
-    if (sink->acc == 0 && state.iterations() > 1)
-        state.SkipWithError("the list did not reach the sink");
-    state.SetItemsProcessed(state.iterations());
+    send_lists(state, source, a, sink);
     object_free(sink);
     object_free(pack);
     object_free(unpack);
@@ -364,13 +371,7 @@ void BM_PackUnpackList3Boxes(benchmark::State &state)
     t_atom a[3];
     for (t_atom &e : a)
         atom_setlong(&e, 1);
-    for (auto _ : state) {
-        outlet_list(source->out, ps_list, 3, a);
-        a[0].value.w_long++;
-    }
-    if (sink->acc == 0 && state.iterations() > 1)
-        state.SkipWithError("the list did not reach the sink");
-    state.SetItemsProcessed(state.iterations());
+    send_lists(state, source, a, sink);
     object_free(source);
     object_free(unpack);
     object_free(pack);

@@ -8,13 +8,15 @@
 #include "kiv_dictfiles.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatchline.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
-#include "model/patcher/jpatcher.h"
+#include "kiv_json.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
-#include "model/patcher/jpatcher_traverse.h"
+#include "model/document/jpatcher_write.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_traverse.h"
+#include "objects/objects.h"
+#include "objects/objects_seams.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,21 @@ inline void free_patcher(t_jpatcher *x)
         jpatcher_deleteobj(&x->ob, b);
     object_free(x);
     sched_dequeue();
+}
+
+// The document text of a patcher, as the file writer makes it.
+inline std::string document_text(t_object *patcher)
+{
+    t_dictionary *d = dictionary_new();
+    EXPECT_EQ(jpatcher_appendtodictionary(patcher, d), 0);
+    t_jsonwriter *w = jsonwriter_new();
+    std::string out;
+    t_handle h = nullptr;
+    if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
+        out = *h;
+    object_free(w);
+    object_free(d);
+    return out;
 }
 
 } // namespace modeltest

@@ -191,6 +191,22 @@ TEST(Symbols, ContextSubstitutionCutsLongRemainders)
     EXPECT_TRUE(same_long_text(s->name, ("005" + rest).substr(0, 32767)));
 }
 
+// Runs body(t) on k threads that start at once, and waits for them all.
+template <typename Body> void run_together(int k, Body body)
+{
+    std::atomic<int> waiting{k};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k; ++t)
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+            }
+            body(t);
+        });
+    for (auto &th : threads)
+        th.join();
+}
+
 TEST(Symbols, ThreadsInterningTheSameTextsGetOneRecordEach)
 {
     constexpr int k_threads = 8;
@@ -202,22 +218,13 @@ TEST(Symbols, ThreadsInterningTheSameTextsGetOneRecordEach)
 
     const t_atom_long before = symtab_total();
     std::vector<std::vector<t_symbol *>> seen(k_threads, std::vector<t_symbol *>(k_texts));
-    std::atomic<int> waiting{k_threads};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < k_threads; ++t) {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) {
-            }
-            // Half the threads walk the texts backwards, so that creations collide.
-            for (int k = 0; k < k_texts; ++k) {
-                int i = (t % 2) ? k_texts - 1 - k : k;
-                seen[t][i] = gensym(texts[i].c_str());
-            }
-        });
-    }
-    for (auto &th : threads)
-        th.join();
+    run_together(k_threads, [&](int t) {
+        // Half the threads walk the texts backwards, so that creations collide.
+        for (int k = 0; k < k_texts; ++k) {
+            int i = (t % 2) ? k_texts - 1 - k : k;
+            seen[t][i] = gensym(texts[i].c_str());
+        }
+    });
 
     for (int i = 0; i < k_texts; ++i) {
         ASSERT_NE(seen[0][i], nullptr);
@@ -246,25 +253,16 @@ TEST(Symbols, RecordsStayOneAndInPlaceWhileTheTableGrows)
     const t_atom_long before = symtab_total();
     std::vector<std::vector<t_symbol *>> seen(k_threads, std::vector<t_symbol *>(k_texts));
     std::atomic<int> moved{0};
-    std::atomic<int> waiting{k_threads};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < k_threads; ++t) {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) {
-            }
-            // Each thread starts at its own place, so that every text is made
-            // by one thread and looked up by the others at different sizes.
-            for (int k = 0; k < k_texts; ++k) {
-                int i = (k + t * (k_texts / k_threads)) % k_texts;
-                seen[t][i] = gensym(texts[i].c_str());
-                if (k % 1024 == 0 && gensym(texts[0].c_str()) != early)
-                    moved.fetch_add(1);
-            }
-        });
-    }
-    for (auto &th : threads)
-        th.join();
+    run_together(k_threads, [&](int t) {
+        // Each thread starts at its own place, so that every text is made
+        // by one thread and looked up by the others at different sizes.
+        for (int k = 0; k < k_texts; ++k) {
+            int i = (k + t * (k_texts / k_threads)) % k_texts;
+            seen[t][i] = gensym(texts[i].c_str());
+            if (k % 1024 == 0 && gensym(texts[0].c_str()) != early)
+                moved.fetch_add(1);
+        }
+    });
 
     EXPECT_EQ(symtab_total() - before, k_texts - 1);
     for (int i = 0; i < k_texts; ++i) {

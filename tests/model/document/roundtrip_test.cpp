@@ -3,13 +3,14 @@
 // gives the file it came from, byte for byte: every example, and a larger
 // generated patcher with fan-outs, hidden and bent cords, named and
 // presentation boxes.
+#include "../model_test_support.h"
 #include "kiv_json.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
-#include "model/patcher/jpatcher.h"
-#include "model/patcher/jpatcher_traverse.h"
 #include "model/document/jpatcher_write.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_traverse.h"
+#include "objects/objects.h"
+#include "objects/objects_seams.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -43,20 +44,7 @@ std::string read_file(const fs::path &f)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The document text of the patcher, as the file writer makes it.
-std::string write_text(t_object *patcher)
-{
-    t_dictionary *d = dictionary_new();
-    EXPECT_EQ(jpatcher_appendtodictionary(patcher, d), 0);
-    t_jsonwriter *w = jsonwriter_new();
-    std::string out;
-    t_handle h = nullptr;
-    if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
-        out = *h;
-    object_free(w);
-    object_free(d);
-    return out;
-}
+using modeltest::document_text;
 
 // Where two texts first differ, with the lines around it, for the failure
 // message.
@@ -234,10 +222,10 @@ TEST_F(RoundTrip, EveryExampleIsWrittenBackByteForByteAfterRunning)
                 result = result || (r.poster == "result" && r.text == "26");
             EXPECT_TRUE(result);
         }
-        const std::string got = write_text(x);
+        const std::string got = document_text(x);
         EXPECT_TRUE(got == want) << first_difference(got, want);
         // Written twice, the same text.
-        EXPECT_EQ(write_text(x), got);
+        EXPECT_EQ(document_text(x), got);
     }
     EXPECT_GE(seen, 2);
 }
@@ -257,7 +245,7 @@ TEST_F(RoundTrip, ALargeGeneratedPatcherIsWrittenBackByteForByte)
     for (const ConsoleRow &r : console_rows())
         printed += r.poster.rfind("chain", 0) == 0 ? 1 : 0;
     EXPECT_EQ(printed, 300u);
-    const std::string got = write_text(x);
+    const std::string got = document_text(x);
     EXPECT_TRUE(got == want) << first_difference(got, want);
 }
 
@@ -280,11 +268,11 @@ TEST_F(RoundTrip, WrittenTextReadBackIsWrittenTheSameWithSubpatchers)
     t_object *x = lowload_jpatcher_frombuffer(outer.c_str(), static_cast<long>(outer.size()));
     ASSERT_NE(x, nullptr);
     opened.push_back(x);
-    const std::string first = write_text(x);
+    const std::string first = document_text(x);
     t_object *y = lowload_jpatcher_frombuffer(first.c_str(), static_cast<long>(first.size()));
     ASSERT_NE(y, nullptr);
     opened.push_back(y);
-    const std::string second = write_text(y);
+    const std::string second = document_text(y);
     EXPECT_TRUE(second == first) << first_difference(second, first);
     EXPECT_NE(first.find("\"text\" : \"p inner\""), std::string::npos);
     // The inlet became the inlet box its text names; the box that made the
@@ -313,7 +301,7 @@ TEST_F(RoundTrip, BoxesWriteWhatDiffersFromAFreshBoxAndNoMore)
     t_object *x = lowload_jpatcher_frombuffer(doc.c_str(), static_cast<long>(doc.size()));
     ASSERT_NE(x, nullptr);
     opened.push_back(x);
-    const std::string first = write_text(x);
+    const std::string first = document_text(x);
     const std::string left = first.substr(first.find("\"id\" : \"obj-1\"", first.find("\"inlet\"")));
     const std::string right = first.substr(first.find("\"id\" : \"obj-2\"", first.find("\"inlet\"")));
     const std::string left_box = left.substr(0, left.find('}'));
@@ -336,7 +324,7 @@ TEST_F(RoundTrip, BoxesWriteWhatDiffersFromAFreshBoxAndNoMore)
     t_object *y = lowload_jpatcher_frombuffer(first.c_str(), static_cast<long>(first.size()));
     ASSERT_NE(y, nullptr);
     opened.push_back(y);
-    const std::string second = write_text(y);
+    const std::string second = document_text(y);
     EXPECT_TRUE(second == first) << first_difference(second, first);
     for (const ConsoleRow &r : console_rows())
         EXPECT_NE(r.kind, POST_LEVEL_ERROR) << r.poster << ": " << r.text;

@@ -1,16 +1,16 @@
 // Copy, cut, paste and duplicate through the in-memory clipboard: the paste
 // offsets, only the cords among the copied boxes, each paste one undo step.
 #include "controller_edits_fixture.h"
-#include "model/editing/clipboard.h"
 #include "model/editing/boxgroup_edits.h"
+#include "model/editing/clipboard.h"
 #include "model/editing/clipboard_edits.h"
 #include "model/undo/jpatcher_editops.h"
 
 #include "kiv_jbox.h"
-#include "kiv_undo.h"
 #include "kiv_json.h"
-#include "model/document/jpatcher_write.h"
+#include "kiv_undo.h"
 #include "model/boxes/jbox_order.h"
+#include "model/document/jpatcher_write.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -142,18 +142,7 @@ TEST_F(ClipboardEdits, PasteUndoAndRedoGiveTheSameDocuments)
     // Into the background, each to its back.
     jbox_setbackground(box("A"), 1);
     jbox_setbackground(box("D"), 1);
-    auto text = [&] {
-        t_dictionary *d = dictionary_new();
-        EXPECT_EQ(jpatcher_appendtodictionary(p(), d), 0);
-        t_jsonwriter *w = jsonwriter_new();
-        std::string out;
-        t_handle h = nullptr;
-        if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
-            out = *h;
-        object_free(w);
-        object_free(d);
-        return out;
-    };
+    auto text = [&] { return modeltest::document_text(p()); };
     auto layers = [&] {
         std::string s;
         for (t_object *b = jpatcher_get_firstobject(p()); b; b = jbox_get_nextobject(b)) {
@@ -249,8 +238,8 @@ TEST_F(ClipboardEdits, DamagedCompressedTextPastesNothing)
 
 TEST_F(ClipboardEdits, PastingAFileIsOneStepAndCanMakeAGroup)
 {
-    const std::string snippet =
-        file("two.kivpat", patcherjson({boxjson("A", 10, 20), boxjson("B", 50, 80)}, {linejson("A", 0, "B", 0)}));
+    const std::string snippet = file(
+        "two.kivpat", patcherjson({boxjson("A", 10, 20), boxjson("B", 50, 80)}, {linejson("A", 0, "B", 0)}));
     ASSERT_EQ(jpatchercontroller_pastefileat(c, snippet.c_str(), gensym("drag"), 200, 100), 0);
     EXPECT_EQ(corners(), (Corners{{210, 120}, {250, 180}}));
     EXPECT_EQ(cords().size(), 1u);
@@ -297,9 +286,10 @@ TEST_F(ClipboardEdits, PastedGroupsAreUndoneWithTheirBoxes)
     EXPECT_EQ(groups().size(), 2u);
 
     // Content under "group" becomes one new group.
-    t_dictionary *d = dictionary_fromjson(
-        (R"({"group":{"name":"g",)" + patcherjson({boxjson("X"), boxjson("Y"), boxjson("Z")}, {}).substr(1) + "}")
-            .c_str());
+    t_dictionary *d =
+        dictionary_fromjson((R"({"group":{"name":"g",)" +
+                             patcherjson({boxjson("X"), boxjson("Y"), boxjson("Z")}, {}).substr(1) + "}")
+                                .c_str());
     ASSERT_NE(d, nullptr);
     jpatchercontroller_pastedictobjat(c, d, 0, 0);
     object_free(d);

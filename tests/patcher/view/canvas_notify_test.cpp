@@ -63,6 +63,25 @@ std::string name_of(t_object *o)
     return it == s_names.end() ? "?" : it->second;
 }
 
+// A layer's box components by name, back to front.
+std::string stacking(PatcherComponent *c, juce::Component *layer)
+{
+    std::string s;
+    for (juce::Component *b : c->getStackingOrder(layer))
+        s += name_of(static_cast<BoxComponent *>(b)->box) + " ";
+    return s;
+}
+
+// The patcher's boxes of one layer, back to front.
+std::string layer_of(t_object *patcher, char background)
+{
+    std::string s;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_background(b) == background)
+            s += name_of(b) + " ";
+    return s;
+}
+
 // Of the boxes' notifications, what concerns their components' lives and
 // their redraws.
 void recorder_boxnotify(t_recorder *x, t_symbol *, long argc, t_atom *argv)
@@ -230,20 +249,8 @@ TEST_F(Canvas, StackingFollowsThePatcherWithinEachLayer)
     PatcherComponent *c =
         open({box("f3", 100, 50), box("f2", 50, 50), box("f1", 0, 50),
               box("bg2", 50, 0, ", \"background\" : 1"), box("bg1", 0, 0, ", \"background\" : 1")});
-    auto order = [&](juce::Component *layer) {
-        std::string s;
-        for (juce::Component *b : c->getStackingOrder(layer))
-            s += name_of(static_cast<BoxComponent *>(b)->box) + " ";
-        return s;
-    };
-    // The patcher's boxes of one layer, back to front.
-    auto model = [&](char background) {
-        std::string s;
-        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-            if (jbox_get_background(b) == background)
-                s += name_of(b) + " ";
-        return s;
-    };
+    auto order = [&](juce::Component *layer) { return stacking(c, layer); };
+    auto model = [&](char background) { return layer_of(patcher, background); };
     auto same = [&](const char *when) {
         EXPECT_EQ(order(c->getBackgroundBoxLayer()), model(1)) << when;
         EXPECT_EQ(order(c->getBoxLayer()), model(0)) << when;
@@ -302,13 +309,7 @@ TEST_F(Canvas, ManyBoxesKeepTheirPlacesAndOrderInTheirLayer)
         boxes.push_back(box(names[size_t(i)].c_str(), (i % 20) * 50, (i / 20) * 30));
     PatcherComponent *c = open(boxes);
     auto check = [&](const char *when) {
-        std::string model, canvas;
-        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-            if (!jbox_get_background(b))
-                model += name_of(b) + " ";
-        for (juce::Component *b : c->getStackingOrder(c->getBoxLayer()))
-            canvas += name_of(static_cast<BoxComponent *>(b)->box) + " ";
-        EXPECT_EQ(canvas, model) << when;
+        EXPECT_EQ(stacking(c, c->getBoxLayer()), layer_of(patcher, 0)) << when;
         for (BoxComponent *b : c->getBoxComponents())
             EXPECT_EQ(b->getBounds(), b->getComponentBounds()) << when << " " << name_of(b->box);
     };
@@ -405,20 +406,8 @@ TEST_F(Canvas, AViewMadeOfADocumentMatchesOneThatSawItsBoxesArrive)
         made->setSize(300, 200);
         heard->doUpdateBounds();
         made->doUpdateBounds();
-        auto names = [](PatcherComponent *c, juce::Component *layer) {
-            std::string s;
-            for (juce::Component *b : c->getStackingOrder(layer))
-                s += name_of(static_cast<BoxComponent *>(b)->box) + " ";
-            return s;
-        };
-        // The patcher's boxes of one layer, back to front.
-        auto model = [&](char background) {
-            std::string s;
-            for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-                if (jbox_get_background(b) == background)
-                    s += name_of(b) + " ";
-            return s;
-        };
+        auto names = stacking;
+        auto model = [&](char background) { return layer_of(patcher, background); };
         EXPECT_EQ(names(made, made->getBoxLayer()), model(0));
         EXPECT_EQ(names(made, made->getBackgroundBoxLayer()), model(1));
         EXPECT_EQ(names(heard, heard->getBoxLayer()), model(0));
