@@ -1,6 +1,6 @@
 #include "app/main_thread_event_handler.h"
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "kernel/object/sched_seams.h"
 #include "kiv_sched.h"
 

@@ -16,7 +16,7 @@
 #include "app/recent_items.h"
 #include "app/startup_editing.h"
 #include "app/startup_folders.h"
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
 #include "patcher/frame/obc.h"
 #include "patcher/frame/querylist.h"

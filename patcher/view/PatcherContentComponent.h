@@ -6,7 +6,7 @@
 // keyboard focus between boxes, which the boxes name themselves.
 #pragma once
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "kiv.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "patcher/view/patcherview_juce.h"
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "kiv_jfont.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jwind.h"

@@ -1,7 +1,7 @@
 // The main-thread pump over the toolkit's message loop.
 #include "app/kivapplication.h"
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "kernel/object/sched_seams.h"
 #include "kiv.h"
 

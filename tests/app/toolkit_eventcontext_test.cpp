@@ -1,7 +1,7 @@
 // The toolkit's event-context layer: listeners, the kernel bridge, the
 // component brackets (whose contexts hold the kernel object the component
 // shows, never the component) and the repaint gate.
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 
 #include "kiv.h"
 

@@ -4,7 +4,7 @@
 // event contexts around what the window itself handles.
 #pragma once
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 // no sheets on Linux), answering with the codes the callers test.
 #include "ui/windows/jwind_juce.h"
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "kiv_jwind.h"
 
 namespace

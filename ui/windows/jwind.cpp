@@ -5,7 +5,7 @@
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/window_parenting.h"
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "kiv_dialog.h"
 #include "kiv_jwind.h"
 #include "ui/windows/menubar_hook.h"

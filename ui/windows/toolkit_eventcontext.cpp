@@ -1,4 +1,4 @@
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 
 #include "ui/windows/jwind_juce.h"
 

@@ -4,7 +4,7 @@
 // rectangle and zoom, titles, and the rectangle and title safety rules.
 #include "support/view_fixtures.h"
 
-#include "app/toolkit_eventcontext.h"
+#include "ui/windows/toolkit_eventcontext.h"
 #include "kiv_eventcontext.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_names.h"
