@@ -5,6 +5,7 @@
 // operator list of a code-generation patcher), and the clue window explains
 // the box under the pointer by its class's digest.
 #include "support/gui_fixtures.h"
+#include "support/shown_document.h"
 #include "support/started_program.h"
 
 #include "docs/clue/jclue.h"
@@ -71,68 +72,12 @@ template <class T> T *inside(juce::Component *c)
 
 // A document of the examples, shown unlocked in its window with the
 // display's input focus.
-struct Shown {
-    fs::path folder;
-    t_object *patcher = nullptr, *view = nullptr;
-    PatcherComponent *canvas = nullptr;
-    kiv::KivTopLevelWindow *window = nullptr;
-    PatcherFrameComponent *frame = nullptr;
-
-    explicit Shown(const char *name)
+struct Shown : kivtest::ShownDocument {
+    explicit Shown(const char *name) : ShownDocument(name, "kiv_documentation", Opening::unlocked, {760, 520})
     {
-        folder = fs::temp_directory_path() / ("kiv_documentation_" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        const char *data = std::getenv("KIV_TEST_DATA");
-        const fs::path examples = (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples";
-        const fs::path file = folder / name;
-        fs::copy_file(examples / name, file, fs::copy_options::overwrite_existing);
-        char filename[MAX_PATH_CHARS];
-        short vol = 0;
-        if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
-            return;
-        patcher = jpatcher_load(filename, vol, 0, nullptr);
-        view = patcher ? jpatcher_vis_imp(patcher, 1) : nullptr;
-        if (!view)
-            return;
-        object_attr_setlong(view, gensym("locked"), 0);
-        jpatcher_flushnotifications(patcher);
-        canvas = patcherview_get_canvas(view);
-        window = jwind_getwindow(patcherview_get_window(view));
-        if (!window || !window->getPeer())
-            return;
-        window->setSize(760, 520);
-        frame = dynamic_cast<PatcherFrameComponent *>(window->getContentComponent());
-        window->toFront(true);
-        kivtest::pump(200);
-        kivtest::take_input_focus(*window);
-        kivtest::pump(200);
     }
-    ~Shown()
-    {
-        if (view) {
-            object_attr_setchar(patcher, gensym("dirty"), 0);
-            object_method(view, gensym("close"));
-        }
-        kivtest::pump(50);
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-    bool ok() const
-    {
-        return canvas && window && frame && window->getPeer() && window->getPeer()->isFocused();
-    }
-    PatcherToolbarItemComponent *item(int bar, const char *name) const
-    {
-        PatcherToolbarComponent *t = frame->getPatcherToolbarComponent(bar);
-        return t ? t->getToolbarItemComponent(gensym(name)) : nullptr;
-    }
-    t_object *box_of(const char *classname) const
-    {
-        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-            if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym(classname))
-                return b;
-        return nullptr;
-    }
+    // Keys reach the window only while it holds the display's input focus.
+    bool ok() const { return focused(); }
     juce::Point<int> centre_of(t_object *box) const
     {
         BoxComponent *c = canvas->boxComponentFromBox(box);
@@ -435,9 +380,11 @@ TEST(InspectorClue, ARowsClueComesFromItsClassDocumentation)
 {
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("insp_documented", nullptr, nullptr, sizeof(Documented), nullptr, 0, 0);
-        class_addattr(k, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, level)));
+        class_addattr(
+            k, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, level)));
         class_attr_addattr_parse(k, "level", "label", gensym("symbol"), 0, "\"Input Level\"");
-        class_addattr(k, attr_offset_new("other", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, other)));
+        class_addattr(
+            k, attr_offset_new("other", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, other)));
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -459,8 +406,9 @@ TEST(InspectorClue, ARowsClueComesFromItsClassDocumentation)
                  {"other", "other", "No reference description available", nullptr, -1}};
     for (const auto &k : cases) {
         char *name = nullptr, *description = nullptr, *digest = nullptr;
-        EXPECT_EQ(attreditor_cluefromobjref(jinspector_getrow(x, gensym(k.row)), &name, &description, &digest),
-                  k.found)
+        EXPECT_EQ(
+            attreditor_cluefromobjref(jinspector_getrow(x, gensym(k.row)), &name, &description, &digest),
+            k.found)
             << k.row;
         EXPECT_STREQ(name, k.name);
         EXPECT_STREQ(description, k.description);
@@ -468,7 +416,8 @@ TEST(InspectorClue, ARowsClueComesFromItsClassDocumentation)
     }
     refpage_set_classinfo_source(nullptr);
     char *name = nullptr, *description = nullptr, *digest = nullptr;
-    EXPECT_EQ(attreditor_cluefromobjref(jinspector_getrow(x, gensym("level")), &name, &description, &digest), -1);
+    EXPECT_EQ(attreditor_cluefromobjref(jinspector_getrow(x, gensym("level")), &name, &description, &digest),
+              -1);
     EXPECT_STREQ(description, "No reference description available");
     object_free(x);
     object_free(o);
@@ -485,7 +434,8 @@ TEST(DocumentationStory, TheClueWindowExplainsTheBoxUnderThePointerByItsDigest)
     Shown s("arithmetic.kivpat");
     ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
     jclue_show();
-    ASSERT_TRUE(kivtest::pump_until([] { return jclue_patcher() && jpatcher_get_firstview(jclue_patcher()); }));
+    ASSERT_TRUE(
+        kivtest::pump_until([] { return jclue_patcher() && jpatcher_get_firstview(jclue_patcher()); }));
     t_object *plus = s.box_of("+"), *print = s.box_of("print");
     ASSERT_TRUE(plus && print);
     const juce::Point<int> away = s.canvas->getScreenBounds().getBottomRight() - juce::Point<int>(30, 30);

@@ -7,16 +7,18 @@
 // the side drawer opened from its toolbar button, the zoom menu and the
 // transport of the toolbars, and the palette pop-up of the left toolbar.
 #include "support/gui_fixtures.h"
+#include "support/shown_document.h"
 #include "support/started_program.h"
 
+#include "console/view/EventViewerComponent.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
 #include "kiv_preferences.h"
-#include "model/patcher/jpatcher_script.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/AutoCompletionComponent.h"
 #include "patcher/frame/BasicMenu.h"
@@ -24,14 +26,13 @@
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/view/BoxComponent.h"
-#include "ui/dataview/inspector.h"
-#include "ui/dataview/objectlist.h"
 #include "patcher/view/JPopupHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"
 #include "patcher/view/patcherview.h"
-#include "console/view/EventViewerComponent.h"
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/inspector.h"
+#include "ui/dataview/objectlist.h"
 #include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -49,12 +50,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-fs::path examples()
-{
-    const char *data = std::getenv("KIV_TEST_DATA");
-    return (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples";
-}
 
 void xdotool(const juce::String &args)
 {
@@ -77,60 +72,10 @@ template <class T> T *on_desktop()
 
 // The document in a scratch folder, shown unlocked in its window with the
 // display's input focus.
-struct Shown {
-    fs::path folder;
-    t_object *patcher = nullptr, *view = nullptr;
-    PatcherComponent *canvas = nullptr;
-    kiv::KivTopLevelWindow *window = nullptr;
-    PatcherFrameComponent *frame = nullptr;
-
-    explicit Shown(const char *name)
-    {
-        folder = fs::temp_directory_path() / ("kiv_toolbar_completion_" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        const fs::path file = folder / name;
-        fs::copy_file(examples() / name, file, fs::copy_options::overwrite_existing);
-        char filename[MAX_PATH_CHARS];
-        short vol = 0;
-        if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
-            return;
-        patcher = jpatcher_load(filename, vol, 0, nullptr);
-        view = patcher ? jpatcher_vis_imp(patcher, 1) : nullptr;
-        if (!view)
-            return;
-        object_attr_setlong(view, gensym("locked"), 0);
-        jpatcher_flushnotifications(patcher);
-        canvas = patcherview_get_canvas(view);
-        window = jwind_getwindow(patcherview_get_window(view));
-        if (!window || !window->getPeer())
-            return;
-        // Room for the toolbars and the proposals under a box.
-        window->setSize(640, 480);
-        frame = dynamic_cast<PatcherFrameComponent *>(window->getContentComponent());
-        window->toFront(true);
-        kivtest::pump(200);
-        kivtest::take_input_focus(*window);
-        kivtest::pump(200);
-    }
-    ~Shown()
-    {
-        if (view) {
-            object_attr_setchar(patcher, gensym("dirty"), 0);
-            object_method(view, gensym("close"));
-        }
-        kivtest::pump(50);
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-    bool ok() const
-    {
-        return canvas && window && frame && window->getPeer() && window->getPeer()->isFocused();
-    }
-    PatcherToolbarItemComponent *item(int bar, const char *name) const
-    {
-        PatcherToolbarComponent *t = frame->getPatcherToolbarComponent(bar);
-        return t ? t->getToolbarItemComponent(gensym(name)) : nullptr;
-    }
+struct Shown : kivtest::ShownDocument {
+    explicit Shown(const char *name) : ShownDocument(name, "kiv_toolbar_completion", Opening::unlocked) {}
+    // Keys reach the window only while it holds the display's input focus.
+    bool ok() const { return focused(); }
 };
 
 TEST(ToolbarStory, TheWindowIsFramedByItsToolbarsAndTheLockButtonLocksTheCanvas)
@@ -169,7 +114,8 @@ TEST(ToolbarStory, TheWindowIsFramedByItsToolbarsAndTheLockButtonLocksTheCanvas)
     ASSERT_TRUE(caption) << "no caption under the resting pointer";
     EXPECT_TRUE(caption->getText().startsWith("Save")) << caption->getText();
     EXPECT_TRUE(caption->getText().contains("Ctrl+S")) << caption->getText();
-    EXPECT_GE(caption->getY(), save->getScreenBounds().getBottom()) << "a top toolbar's caption hangs below it";
+    EXPECT_GE(caption->getY(), save->getScreenBounds().getBottom())
+        << "a top toolbar's caption hangs below it";
     kivtest::save_screen(".caption.screen");
     xdotool("mousemove " + juce::String(s.canvas->getScreenBounds().getCentreX()) + " " +
             juce::String(s.canvas->getScreenBounds().getCentreY()));
@@ -496,7 +442,6 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     EXPECT_TRUE(inspector_in(s.frame->getDrawerComponent()));
 }
 
-
 // The popup list that showed last on the desktop (the menus are temporary
 // windows of their own).
 juce::Component *shown_menu(const std::vector<juce::Component *> &before)
@@ -557,7 +502,8 @@ TEST(ToolbarStory, TheZoomMenuListsTheZoomsAndTheChosenOneZoomsTheCanvas)
     ASSERT_EQ(entries.size(), menu->items.size()) << "one entry per zoom";
     click_at(entries[size_t(index200)]->getScreenBounds().getCentre());
     kivtest::pump(300);
-    EXPECT_DOUBLE_EQ(object_attr_getfloat(s.view, gensym("zoomfactor")), 2.0) << "the chosen zoom zooms the view";
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(s.view, gensym("zoomfactor")), 2.0)
+        << "the chosen zoom zooms the view";
     EXPECT_EQ(menu->getShownText(), "200%");
     kivtest::save_screenshot(*s.window, ".zoomed");
 
@@ -622,7 +568,6 @@ TEST(ToolbarStory, TheTransportButtonStartsAndPausesThePatchersTime)
     EXPECT_EQ(state(), 0) << "the next click pauses it";
     kivtest::save_screenshot(*transport, ".paused");
 }
-
 
 PatcherComponent *canvas_in(juce::Component *c)
 {
@@ -701,7 +646,8 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
             juce::String(print->getScreenBounds().getCentreY()));
     kivtest::pump(300);
     auto shows = [&](const char *text) {
-        return std::any_of(texts.begin(), texts.end(), [&](t_object *b) { return text_of(b) == gensym(text); });
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](t_object *b) { return text_of(b) == gensym(text); });
     };
     EXPECT_TRUE(shows("print")) << "resting on an icon names its class";
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](t_object *b) {
@@ -744,7 +690,6 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
     kivtest::save_screenshot(*s.window, ".made");
 }
 
-
 // The drawer's divider dragged to the left widens the drawer and narrows
 // the canvas; the width is remembered: the drawer opens at it again, and a
 // drag past the window's room stops where the canvas keeps its least width.
@@ -786,14 +731,14 @@ TEST(ToolbarStory, DraggingTheDrawersDividerResizesItAndTheWidthIsKept)
     const juce::Point<int> moved = s.frame->getDrawerDivider()->getScreenBounds().getCentre();
     xdotool("mousemove " + juce::String(moved.x) + " " + juce::String(moved.y) + " mousedown 1");
     kivtest::pump(100);
-    xdotool("mousemove " + juce::String(s.window->getScreenX() + 2) + " " + juce::String(moved.y) + " mouseup 1");
+    xdotool("mousemove " + juce::String(s.window->getScreenX() + 2) + " " + juce::String(moved.y) +
+            " mouseup 1");
     kivtest::pump(300);
     EXPECT_EQ(s.canvas->getWidth(), PatcherFrameComponent::k_minCanvasWidth)
         << "a drag past the window's room leaves the canvas its least width";
     // The next test's windows share the width: give back the one it had.
     object_method(s.view, gensym("drawerwidthchanged"), reinterpret_cast<void *>(long(width)));
 }
-
 
 // A help patcher's window opens with its sidebar while "Help Patcher Shows
 // Sidebar" is on, and without it while the preference is off.
@@ -803,7 +748,8 @@ TEST(ToolbarStory, AHelpPatchersWindowShowsItsSidebarAsThePreferenceSays)
     const fs::path folder = fs::temp_directory_path() / ("kiv_help_drawer_" + std::to_string(getpid()));
     fs::create_directories(folder);
     const fs::path file = folder / "arithmetic.kivpat";
-    fs::copy_file(examples() / "arithmetic.kivpat", file, fs::copy_options::overwrite_existing);
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", file,
+                  fs::copy_options::overwrite_existing);
     auto open_as_help = [&]() -> bool {
         char filename[MAX_PATH_CHARS];
         short vol = 0;

@@ -107,6 +107,72 @@ Saved parse(const std::string &text)
     return s;
 }
 
+// An edit made by keys, and the boxes and cords the saved document then
+// holds.
+struct KeyStep {
+    const char *what;
+    std::vector<std::string> keys;
+    size_t boxes;
+    int cords;
+};
+
+// Documents of the stories, as the program saves them: boxes and
+// patch cords put into the arithmetic example's patcher, written under a
+// name into the story's folder.
+juce::DynamicObject *doc_box(const char *id, const char *cls, const char *text, juce::Array<juce::var> rect,
+                             int outlets)
+{
+    auto *b = new juce::DynamicObject;
+    b->setProperty("kivclass", cls);
+    if (text)
+        b->setProperty("text", text);
+    b->setProperty("id", id);
+    b->setProperty("numinlets", 1);
+    b->setProperty("numoutlets", outlets);
+    b->setProperty("patching_rect", rect);
+    return b;
+}
+
+juce::var doc_cord(const char *from, int outlet, const char *to)
+{
+    auto *l = new juce::DynamicObject;
+    l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
+    l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
+    auto *w = new juce::DynamicObject;
+    w->setProperty("patchline", juce::var(l));
+    return juce::var(w);
+}
+
+fs::path write_document(const fs::path &examples, const fs::path &folder, const char *name,
+                        const std::vector<juce::DynamicObject *> &boxes, const juce::Array<juce::var> &cords)
+{
+    std::ifstream in(examples / "arithmetic.kivpat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+    juce::Array<juce::var> wrapped;
+    for (juce::DynamicObject *b : boxes) {
+        auto *w = new juce::DynamicObject;
+        w->setProperty("box", juce::var(b));
+        wrapped.add(juce::var(w));
+    }
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    patcher->setProperty("boxes", wrapped);
+    patcher->setProperty("lines", cords);
+    const fs::path file = folder / (std::string(name) + ".kivpat");
+    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    return file;
+}
+
+// The colour of the screen at a point ("x y", as the fixture's `at` gives
+// it), through a screenshot of the whole screen.
+juce::Colour screen_pixel(const fs::path &shot, const std::string &point)
+{
+    run("import -window root '" + shot.string() + "' 2>/dev/null");
+    const int x = std::stoi(point.substr(0, point.find(' '))),
+              y = std::stoi(point.substr(point.find(' ') + 1));
+    return juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(x, y);
+}
+
 // A visible window of the program, found by its title.
 struct Window {
     std::string id;
@@ -226,8 +292,7 @@ class Story : public ::testing::Test
         const Window p = window(panel);
         ASSERT_TRUE(p) << "no " << panel << " panel";
         shoot(".panel");
-        xdotool("mousemove " + std::to_string(p.x + p.width / 2) + " " + std::to_string(p.y + p.height - 63) +
-                " click 1");
+        xdotool("mousemove " + within(p, p.width / 2, p.height - 63) + " click 1");
         settle();
         keys("ctrl+a");
         type(file.string());
@@ -235,8 +300,7 @@ class Story : public ::testing::Test
         // panel's button (at its bottom right) then opens or saves it.
         keys("Return");
         if (const Window still = window(panel, 1000))
-            xdotool("mousemove " + std::to_string(still.x + still.width - 56) + " " +
-                    std::to_string(still.y + still.height - 24) + " click 1");
+            xdotool("mousemove " + within(still, still.width - 56, still.height - 24) + " click 1");
         settle();
     }
     // The window takes the keys, as after a click into it.
@@ -244,6 +308,28 @@ class Story : public ::testing::Test
     {
         xdotool("windowfocus --sync " + w.id);
         settle();
+    }
+    // The program started (on the documents of `args`), and its window of
+    // that title, once shown, given the keys; no window when it did not
+    // show.
+    Window startFocused(const std::vector<std::string> &args, const std::string &name)
+    {
+        start(args);
+        const Window w = window(name);
+        if (w)
+            focus(w);
+        return w;
+    }
+    // A document's window unlocked for editing: a click on its empty canvas
+    // at (x, y), then Ctrl+E (a document opens locked).
+    Window openUnlocked(const fs::path &doc, const std::string &name, double x = 300, double y = 260)
+    {
+        const Window w = startFocused({doc.string()}, name);
+        if (!w)
+            return w;
+        click(w, x, y);
+        keys("ctrl+e");
+        return w;
     }
     // Until the display gives the window the keys again (after a menu,
     // which held them): what a user types before goes nowhere. The chosen
@@ -264,8 +350,7 @@ class Story : public ::testing::Test
     // A point of the canvas of a window (its top left under the menu bar).
     std::string at(const Window &w, double x, double y)
     {
-        return std::to_string(w.x + k_toolbar + int(x)) + " " +
-               std::to_string(w.y + k_menubar + k_toolbar + int(y));
+        return within(w, k_toolbar + int(x), k_menubar + k_toolbar + int(y));
     }
     void click(const Window &w, double x, double y)
     {
@@ -320,9 +405,8 @@ class Story : public ::testing::Test
     // `menux` on the bar, the line `line` rows down its pop-up.
     void menu(const Window &w, int menux, int line)
     {
-        popUp(w, std::to_string(w.x + menux) + " " + std::to_string(w.y + k_menubar / 2), 1);
-        chooseLine(w, std::to_string(w.x + menux + 20) + " " +
-                          std::to_string(w.y + k_menubar + 4 + 22 * line + 11));
+        popUp(w, within(w, menux, k_menubar / 2), 1);
+        chooseLine(w, within(w, menux + 20, k_menubar + 4 + 22 * line + 11));
     }
     // Whether one of the program's pop-up menus (a window titled "menu",
     // other than the window `owner`) is shown.
@@ -370,6 +454,46 @@ class Story : public ::testing::Test
         wait_until([&] { return !popUpShown(owner, 0); }, 5000);
         settle(250);
     }
+    // The pop-up menu that a click at `where` with `button` opened, or no
+    // window when none came.
+    Window popUpMenu(const Window &owner, const std::string &where, int button)
+    {
+        return popUp(owner, where, button) ? shownPopUp(owner) : Window{};
+    }
+    // The menu of a port or a box by a right click, the pointer resting on
+    // it first (which shows what it is).
+    Window restingMenu(const Window &w, double x, double y)
+    {
+        xdotool("mousemove " + at(w, x, y));
+        settle(300);
+        return popUpMenu(w, at(w, x, y), 3);
+    }
+    // A point of a window (a menu, a panel) on the screen, from the
+    // window's top left.
+    std::string within(const Window &w, int x, int y)
+    {
+        return std::to_string(w.x + x) + " " + std::to_string(w.y + y);
+    }
+    // A line of a pop-up menu chosen until what it does has happened:
+    // `open` opens the menu (its window, or none when it did not come), a
+    // picture of it is taken, the line at the point `line` gives on it is
+    // clicked, and `happened` checks (and waits for) what it did. A choice
+    // that a loaded server lost is made once more, as a user would.
+    bool chooseUntil(const Window &owner, const std::function<Window()> &open, const std::string &shot,
+                     const std::function<std::string(const Window &)> &line,
+                     const std::function<bool()> &happened)
+    {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            const Window menu = open();
+            if (!menu)
+                continue;
+            shoot(shot);
+            chooseLine(owner, line(menu));
+            if (happened())
+                return true;
+        }
+        return false;
+    }
 
     // Waits for the file to hold what the check wants.
     Saved saved(const fs::path &file, const std::function<bool(const Saved &)> &want)
@@ -377,6 +501,19 @@ class Story : public ::testing::Test
         Saved s;
         wait_until([&] { return want(s = parse(read(file))); });
         return s;
+    }
+    // The colour of a point of the window's canvas, in a picture of the
+    // whole screen saved under `name` in the story's folder.
+    juce::Colour canvasPixel(const Window &w, const char *name, double x, double y)
+    {
+        return screen_pixel(folder / (std::string(name) + ".png"), at(w, x, y));
+    }
+    // Ctrl+S, and the saved document once it holds what the step leaves.
+    Saved savedAfter(const fs::path &file, const KeyStep &step)
+    {
+        keys("ctrl+s");
+        return saved(file,
+                     [&](const Saved &s) { return s.boxes.size() == step.boxes && s.cords == step.cords; });
     }
     // The document run headless, until it printed the text.
     std::string rerun(const fs::path &file, const std::string &text)
@@ -447,12 +584,8 @@ class MakingBoxes : public Story, public ::testing::WithParamInterface<MakingCas
 TEST_P(MakingBoxes, AnEmptyDocumentGetsTwoBoxesACordAndSavesAPatchThatPrints)
 {
     const fs::path file = empty("first.kivpat");
-    start({file.string()});
-    const Window w = window("first");
+    const Window w = openUnlocked(file, "first", 330, 260);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 330, 260);
-    keys("ctrl+e");
     make(w, GetParam().first, 100, 60, "loadbang");
     make(w, GetParam().second, 100, 160, "print hi");
     keys("ctrl+s");
@@ -490,12 +623,8 @@ INSTANTIATE_TEST_SUITE_P(Story, MakingBoxes,
 TEST_F(Story, ObjectNewObjectFromTheMenuBarMakesABox)
 {
     const fs::path file = empty("menu.kivpat");
-    start({file.string()});
-    const Window w = window("menu");
+    const Window w = openUnlocked(file, "menu", 330, 260);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 330, 260);
-    keys("ctrl+e");
     // Object is the bar's fourth menu, New Object its first line; the new
     // box takes what is typed next, as the pop-up menu gives the keys back.
     menu(w, 190, 0);
@@ -515,10 +644,8 @@ TEST_F(Story, ObjectNewObjectFromTheMenuBarMakesABox)
 // the file is written there and the window's title follows the new name.
 TEST_F(Story, ANewDocumentIsSavedThroughThePanelUnderATypedName)
 {
-    start({});
-    const Window console = window("Kiv Console");
+    const Window console = startFocused({}, "Kiv Console");
     ASSERT_TRUE(console) << app->log;
-    focus(console);
     keys("ctrl+n");
     Window w;
     ASSERT_TRUE(wait_until([&] {
@@ -552,10 +679,8 @@ TEST_F(Story, ANewDocumentIsSavedThroughThePanelUnderATypedName)
 TEST_F(Story, CtrlOOpensADocumentThroughTheFilePanel)
 {
     const fs::path file = example("arithmetic.kivpat");
-    start({});
-    const Window console = window("Kiv Console");
+    const Window console = startFocused({}, "Kiv Console");
     ASSERT_TRUE(console) << app->log;
-    focus(console);
     keys("ctrl+o");
     answerPanel("Open", file);
     EXPECT_TRUE(window("arithmetic")) << app->log;
@@ -599,12 +724,8 @@ TEST_F(Story, EditingABoxsTextChangesWhatTheSavedPatchComputes)
 {
     const fs::path file = example("arithmetic.kivpat");
     const Box trigger = *parse(read(file)).find("t 2 5");
-    start({file.string()});
-    const Window w = window("arithmetic");
+    const Window w = openUnlocked(file, "arithmetic", 260, 240);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 260, 240);
-    keys("ctrl+e");
     doubleClick(w, trigger.x + trigger.w / 2, trigger.y + trigger.h / 2);
     keys("ctrl+a");
     type("t 3 5");
@@ -625,18 +746,9 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
 {
     const fs::path file = example("arithmetic.kivpat");
     const Box plus = *parse(read(file)).find("+");
-    start({file.string()});
-    const Window w = window("arithmetic");
+    const Window w = openUnlocked(file, "arithmetic", 260, 240);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 260, 240);
-    keys("ctrl+e");
-    const struct Step {
-        const char *what;
-        std::vector<std::string> keys;
-        size_t boxes;
-        int cords;
-    } steps[] = {
+    const KeyStep steps[] = {
         {"Delete", {"Delete"}, 3, 1},
         {"Ctrl+Z", {"ctrl+z"}, 4, 4},
         {"Ctrl+Shift+Z", {"ctrl+shift+z"}, 3, 1},
@@ -645,7 +757,7 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
         {"Ctrl+D", {"ctrl+d"}, 6, 4},
     };
     click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
-    for (const Step &step : steps) {
+    for (const KeyStep &step : steps) {
         SCOPED_TRACE(step.what);
         // Copy and duplicate take the box chosen anew with a click (on the
         // empty canvas first: the undo selected the box it brought back,
@@ -662,9 +774,7 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
             for (const std::string &k : step.keys)
                 keys(k);
         EXPECT_TRUE(window("*arithmetic")) << "the step changed nothing";
-        keys("ctrl+s");
-        const Saved s = saved(
-            file, [&](const Saved &s) { return s.boxes.size() == step.boxes && s.cords == step.cords; });
+        const Saved s = savedAfter(file, step);
         EXPECT_EQ(s.boxes.size(), step.boxes) << read(file);
         EXPECT_EQ(s.cords, step.cords) << read(file);
     }
@@ -709,31 +819,20 @@ TEST_F(Story, ALargePasteIsUndoneAndRedoneToTheSameDocument)
         patcher->setProperty("rect", juce::Array<juce::var>({100, 100, 500, 400}));
         std::ofstream(file) << juce::JSON::toString(doc).toStdString();
     }
-    start({file.string()});
-    const Window w = window("many");
+    const Window w = openUnlocked(file, "many", 450, 350);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
     click(w, 450, 350);
-    keys("ctrl+e");
-    click(w, 450, 350);
-    const struct Step {
-        const char *what;
-        std::vector<std::string> keys;
-        size_t boxes;
-        int cords;
-    } steps[] = {
+    const KeyStep steps[] = {
         {"Ctrl+A, Ctrl+C, Ctrl+V", {"ctrl+a", "ctrl+c", "ctrl+v"}, 160, 158},
         {"Ctrl+Z", {"ctrl+z"}, 80, 79},
         {"Ctrl+Shift+Z", {"ctrl+shift+z"}, 160, 158},
     };
     std::string pasted;
-    for (const Step &step : steps) {
+    for (const KeyStep &step : steps) {
         SCOPED_TRACE(step.what);
         for (const std::string &k : step.keys)
             keys(k);
-        keys("ctrl+s");
-        const Saved s = saved(
-            file, [&](const Saved &s) { return s.boxes.size() == step.boxes && s.cords == step.cords; });
+        const Saved s = savedAfter(file, step);
         EXPECT_EQ(s.boxes.size(), step.boxes);
         EXPECT_EQ(s.cords, step.cords);
         if (pasted.empty())
@@ -750,12 +849,8 @@ TEST_F(Story, ALargePasteIsUndoneAndRedoneToTheSameDocument)
 TEST_F(Story, ABoxOfAClassThatDoesNotExistIsKeptAndNamedInTheConsole)
 {
     const fs::path file = empty("unknown.kivpat");
-    start({file.string()});
-    const Window w = window("unknown");
+    const Window w = openUnlocked(file, "unknown", 330, 260);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 330, 260);
-    keys("ctrl+e");
     doubleClick(w, 80, 80);
     type("nosuchclass 1 2");
     click(w, 330, 260);
@@ -840,21 +935,15 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
     const fs::path file = folder / "arithmetic.kivpat";
     std::ofstream(file) << juce::JSON::toString(doc).toStdString();
     const Box trigger = *parse(read(file)).find("t 2 5");
-    start({file.string()});
-    const Window w = window("arithmetic");
+    const Window w = openUnlocked(file, "arithmetic", 500, 300);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 500, 300);
-    keys("ctrl+e");
     auto toggle = [&] {
         // Window is the bar's seventh menu; Magnifier its line below seven
         // lines and a separator (lines of 22 pixels, separators of 10), at
         // its place whichever lines above it are enabled.
-        xdotool("mousemove " + std::to_string(w.x + 416) + " " + std::to_string(w.y + k_menubar / 2) +
-                " click 1");
+        xdotool("mousemove " + within(w, 416, k_menubar / 2) + " click 1");
         settle(500);
-        xdotool("mousemove " + std::to_string(w.x + 436) + " " +
-                std::to_string(w.y + k_menubar + 2 + 22 * 7 + 10 + 11) + " click 1");
+        xdotool("mousemove " + within(w, 436, k_menubar + 2 + 22 * 7 + 10 + 11) + " click 1");
         settle(300);
     };
     auto lens = [&] {
@@ -877,7 +966,7 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
     settle(500);
     shoot(".lens");
     // The lens's middle shows the spot last under the pointer: the box.
-    xdotool("mousemove " + std::to_string(m.x + 100) + " " + std::to_string(m.y + 100) + " click 1");
+    xdotool("mousemove " + within(m, 100, 100) + " click 1");
     settle(500);
     shoot(".selected");
     focus(w);
@@ -891,12 +980,11 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
 
     // A drag on the outline moves the window; hidden and shown again it
     // comes back there.
-    xdotool("mousemove " + std::to_string(m.x + 100) + " " + std::to_string(m.y + 4));
+    xdotool("mousemove " + within(m, 100, 4));
     settle(200);
     xdotool("mousedown 1");
     for (int step = 1; step <= 5; step++) {
-        xdotool("mousemove " + std::to_string(m.x + 100 - 30 * step) + " " +
-                std::to_string(m.y + 4 + 20 * step));
+        xdotool("mousemove " + within(m, 100 - 30 * step, 4 + 20 * step));
         settle(40);
     }
     xdotool("mouseup 1");
@@ -957,8 +1045,7 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
         })) << "no alert";
         shoot(std::string(".") + (a.closes ? a.writes ? "save" : "dontsave" : "cancel"));
         // The alert's row of buttons: Save, Don't Save, Cancel.
-        xdotool("mousemove " + std::to_string(alert.x + int(alert.width * a.at)) + " " +
-                std::to_string(alert.y + alert.height - 25) + " click 1");
+        xdotool("mousemove " + within(alert, int(alert.width * a.at), alert.height - 25) + " click 1");
         auto shown = [&] {
             const std::vector<std::string> t = titles();
             return std::find(t.begin(), t.end(), "*arithmetic") != t.end();
@@ -1015,8 +1102,7 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
         SCOPED_TRACE(std::string(l.window == &patcher ? "patcher " : "console ") + l.menu + " > " + l.label);
         const Window &w = *l.window;
         focus(w);
-        xdotool("mousemove " + std::to_string(w.x + l.menux) + " " + std::to_string(w.y + k_menubar / 2) +
-                " click 1");
+        xdotool("mousemove " + within(w, l.menux, k_menubar / 2) + " click 1");
         const fs::path shot = folder / "menu.png";
         settle(600);
         run("import -window root '" + shot.string() + "' 2>/dev/null");
@@ -1296,7 +1382,7 @@ class EveryLine : public Story
     void open(const Window &w, const every_line::Menu &m)
     {
         focus(w);
-        popUp(w, std::to_string(w.x + m.x) + " " + std::to_string(w.y + k_menubar / 2), 1);
+        popUp(w, within(w, m.x, k_menubar / 2), 1);
         settle(100);
     }
     juce::Image shotOf(const Window &w, const every_line::Menu &m)
@@ -1330,8 +1416,7 @@ class EveryLine : public Story
     {
         const every_line::Menu &m = every_line::menu_named(menu);
         open(w, m);
-        xdotool("mousemove " + std::to_string(w.x + m.x + 20) + " " +
-                std::to_string(w.y + every_line::top_of(m, label) + 11) + " click 1");
+        xdotool("mousemove " + within(w, m.x + 20, every_line::top_of(m, label) + 11) + " click 1");
         settle(400);
         table += std::string(menu) + " > " + label + ": chosen\n";
     }
@@ -1747,8 +1832,7 @@ TEST_F(EveryLine, TheMenuTableWithABoxSelected)
             EXPECT_TRUE(enabled(text, menu, line)) << menu << " > " << line << " in a text window";
         // What is typed into the text window, File > Save writes to its file.
         focus(text);
-        xdotool("mousemove " + std::to_string(text.x + 200) + " " + std::to_string(text.y + k_menubar + 10) +
-                " click 1");
+        xdotool("mousemove " + within(text, 200, k_menubar + 10) + " click 1");
         settle();
         keys("ctrl+End");
         type(" today");
@@ -1933,12 +2017,8 @@ TEST_F(Story, FilesThatCannotBeOpenedAreNamedInTheConsoleAndAnAlert)
 TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
 {
     const fs::path file = empty("markup.kivpat");
-    start({file.string()});
-    const Window w = window("markup");
+    const Window w = openUnlocked(file, "markup", 330, 260);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 330, 260);
-    keys("ctrl+e");
     xdotool("mousemove " + at(w, 40, 30));
     settle();
     keys("n");
@@ -2067,10 +2147,8 @@ TEST_F(Story, APresetBoxStoresAPackByShiftClickAndAClickSendsItBack)
       "lines": [
         { "patchline": { "source": ["obj-1", 0], "destination": ["obj-2", 0] } },
         { "patchline": { "source": ["obj-2", 0], "destination": ["obj-3", 0] } } ] } })";
-    start({file.string()});
-    const Window w = window("presets");
+    const Window w = startFocused({file.string()}, "presets");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
     settle(500);
     // Slot 1's square begins 4 pixels into the box.
     xdotool("mousemove " + at(w, 48, 48));
@@ -2113,11 +2191,9 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
         // groups of lines; chosen again when a loaded machine opened the
         // menu after the click on the line.
         for (int attempt = 0; attempt < 3; attempt++) {
-            xdotool("mousemove " + std::to_string(console.x + 340) + " " +
-                    std::to_string(console.y + k_menubar / 2) + " click 1");
+            xdotool("mousemove " + within(console, 340, k_menubar / 2) + " click 1");
             settle(500);
-            xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + 277) +
-                    " click 1");
+            xdotool("mousemove " + within(console, 370, 277) + " click 1");
             if (const Window shown = window("File Preferences", 4000))
                 return shown;
             keys("Escape");
@@ -2129,8 +2205,8 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     const auto row = [](const Window &w, int slot) {
         return std::to_string(w.y + 24 + 28 + 22 * (slot - 1) + 11);
     };
-    const auto command = [](const Window &w, int index) {
-        return std::to_string(w.x + 6 + 116 * index + 55) + " " + std::to_string(w.y + w.height - 17);
+    const auto command = [this](const Window &w, int index) {
+        return within(w, 6 + 116 * index + 55, w.height - 17);
     };
 
     start({});
@@ -2170,44 +2246,20 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
 // shows its own menu, and choosing its item sends the item's number.
 TEST_F(Story, AMenubarBoxsMenuIsInTheWindowsBarAndItsItemSendsItsNumber)
 {
-    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
-    const auto box = [](const char *id, const char *text, int y, int outlets, juce::var save = {}) {
-        auto *b = new juce::DynamicObject;
-        b->setProperty("kivclass", "newobj");
-        b->setProperty("text", text);
-        b->setProperty("id", id);
-        b->setProperty("numinlets", 1);
-        b->setProperty("numoutlets", outlets);
-        b->setProperty("patching_rect", juce::Array<juce::var>({40, y, 80, 22}));
-        if (!save.isVoid())
-            b->setProperty("save", save);
-        auto *wrap = new juce::DynamicObject;
-        wrap->setProperty("box", juce::var(b));
-        return juce::var(wrap);
+    const auto box = [](const char *id, const char *text, int y, int outlets) {
+        return doc_box(id, "newobj", text, juce::Array<juce::var>({40, y, 80, 22}), outlets);
     };
-    const auto cord = [](const char *from, int outlet, const char *to) {
-        auto *l = new juce::DynamicObject;
-        l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
-        l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
-        auto *wrap = new juce::DynamicObject;
-        wrap->setProperty("patchline", juce::var(l));
-        return juce::var(wrap);
-    };
+    juce::DynamicObject *menubar = box("obj-3", "menubar 5", 120, 5);
     // The box's script as the program saves it.
-    const juce::var script = juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";",
-        "#X", "menutitle", 5, "Tools", ";", "#X", "item", 5, 7, "Hello", ";", "#X", "end", ";"])");
-    patcher->setProperty("boxes",
-                         juce::Array<juce::var>({box("obj-1", "loadbang", 40, 1), box("obj-2", "t 1", 80, 1),
-                                                 box("obj-3", "menubar 5", 120, 5, script),
-                                                 box("obj-4", "print chosen", 200, 0)}));
-    patcher->setProperty("lines",
-                         juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
-                                                 cord("obj-3", 4, "obj-4")}));
-    fs::remove(folder / "arithmetic.kivpat");
-    std::ofstream(folder / "tools.kivpat") << juce::JSON::toString(doc).toStdString();
+    menubar->setProperty("save", juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";",
+        "#X", "menutitle", 5, "Tools", ";", "#X", "item", 5, 7, "Hello", ";", "#X", "end", ";"])"));
+    const fs::path file = write_document(
+        kivtest::examples_folder(), folder, "tools",
+        {box("obj-1", "loadbang", 40, 1), box("obj-2", "t 1", 80, 1), menubar,
+         box("obj-4", "print chosen", 200, 0)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-3", 4, "obj-4")});
 
-    start({(folder / "tools.kivpat").string()});
+    start({file.string()});
     const Window w = window("tools");
     ASSERT_TRUE(w) << app->log;
     // The bar reads File, Edit, Tools, Window, Help: Tools is the third. A
@@ -2245,10 +2297,9 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     const Window console = window("Kiv Console");
     ASSERT_TRUE(console) << app->log;
     const auto options = [&](int y) {
-        xdotool("mousemove " + std::to_string(console.x + 340) + " " +
-                std::to_string(console.y + k_menubar / 2) + " click 1");
+        xdotool("mousemove " + within(console, 340, k_menubar / 2) + " click 1");
         settle(500);
-        xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + y));
+        xdotool("mousemove " + within(console, 370, y));
         settle(300);
     };
     // Save Colors... is the tenth line, below one group.
@@ -2261,8 +2312,7 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     }
     ASSERT_TRUE(ask) << app->log;
     // The name field under the title.
-    xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) +
-            " click 1");
+    xdotool("mousemove " + within(ask, ask.width / 2, 69) + " click 1");
     settle();
     keys("ctrl+a");
     type("evening");
@@ -2282,10 +2332,9 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     options(223);
     settle(500);
     shoot(".menu");
-    xdotool("mousemove " + std::to_string(console.x + 280) + " " + std::to_string(console.y + 223));
+    xdotool("mousemove " + within(console, 280, 223));
     settle(200);
-    xdotool("mousemove " + std::to_string(console.x + 250) + " " + std::to_string(console.y + 223) +
-            " click 1");
+    xdotool("mousemove " + within(console, 250, 223) + " click 1");
     // An empty row of the console's list, well below its text.
     const std::string pixel = "import -window root -crop 1x1+" + std::to_string(console.x + 300) + "+" +
                               std::to_string(console.y + 400) + " -depth 8 txt:- 2>/dev/null";
@@ -2419,22 +2468,20 @@ TEST_F(MappingStory, TheMappingsWindowListsDeletesAndKeepsTheDocumentsMappings)
 {
     const fs::path file = mapped_document(empty("maps.kivpat"));
 
-    start({file.string()});
-    const Window w = window("maps");
+    const Window w = startFocused({file.string()}, "maps");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
     const Window m = openMappings(w);
     ASSERT_TRUE(m) << app->log;
     settle(500);
     shoot(".midi");
     // The first row, under the tabs (30), the line (2) and the header.
-    xdotool("mousemove " + std::to_string(m.x + 400) + " " + std::to_string(m.y + 32 + 28 + 9) + " click 1");
+    xdotool("mousemove " + within(m, 400, 32 + 28 + 9) + " click 1");
     settle();
     keys("Delete");
     settle(500);
     shoot(".deleted");
     // The Keyboard segment, beside MIDI at the window's top left.
-    xdotool("mousemove " + std::to_string(m.x + 140) + " " + std::to_string(m.y + 15) + " click 1");
+    xdotool("mousemove " + within(m, 140, 15) + " click 1");
     settle(500);
     shoot(".keyboard");
 
@@ -2474,10 +2521,8 @@ std::string pixel(int x, int y)
 TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
 {
     const fs::path file = mapped_document(empty("overlay.kivpat"));
-    start({file.string()});
-    const Window w = window("overlay");
+    const Window w = startFocused({file.string()}, "overlay");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
     // The Mappings window first: the overlay takes the canvas's clicks.
     const Window m = openMappings(w);
     ASSERT_TRUE(m) << app->log;
@@ -2521,8 +2566,7 @@ TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
     // The bar under the tree is the toolbars' grey, not the tree's white.
     EXPECT_NE(pixel(w.x + w.width / 2, w.y + w.height - k_toolbar / 2), "255,255,255")
         << "no toolbar at the window's bottom";
-    ASSERT_TRUE(popUp(w, std::to_string(w.x + 150) + " " + std::to_string(w.y + k_menubar + 200), 3))
-        << "the Add menu: " << app->log;
+    ASSERT_TRUE(popUp(w, within(w, 150, k_menubar + 200), 3)) << "the Add menu: " << app->log;
     shoot(".add");
     keys("Escape");
     EXPECT_TRUE(wait_until([&] { return !popUpShown(w, 0); }, 5000));
@@ -2530,8 +2574,7 @@ TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
     // under the tree, with the divider between them.
     const int dx = w.x + w.width / 2, dy = w.y + w.height - 146;
     const std::string tree = pixel(dx, dy);
-    xdotool("mousemove " + std::to_string(w.x + w.width - 44) + " " +
-            std::to_string(w.y + w.height - k_toolbar / 2) + " click 1");
+    xdotool("mousemove " + within(w, w.width - 44, w.height - k_toolbar / 2) + " click 1");
     EXPECT_TRUE(wait_until([&] { return pixel(dx, dy) != tree; }, 5000)) << "the details pane's divider";
     shoot(".details");
     EXPECT_TRUE(app->alive()) << app->log;
@@ -2555,15 +2598,14 @@ TEST_F(Story, TheDuplicateButtonProposesANameForTheProjectsCopy)
     const int fx = w.x + 200, fy = w.y + w.height - k_toolbar / 2;
     const std::string bar = pixel(fx, fy);
     // The third button from the left.
-    const std::string button =
-        std::to_string(w.x + 79) + " " + std::to_string(w.y + w.height - k_toolbar / 2);
+    const std::string button = within(w, 79, w.height - k_toolbar / 2);
     xdotool("mousemove " + button + " click 1");
     EXPECT_TRUE(wait_until([&] { return pixel(fx, fy) != bar; }, 5000)) << "the naming strip: " << app->log;
     shoot(".naming");
     keys("Escape");
     // The strip stays while the pointer rests on it (over the button); moved
     // away, it fades, and the button serves again a second after.
-    xdotool("mousemove " + std::to_string(w.x + w.width / 2) + " " + std::to_string(w.y + w.height / 2));
+    xdotool("mousemove " + within(w, w.width / 2, w.height / 2));
     ASSERT_TRUE(wait_until([&] { return pixel(fx, fy) == bar; }, 10000)) << "the strip stays";
     auto copies = [&] {
         std::vector<fs::path> found;
@@ -2727,12 +2769,8 @@ TEST_F(ListBoxStory, AQueryListOpensItsObjectsAndAClickChoosesOne)
 TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
 {
     const fs::path file = example("arithmetic.kivpat");
-    start({file.string()});
-    const Window w = window("arithmetic");
+    const Window w = openUnlocked(file, "arithmetic", 250, 200);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 250, 200);
-    keys("ctrl+e");
     // The cord between "+" (at 40, 140) and "print sum" (at 40, 190); the
     // menu opens with its top left at the pointer, a line 22 high.
     auto cordMenu = [&](int line) {
@@ -2793,7 +2831,7 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     focus(w);
     keys("ctrl+s");
     ASSERT_TRUE(wait_until(savedWatchpoints)) << read(file);
-    EXPECT_TRUE(popUp(w, std::to_string(w.x + 127) + " " + std::to_string(w.y + k_menubar / 2), 1)) << "View";
+    EXPECT_TRUE(popUp(w, within(w, 127, k_menubar / 2), 1)) << "View";
     keys("Up");
     keys("Return");
     wait_until([&] { return !popUpShown(w, 0); }, 5000);
@@ -2801,63 +2839,6 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     keys("ctrl+s");
     EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
-}
-
-// Documents of the stories below, as the program saves them: boxes and
-// patch cords put into the arithmetic example's patcher, written under a
-// name into the story's folder.
-juce::DynamicObject *doc_box(const char *id, const char *cls, const char *text, juce::Array<juce::var> rect,
-                             int outlets)
-{
-    auto *b = new juce::DynamicObject;
-    b->setProperty("kivclass", cls);
-    if (text)
-        b->setProperty("text", text);
-    b->setProperty("id", id);
-    b->setProperty("numinlets", 1);
-    b->setProperty("numoutlets", outlets);
-    b->setProperty("patching_rect", rect);
-    return b;
-}
-
-juce::var doc_cord(const char *from, int outlet, const char *to)
-{
-    auto *l = new juce::DynamicObject;
-    l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
-    l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
-    auto *w = new juce::DynamicObject;
-    w->setProperty("patchline", juce::var(l));
-    return juce::var(w);
-}
-
-fs::path write_document(const fs::path &examples, const fs::path &folder, const char *name,
-                        const std::vector<juce::DynamicObject *> &boxes, const juce::Array<juce::var> &cords)
-{
-    std::ifstream in(examples / "arithmetic.kivpat");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
-    juce::Array<juce::var> wrapped;
-    for (juce::DynamicObject *b : boxes) {
-        auto *w = new juce::DynamicObject;
-        w->setProperty("box", juce::var(b));
-        wrapped.add(juce::var(w));
-    }
-    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
-    patcher->setProperty("boxes", wrapped);
-    patcher->setProperty("lines", cords);
-    const fs::path file = folder / (std::string(name) + ".kivpat");
-    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
-    return file;
-}
-
-// The colour of the screen at a point ("x y", as the fixture's `at` gives
-// it), through a screenshot of the whole screen.
-juce::Colour screen_pixel(const fs::path &shot, const std::string &point)
-{
-    run("import -window root '" + shot.string() + "' 2>/dev/null");
-    const int x = std::stoi(point.substr(0, point.find(' '))),
-              y = std::stoi(point.substr(point.find(' ') + 1));
-    return juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(x, y);
 }
 
 // A seq box read from a text sequence chosen in the open panel, written
@@ -2923,24 +2904,20 @@ TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
     demo->setProperty("numinlets", 0);
     demo->setProperty("editmode", 1);
     const fs::path doc = write_document(kivtest::examples_folder(), folder, "gradient", {demo}, {});
-    start({doc.string()});
-    const Window w = window("gradient");
+    const Window w = startFocused({doc.string()}, "gradient");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    const auto pixel = [&](const char *name, double x, double y) {
-        return screen_pixel(folder / (std::string(name) + ".png"), at(w, x, y));
-    };
     // The inherited fill runs top to bottom: its end handle sits at the
     // middle of the box's bottom edge, a white dot.
-    const juce::Colour before = pixel("before", 220, 90);
-    EXPECT_EQ(pixel("handle", 140, 135), juce::Colours::white) << "the end handle at (100, 95) of the box";
+    const juce::Colour before = canvasPixel(w, "before", 220, 90);
+    EXPECT_EQ(canvasPixel(w, "handle", 140, 135), juce::Colours::white)
+        << "the end handle at (100, 95) of the box";
     shoot(".before");
     drag(w, 140, 135, 220, 90);
-    const juce::Colour dropped = pixel("after", 220, 90);
+    const juce::Colour dropped = canvasPixel(w, "after", 220, 90);
     shoot(".after");
     EXPECT_EQ(dropped, juce::Colours::white) << "the end handle where it was dropped";
     EXPECT_NE(before, dropped);
-    EXPECT_NE(pixel("left", 140, 135), juce::Colours::white) << "no handle left behind";
+    EXPECT_NE(canvasPixel(w, "left", 140, 135), juce::Colours::white) << "no handle left behind";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -2972,23 +2949,18 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
          doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-7"), doc_cord("obj-4", 0, "obj-7"),
          doc_cord("obj-5", 0, "obj-7")});
 
-    start({doc.string()});
-    const Window w = window("steps");
+    const Window w = startFocused({doc.string()}, "steps");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    const auto pixel = [&](const char *name, double x, double y) {
-        return screen_pixel(folder / (std::string(name) + ".png"), at(w, x, y));
-    };
     const juce::Colour green = juce::Colour::fromFloatRGBA(0, 0.6f, 0, 1), red = juce::Colours::red;
     const auto near = [](juce::Colour a, juce::Colour b) {
         return std::abs(a.getRed() - b.getRed()) < 8 && std::abs(a.getGreen() - b.getGreen()) < 8 &&
                std::abs(a.getBlue() - b.getBlue()) < 8;
     };
     // The strip: one in its colour, two in red, three (state 0) not drawn.
-    ASSERT_TRUE(wait_until([&] { return near(pixel("loaded", 50, 43), green); })) << app->log;
-    EXPECT_TRUE(near(pixel("loaded", 110, 43), red));
-    EXPECT_FALSE(near(pixel("loaded", 170, 43), green));
-    const juce::Colour below = pixel("loaded", 170, 58);
+    ASSERT_TRUE(wait_until([&] { return near(canvasPixel(w, "loaded", 50, 43), green); })) << app->log;
+    EXPECT_TRUE(near(canvasPixel(w, "loaded", 110, 43), red));
+    EXPECT_FALSE(near(canvasPixel(w, "loaded", 170, 43), green));
+    const juce::Colour below = canvasPixel(w, "loaded", 170, 58);
     shoot(".loaded");
 
     // Hovered, square three stands the bar's height.
@@ -2996,7 +2968,7 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     settle(200);
     xdotool("mousemove " + at(w, 171, 44));
     settle(400);
-    const juce::Colour grown = pixel("hovered", 170, 58);
+    const juce::Colour grown = canvasPixel(w, "hovered", 170, 58);
     shoot(".hovered");
     EXPECT_NE(grown, below) << "the hovered square reaches below the strip";
 
@@ -3006,8 +2978,8 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     xdotool("mousemove " + at(w, 170, 200));
     settle(400);
     shoot(".clicked");
-    EXPECT_TRUE(near(pixel("clicked", 170, 43), green)) << "square three turned on";
-    EXPECT_EQ(pixel("clicked", 170, 58), below) << "and back to the strip's height";
+    EXPECT_TRUE(near(canvasPixel(w, "clicked", 170, 43), green)) << "square three turned on";
+    EXPECT_EQ(canvasPixel(w, "clicked", 170, 58), below) << "and back to the strip's height";
     EXPECT_EQ(app->log.find("bad number"), std::string::npos) << "the document's box id is no state id";
     EXPECT_TRUE(app->alive()) << app->log;
 }
@@ -3049,9 +3021,7 @@ TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
         return n;
     };
     auto choose_extra = [&] {
-        const auto here = [&](int x, int y) {
-            return std::to_string(console.x + x) + " " + std::to_string(console.y + y);
-        };
+        const auto here = [&](int x, int y) { return within(console, x, y); };
         ASSERT_TRUE(popUp(console, here(console.width - 48, k_menubar / 2), 1)) << "the overflow menu";
         xdotool("mousemove " + here(console.width - 85, k_menubar + 13));
         ASSERT_TRUE(wait_until([&] { return menus_shown() >= 2; }, 8000)) << "the Extras submenu";
@@ -3062,8 +3032,7 @@ TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
     // The Window menu's height: it lists the open windows, and an extra
     // stays out of it.
     auto window_menu_height = [&] {
-        if (!popUp(console, std::to_string(console.x + 416) + " " + std::to_string(console.y + k_menubar / 2),
-                   1))
+        if (!popUp(console, within(console, 416, k_menubar / 2), 1))
             return -1;
         int h = -1;
         for (const Window &c : windows())
@@ -3111,9 +3080,7 @@ TEST_F(Story, APackageInstalledWhileTheProgramRunsAddsItsExtraToTheExtrasMenu)
     start({});
     const Window console = window("Kiv Console");
     ASSERT_TRUE(console) << app->log;
-    const auto here = [&](int x, int y) {
-        return std::to_string(console.x + x) + " " + std::to_string(console.y + y);
-    };
+    const auto here = [&](int x, int y) { return within(console, x, y); };
     // The Extras submenu opens to the left of the overflow menu.
     auto extras = [&] {
         Window shown;
@@ -3161,7 +3128,7 @@ TEST_F(Story, APackageInstalledWhileTheProgramRunsAddsItsExtraToTheExtrasMenu)
             if (!extras)
                 return false;
             shoot(".listed");
-            chooseLine(console, std::to_string(extras.x + 60) + " " + std::to_string(extras.y + 35));
+            chooseLine(console, within(extras, 60, 35));
             if ((opened = window("Mine Extra", 2000)))
                 return true;
             keys("Escape");
@@ -3183,10 +3150,8 @@ TEST_F(Story, AMessageBoxEditedByDoubleClickSendsAndSavesItsNewText)
                                          {doc_box("obj-1", "message", "hello", {40, 40, 60, 22}, 1),
                                           doc_box("obj-2", "newobj", "print out", {40, 120, 70, 22}, 0)},
                                          {doc_cord("obj-1", 0, "obj-2")});
-    start({file.string()});
-    const Window w = window("messages");
+    const Window w = startFocused({file.string()}, "messages");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
     click(w, 60, 51);
     ASSERT_TRUE(app->waitFor("out: hello")) << app->log;
 
@@ -3268,11 +3233,9 @@ TEST_F(Story, ANumberBoxDraggedAndTypedSendsItsValuesWithinItsLimits)
          doc_box("obj-6", "message", "bang", juce::Array<juce::var>({120, 200, 50, 22}), 1)},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-4"), doc_cord("obj-5", 0, "obj-1"),
          doc_cord("obj-6", 0, "obj-1")});
-    start({doc.string()});
-    const Window w = window("numbers");
-    ASSERT_TRUE(w) << app->log;
     // A document opens locked.
-    focus(w);
+    const Window w = startFocused({doc.string()}, "numbers");
+    ASSERT_TRUE(w) << app->log;
     // Ten pixels up from the box: ten steps up, each one sent.
     drag(w, 70, 51, 70, 41);
     EXPECT_TRUE(app->waitFor("num: 10")) << app->log;
@@ -3316,11 +3279,9 @@ TEST_F(Story, AButtonClickedOrMessagedSendsBang)
         {button, doc_box("obj-2", "newobj", "print pressed", juce::Array<juce::var>({40, 140, 90, 22}), 0),
          message},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-1")});
-    start({doc.string()});
-    const Window w = window("buttons");
-    ASSERT_TRUE(w) << app->log;
     // A document opens locked.
-    focus(w);
+    const Window w = startFocused({doc.string()}, "buttons");
+    ASSERT_TRUE(w) << app->log;
     click(w, 55, 55);
     EXPECT_TRUE(app->waitFor("pressed: bang")) << app->log;
     shoot(".clicked");
@@ -3345,44 +3306,37 @@ TEST_F(Story, AnInletMenusChoiceMakesTheBoxThatSendsItAboveTheInlet)
         {doc_box("obj-1", "newobj", "+ 1", juce::Array<juce::var>({100, 150, 60, 22}), 1),
          doc_box("obj-2", "newobj", "print sum", juce::Array<juce::var>({100, 220, 80, 22}), 0)},
         {doc_cord("obj-1", 0, "obj-2")});
-    start({doc.string()});
-    const Window w = window("maker");
+    const Window w = openUnlocked(doc, "maker");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 300, 260);
-    keys("ctrl+e");
     // The menu lists the object's messages in order: bang, float, in1, int,
     // sendbox, set; each line is chosen by its place below the menu's top.
     // What the line makes is saved; a choice a loaded server lost is made
     // again, as a user would.
     std::vector<SavedBox> boxes;
     const auto choose = [&](double inletx, int line, const std::string &typed) {
-        for (int attempt = 0; attempt < 2; attempt++) {
-            const size_t before = saved_boxes(read(doc)).size();
-            // Resting on the inlet first shows it is one.
-            xdotool("mousemove " + at(w, inletx, 152));
-            settle(300);
-            if (!popUp(w, at(w, inletx, 152), 3))
-                continue;
-            const Window menu = shownPopUp(w);
-            if (!menu)
-                continue;
-            shoot(".menu");
+        size_t before = 0;
+        return chooseUntil(
+            w,
+            [&] {
+                before = saved_boxes(read(doc)).size();
+                return restingMenu(w, inletx, 152);
+            },
+            ".menu",
             // At the line's left end: the inlet's assistance bubble may
             // cover the rest.
-            chooseLine(w, std::to_string(menu.x + 10) + " " +
-                              std::to_string(menu.y + k_menuline_first + k_menuline * (line - 1)));
-            if (!typed.empty()) {
-                settle(400);
-                type(typed);
-                click(w, 300, 260);
-            }
-            keys("ctrl+s");
-            if (wait_until([&] { return (boxes = saved_boxes(read(doc))).size() > before; }, 6000))
-                return true;
-            keys("Escape");
-        }
-        return false;
+            [&](const Window &menu) { return within(menu, 10, k_menuline_first + k_menuline * (line - 1)); },
+            [&] {
+                if (!typed.empty()) {
+                    settle(400);
+                    type(typed);
+                    click(w, 300, 260);
+                }
+                keys("ctrl+s");
+                if (wait_until([&] { return (boxes = saved_boxes(read(doc))).size() > before; }, 6000))
+                    return true;
+                keys("Escape");
+                return false;
+            });
     };
     ASSERT_TRUE(choose(105, 4, "")) << read(doc) << app->log;
     ASSERT_EQ(boxes.size(), 3u);
@@ -3415,36 +3369,26 @@ TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "attributes",
         {doc_box("obj-1", "newobj", "print said", juce::Array<juce::var>({100, 150, 80, 22}), 0)}, {});
-    start({doc.string()});
-    const Window w = window("attributes");
+    const Window w = openUnlocked(doc, "attributes");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 300, 260);
-    keys("ctrl+e");
     juce::var made;
-    for (int attempt = 0; attempt < 2 && made.isVoid(); attempt++) {
-        xdotool("mousemove " + at(w, 105, 152));
-        settle(300);
-        if (!popUp(w, at(w, 105, 152), 3))
-            continue;
-        const Window menu = shownPopUp(w);
-        if (!menu)
-            continue;
-        shoot(".menu");
+    chooseUntil(
+        w, [&] { return restingMenu(w, 105, 152); }, ".menu",
         // The list's last line, just above the menu's bottom edge, at its
         // left end (the inlet's assistance bubble may cover the rest).
-        chooseLine(w, std::to_string(menu.x + 10) + " " +
-                          std::to_string(menu.y + menu.height - k_menuline_last));
-        keys("ctrl+s");
-        wait_until(
-            [&] {
-                made = saved_box_of_class(read(doc), "attrui");
-                return !made.isVoid();
-            },
-            6000);
-        if (made.isVoid())
-            keys("Escape");
-    }
+        [&](const Window &menu) { return within(menu, 10, menu.height - k_menuline_last); },
+        [&] {
+            keys("ctrl+s");
+            wait_until(
+                [&] {
+                    made = saved_box_of_class(read(doc), "attrui");
+                    return !made.isVoid();
+                },
+                6000);
+            if (made.isVoid())
+                keys("Escape");
+            return !made.isVoid();
+        });
     ASSERT_FALSE(made.isVoid()) << read(doc) << app->log;
     EXPECT_EQ(made.getProperty("attr", "").toString(), "time");
     auto *rect = made.getProperty("patching_rect", {}).getArray();
@@ -3471,10 +3415,8 @@ TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
                  1),
          doc_box("obj-3", "newobj", "pvar bar", juce::Array<juce::var>({20, 200, 70, 22}), 1), bar},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3")});
-    start({doc.string()});
-    const Window w = window("captioned");
+    const Window w = startFocused({doc.string()}, "captioned");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
     const auto caption = [&] {
         app->drain(20);
         for (const Window &c : windows())
@@ -3502,18 +3444,6 @@ TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
 // the mouse: the menu window found, or an empty one.
 // A Super-click (Control on this keyboard) opens it as well.
 struct ContextMenuStory : Story {
-    // The document's window, unlocked for editing.
-    Window openUnlocked(const fs::path &doc, const std::string &name)
-    {
-        start({doc.string()});
-        const Window w = window(name);
-        if (!w)
-            return w;
-        focus(w);
-        click(w, 300, 260);
-        keys("ctrl+e");
-        return w;
-    }
     Window contextMenu(const Window &w, double x, double y, bool control = false)
     {
         for (int attempt = 0; attempt < 2; attempt++) {
@@ -3546,15 +3476,13 @@ TEST_F(ContextMenuStory, ASendBoxsMenuMakesItsReceiveAndOneUndoTakesItBack)
     const Window w = openUnlocked(doc, "channels");
     ASSERT_TRUE(w) << app->log;
     std::vector<SavedBox> boxes;
-    for (int attempt = 0; attempt < 2 && boxes.size() < 2; attempt++) {
-        const Window menu = contextMenu(w, 130, 161);
-        if (!menu)
-            continue;
-        shoot(".menu");
-        chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + k_menuline_first));
-        keys("ctrl+s");
-        wait_until([&] { return (boxes = saved_boxes(read(doc))).size() >= 2; }, 6000);
-    }
+    chooseUntil(
+        w, [&] { return contextMenu(w, 130, 161); }, ".menu",
+        [&](const Window &menu) { return within(menu, 20, k_menuline_first); },
+        [&] {
+            keys("ctrl+s");
+            return wait_until([&] { return (boxes = saved_boxes(read(doc))).size() >= 2; }, 6000);
+        });
     ASSERT_EQ(boxes.size(), 2u) << read(doc) << app->log;
     const auto made =
         std::find_if(boxes.begin(), boxes.end(), [](const SavedBox &b) { return b.text == "receive foo"; });
@@ -3581,8 +3509,7 @@ TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
     const Window menu = contextMenu(w, 130, 161);
     ASSERT_TRUE(menu) << app->log;
     // Transform: below the header, four lines, a separator and two lines.
-    xdotool("mousemove " + std::to_string(menu.x + 40) + " " +
-            std::to_string(menu.y + k_menuline_first + 6 * k_menuline + 10));
+    xdotool("mousemove " + within(menu, 40, k_menuline_first + 6 * k_menuline + 10));
     Window sub;
     wait_until(
         [&] {
@@ -3596,9 +3523,9 @@ TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
     shoot(".transforms");
     // Into the list along its first line, then its second: Patcher to
     // Bpatcher.
-    xdotool("mousemove " + std::to_string(sub.x + 20) + " " + std::to_string(sub.y + 9));
+    xdotool("mousemove " + within(sub, 20, 9));
     settle(150);
-    chooseLine(w, std::to_string(sub.x + 20) + " " + std::to_string(sub.y + 9 + k_menuline));
+    chooseLine(w, within(sub, 20, 9 + k_menuline));
     keys("ctrl+s");
     std::vector<SavedBox> boxes;
     ASSERT_TRUE(wait_until(
@@ -3635,7 +3562,7 @@ TEST_F(ContextMenuStory, ABpatchersMenuOpensANewViewOfItsPatcher)
     const Window menu = contextMenu(w, 200, 190, true);
     ASSERT_TRUE(menu) << app->log;
     shoot(".menu");
-    chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + k_menuline_first + k_menuline));
+    chooseLine(w, within(menu, 20, k_menuline_first + k_menuline));
     EXPECT_TRUE(wait_until([&] { return windows().size() > before; }, 8000)) << shownTitles() << app->log;
     shoot(".newview");
     EXPECT_TRUE(app->alive()) << app->log;
@@ -3653,12 +3580,8 @@ TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
          doc_box("obj-2", "newobj", "print said", juce::Array<juce::var>({40, 140, 80, 22}), 0),
          doc_box("obj-3", "message", "hello", juce::Array<juce::var>({240, 40, 50, 22}), 1)},
         {doc_cord("obj-3", 0, "obj-2")});
-    start({doc.string()});
-    const Window w = window("attrpick");
+    const Window w = openUnlocked(doc, "attrpick");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 300, 260);
-    keys("ctrl+e");
     // The outlet at the box's bottom left, print's inlet at its top left;
     // a drag the loaded server cut short is made again.
     drag(w, 44, 61, 45, 142);
@@ -3670,23 +3593,18 @@ TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
     EXPECT_TRUE(app->waitFor("said: hello")) << app->log;
 
     // print's attributes, sorted: deltatime, floatprecision, popup, time.
-    bool picked = false;
-    for (int attempt = 0; attempt < 2 && !picked; attempt++) {
-        if (!popUp(w, at(w, 50, 51), 1))
-            continue;
-        const Window menu = shownPopUp(w);
-        if (!menu)
-            continue;
-        shoot(".menu");
-        chooseLine(w, std::to_string(menu.x + 20) + " " +
-                          std::to_string(menu.y + menu.height - k_menuline_last));
-        keys("ctrl+s");
-        picked = wait_until(
-            [&] {
-                return saved_box_of_class(read(doc), "attrui").getProperty("attr", "") == juce::var("time");
-            },
-            6000);
-    }
+    const bool picked = chooseUntil(
+        w, [&] { return popUpMenu(w, at(w, 50, 51), 1); }, ".menu",
+        [&](const Window &menu) { return within(menu, 20, menu.height - k_menuline_last); },
+        [&] {
+            keys("ctrl+s");
+            return wait_until(
+                [&] {
+                    return saved_box_of_class(read(doc), "attrui").getProperty("attr", "") ==
+                           juce::var("time");
+                },
+                6000);
+        });
     ASSERT_TRUE(picked) << read(doc) << app->log;
     shoot(".picked");
     // The value part: print's "time" is off; a click switches it on.
@@ -3728,8 +3646,7 @@ TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
     // The bar reads File, Edit, Tools, Window, Help: Window is the fourth.
     const auto window_menu_height = [&] {
         for (int attempt = 0; attempt < 2; attempt++) {
-            if (!popUp(w, std::to_string(w.x + k_windowmenu_x) + " " + std::to_string(w.y + k_menubar / 2),
-                       1))
+            if (!popUp(w, within(w, k_windowmenu_x, k_menubar / 2), 1))
                 continue;
             const int height = shownPopUp(w).height;
             shoot(".window" + std::to_string(height));
@@ -3764,33 +3681,25 @@ TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
         {attrui, doc_box("obj-2", "newobj", "print said", juce::Array<juce::var>({40, 140, 80, 22}), 0),
          doc_box("obj-3", "message", "0.123456789", juce::Array<juce::var>({260, 40, 90, 22}), 1)},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-2")});
-    start({doc.string()});
-    const Window w = window("attrenum");
+    const Window w = startFocused({doc.string()}, "attrenum");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
     click(w, 300, 51);
     ASSERT_TRUE(app->waitFor("said: ")) << app->log;
     const size_t regular = app->log.rfind("said: ");
     const std::string before = app->log.substr(regular, app->log.find('\n', regular) - regular);
     shoot(".loaded");
-    bool high = false;
-    for (int attempt = 0; attempt < 2 && !high; attempt++) {
-        if (!popUp(w, at(w, 180, 51), 1))
-            continue;
-        const Window menu = shownPopUp(w);
-        if (!menu)
-            continue;
-        shoot(".values");
-        chooseLine(w, std::to_string(menu.x + 20) + " " +
-                          std::to_string(menu.y + menu.height - k_menuline_last));
-        click(w, 300, 51);
-        high = wait_until([&] {
-            app->drain(50);
-            const size_t last = app->log.rfind("said: ");
-            return last != regular &&
-                   app->log.substr(last, app->log.find('\n', last) - last).size() > before.size();
+    const bool high = chooseUntil(
+        w, [&] { return popUpMenu(w, at(w, 180, 51), 1); }, ".values",
+        [&](const Window &menu) { return within(menu, 20, menu.height - k_menuline_last); },
+        [&] {
+            click(w, 300, 51);
+            return wait_until([&] {
+                app->drain(50);
+                const size_t last = app->log.rfind("said: ");
+                return last != regular &&
+                       app->log.substr(last, app->log.find('\n', last) - last).size() > before.size();
+            });
         });
-    }
     EXPECT_TRUE(high) << "more digits after \"high\"\n" << app->log;
     shoot(".high");
     EXPECT_TRUE(app->alive()) << app->log;
@@ -3803,12 +3712,8 @@ TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
 TEST_F(Story, BoxesMadeByTheirKeysGrowWithTheirTextAndAreSavedWithIt)
 {
     const fs::path file = empty("keys.kivpat");
-    start({file.string()});
-    const Window w = window("keys");
+    const Window w = openUnlocked(file, "keys", 330, 260);
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 330, 260);
-    keys("ctrl+e");
     struct Made {
         const char *key, *kivclass, *text;
         double y;

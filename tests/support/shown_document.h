@@ -51,8 +51,13 @@ struct ShownDocument {
     kiv::KivTopLevelWindow *window = nullptr;
     PatcherFrameComponent *frame = nullptr;
 
-    // Opened as the File menu opens it: the recent files hear of it.
-    ShownDocument(const char *name, const char *scratch)
+    // Opened as the File menu opens it (the recent files hear of it), or
+    // unlocked for a story that edits it (the recent files left as they
+    // are).
+    enum class Opening { fromFileMenu, unlocked };
+
+    ShownDocument(const char *name, const char *scratch, Opening how = Opening::fromFileMenu,
+                  juce::Point<int> size = {640, 480})
     {
         folder =
             std::filesystem::temp_directory_path() / (std::string(scratch) + "_" + std::to_string(getpid()));
@@ -68,13 +73,16 @@ struct ShownDocument {
         view = patcher ? jpatcher_vis_imp(patcher, 1) : nullptr;
         if (!view)
             return;
+        if (how == Opening::unlocked)
+            object_attr_setlong(view, gensym("locked"), 0);
         jpatcher_flushnotifications(patcher);
-        app_recent_add(filename, vol);
+        if (how == Opening::fromFileMenu)
+            app_recent_add(filename, vol);
         canvas = patcherview_get_canvas(view);
         window = jwind_getwindow(patcherview_get_window(view));
         if (!window || !window->getPeer())
             return;
-        window->setSize(640, 480);
+        window->setSize(size.x, size.y);
         frame = dynamic_cast<PatcherFrameComponent *>(window->getContentComponent());
         window->toFront(true);
         pump(200);
@@ -92,11 +100,21 @@ struct ShownDocument {
         std::filesystem::remove_all(folder, ec);
     }
     bool ok() const { return canvas && window && frame && window->getPeer(); }
+    // Shown, and the window holds the display's input focus (keys reach it).
+    bool focused() const { return ok() && window->getPeer()->isFocused(); }
     // The toolbar item of that name (0 bottom, 1 top, 2 left, 3 right).
     PatcherToolbarItemComponent *item(int bar, const char *name) const
     {
         PatcherToolbarComponent *t = frame ? frame->getPatcherToolbarComponent(bar) : nullptr;
         return t ? t->getToolbarItemComponent(gensym(name)) : nullptr;
+    }
+    // The first box of the patcher whose object is of that class.
+    t_object *box_of(const char *classname) const
+    {
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym(classname))
+                return b;
+        return nullptr;
     }
 };
 

@@ -2,17 +2,13 @@
 #include "ui/dataview/SectionRows.h"
 
 #include "kernel/seams/docs_services.h"
-#include "kiv_translation.h"
 #include "kiv_preferences.h"
+#include "kiv_translation.h"
 
 namespace
 {
 
-juce::Font systemFont(float height, int style)
-{
-    t_symbol *name = preferences_getsystemfontname();
-    return juce::Font(juce::String::fromUTF8(name && *name->name ? name->name : ""), height, style);
-}
+using sectionrows::systemFont;
 
 juce::String tr(const char *text)
 {
@@ -25,8 +21,7 @@ juce::String tr(const char *text)
 
 bool HierarchicalListBoxModel::sectionShowsMoreOrLess(void *section)
 {
-    const int d = getSectionDefaultShowingItemCount(section);
-    return d != 0 && d < getNumRowsForSection(section);
+    return sectionrows::showsMoreOrLess(this, section);
 }
 
 juce::String HierarchicalListBoxModel::getSectionHeaderCountText(void *section)
@@ -74,14 +69,7 @@ juce::Colour HierarchicalListBoxModel::getSectionItemBackgroundColour(void *, in
 void HierarchicalListBoxModel::drawDisclosureTriangle(void *section, juce::Graphics &g, int, int height,
                                                       bool open, bool selected, bool)
 {
-    const float c = float(height) * 0.5f;
-    juce::Path p;
-    if (open)
-        p.addTriangle(9.0f, c - 4.0f, 13.5f, c + 4.0f, 18.0f, c - 4.0f);
-    else
-        p.addTriangle(10.0f, c - 4.5f, 17.0f, c, 10.0f, c + 4.5f);
-    g.setColour(getSectionHeaderTextColour(section, selected));
-    g.fillPath(p);
+    sectionrows::drawDisclosureTriangle(g, height, open, getSectionHeaderTextColour(section, selected));
 }
 
 void HierarchicalListBoxModel::drawMoreOrLess(void *section, juce::Graphics &g, int width, int height)
@@ -126,12 +114,8 @@ void HierarchicalListBox::sectionAndRowToRow(void *section, int index, int &row)
 
 void HierarchicalListBox::setHeaderOpen(void *section, bool open)
 {
-    if (!hmodel)
-        return;
-    hmodel->sectionSetOpen(section, open);
-    hmodel->sectionOpeningChanged(section);
-    updateContent();
-    repaint();
+    if (hmodel)
+        sectionrows::setOpen(*this, hmodel, section, open);
 }
 
 void HierarchicalListBox::toggleHeaderOpen(void *section)
@@ -142,65 +126,34 @@ void HierarchicalListBox::toggleHeaderOpen(void *section)
 
 void HierarchicalListBox::toggleMoreOrLess(void *section)
 {
-    if (!hmodel)
-        return;
-    hmodel->sectionSetShowsAll(section, !hmodel->sectionShowsAll(section));
-    hmodel->sectionShowingAllChanged(section);
-    updateContent();
-    repaint();
+    if (hmodel)
+        sectionrows::flipShowsAll(*this, hmodel, section,
+                                  &HierarchicalListBoxModel::sectionShowingAllChanged);
 }
 
 void HierarchicalListBox::scrollToSectionHeader(void *section)
 {
-    if (!hmodel)
-        return;
-    const int total = getNumRows();
-    const int visible = getRowHeight() > 0 ? getViewport()->getMaximumVisibleHeight() / getRowHeight() : 0;
-    if (visible >= total) {
-        setVerticalPosition(0.0);
-        return;
-    }
-    int r = 0;
-    sectionAndRowToRow(section, -(hmodel->isSectionHeaderVisible(section) ? 1 : 0), r);
-    setVerticalPosition(double(r) / double(total - visible));
-}
-
-bool HierarchicalListBox::isUnselectableHeader(int row)
-{
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
-    return header && !hmodel->sectionHeaderIsSelectable(section);
+    if (hmodel)
+        sectionrows::scrollToHeader(*this, hmodel, section);
 }
 
 void HierarchicalListBox::selectNext()
 {
     if (hmodel)
-        sectionrows::step(
-            *this, 1, hmodel->getSelectionIsCircular(), hmodel->getTopIsSelectable(),
-            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
+        sectionrows::stepOverSections(*this, hmodel, 1, hmodel->getSelectionIsCircular(),
+                                      hmodel->getTopIsSelectable());
 }
 
 void HierarchicalListBox::selectPrevious()
 {
     if (hmodel)
-        sectionrows::step(
-            *this, -1, hmodel->getSelectionIsCircular(), hmodel->getTopIsSelectable(),
-            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
+        sectionrows::stepOverSections(*this, hmodel, -1, hmodel->getSelectionIsCircular(),
+                                      hmodel->getTopIsSelectable());
 }
 
 bool HierarchicalListBox::otherKeyPressed(const juce::KeyPress &key, int row)
 {
-    if (key.isKeyCode(juce::KeyPress::upKey)) {
-        selectPrevious();
-        return true;
-    }
-    if (key.isKeyCode(juce::KeyPress::downKey)) {
-        selectNext();
-        return true;
-    }
-    return hmodel && hmodel->otherKeyPressed(key, row);
+    return sectionrows::arrowKeyMoved(*this, key) || (hmodel && hmodel->otherKeyPressed(key, row));
 }
 
 juce::SparseSet<int> &HierarchicalListBox::transformRows(const juce::SparseSet<int> &rows, void **section)
@@ -210,10 +163,7 @@ juce::SparseSet<int> &HierarchicalListBox::transformRows(const juce::SparseSet<i
 
 void HierarchicalListBox::paintListBoxItem(int row, juce::Graphics &g, int width, int height, bool selected)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (!section || !hmodel)
         return;
     if (header) {
@@ -260,10 +210,7 @@ void HierarchicalListBox::paintListBoxItem(int row, juce::Graphics &g, int width
 
 void HierarchicalListBox::listBoxItemClicked(int row, const juce::MouseEvent &e)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (!section || !hmodel)
         return;
     if (!header) {
@@ -280,10 +227,7 @@ void HierarchicalListBox::listBoxItemClicked(int row, const juce::MouseEvent &e)
 
 void HierarchicalListBox::listBoxItemDoubleClicked(int row, const juce::MouseEvent &e)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (!section || !hmodel)
         return;
     if (header)
@@ -295,10 +239,7 @@ void HierarchicalListBox::listBoxItemDoubleClicked(int row, const juce::MouseEve
 juce::Component *HierarchicalListBox::refreshComponentForRow(int row, bool selected,
                                                              juce::Component *existing)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (!section || !hmodel)
         return nullptr;
     if (header) {
@@ -310,39 +251,28 @@ juce::Component *HierarchicalListBox::refreshComponentForRow(int row, bool selec
 
 void HierarchicalListBox::deleteKeyPressed(int lastRowSelected)
 {
-    void *section = nullptr;
-    int index = -1;
-    bool header = false;
-    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    const sectionrows::Place p = sectionrows::locate(hmodel, lastRowSelected);
     if (hmodel)
-        hmodel->deleteKeyPressed(section, header ? -1 : index);
+        hmodel->deleteKeyPressed(p.section, p.item());
 }
 
 void HierarchicalListBox::returnKeyPressed(int lastRowSelected)
 {
-    void *section = nullptr;
-    int index = -1;
-    bool header = false;
-    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    const sectionrows::Place p = sectionrows::locate(hmodel, lastRowSelected);
     if (hmodel)
-        hmodel->returnKeyPressed(section, header ? -1 : index);
+        hmodel->returnKeyPressed(p.section, p.item());
 }
 
 void HierarchicalListBox::selectedRowsChanged(int lastRowSelected)
 {
     if (lastRowSelected < 0 || !hmodel)
         return;
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, lastRowSelected);
     if (section && !header)
         hmodel->selectedRowsChangedInSection(section, index);
 }
 
 juce::var HierarchicalListBox::getDragSourceDescription(const juce::SparseSet<int> &rows)
 {
-    void *section = nullptr;
-    juce::SparseSet<int> &t = transformRows(rows, &section);
-    return hmodel ? juce::var(hmodel->getSectionDragSourceDescription(section, t)) : juce::var();
+    return sectionrows::dragDescription(hmodel, rows);
 }

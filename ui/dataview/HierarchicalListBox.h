@@ -103,6 +103,5 @@ class HierarchicalListBox : public juce::ListBox, public juce::ListBoxModel
     juce::var getDragSourceDescription(const juce::SparseSet<int> &rows) override;
 
   private:
-    bool isUnselectableHeader(int row);
     HierarchicalListBoxModel *hmodel;
 };

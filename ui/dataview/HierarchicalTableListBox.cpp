@@ -1,6 +1,5 @@
 #include "ui/dataview/HierarchicalTableListBox.h"
 
-#include "kiv_preferences.h"
 #include "ui/dataview/SectionRows.h"
 
 #include <functional>
@@ -9,8 +8,7 @@
 
 bool HierarchicalTableListBoxModel::sectionShowsMoreOrLess(void *section)
 {
-    const int d = getSectionDefaultShowingItemCount(section);
-    return d != 0 && d < getNumRowsForSection(section);
+    return sectionrows::showsMoreOrLess(this, section);
 }
 
 juce::String HierarchicalTableListBoxModel::getSectionHeaderShowMoreText(void *section)
@@ -80,7 +78,8 @@ void HierarchicalTableListBox::sectionAndRowToRow(void *section, int index, int 
         row = index + start + (hmodel->isSectionHeaderVisible(section) ? 1 : 0);
 }
 
-juce::SparseSet<int> &HierarchicalTableListBox::transformRows(const juce::SparseSet<int> &rows, void **section)
+juce::SparseSet<int> &HierarchicalTableListBox::transformRows(const juce::SparseSet<int> &rows,
+                                                              void **section)
 {
     return sectionrows::transform(hmodel, rows, section);
 }
@@ -145,83 +144,45 @@ void HierarchicalTableListBox::getSelectedRowsAndSection(juce::SparseSet<int> &r
 
 void HierarchicalTableListBox::scrollToSectionHeader(void *section)
 {
-    if (!hmodel)
-        return;
-    const int total = getNumRows();
-    const int visible = getRowHeight() > 0 ? getViewport()->getMaximumVisibleHeight() / getRowHeight() : 0;
-    int r = 0;
-    sectionAndRowToRow(section, -(hmodel->isSectionHeaderVisible(section) ? 1 : 0), r);
-    if (visible >= total || r < 0) {
-        setVerticalPosition(0.0);
-        return;
-    }
-    setVerticalPosition(double(r) / double(total - visible));
+    if (hmodel)
+        sectionrows::scrollToHeader(*this, hmodel, section);
 }
 
 void HierarchicalTableListBox::toggleHeaderOpen(void *section)
 {
-    if (!hmodel)
-        return;
-    hmodel->sectionSetOpen(section, !hmodel->isSectionOpen(section));
-    hmodel->sectionOpeningChanged(section);
-    updateContent();
-    repaint();
+    if (hmodel)
+        sectionrows::setOpen(*this, hmodel, section, !hmodel->isSectionOpen(section));
 }
 
 void HierarchicalTableListBox::toggleMoreOrLess(void *section)
 {
-    if (!hmodel)
-        return;
-    hmodel->sectionSetShowsAll(section, !hmodel->sectionShowsAll(section));
-    hmodel->sectionShowsAllChanged(section);
-    updateContent();
-    repaint();
-}
-
-bool HierarchicalTableListBox::isUnselectableHeader(int row)
-{
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
-    return header && !hmodel->sectionHeaderIsSelectable(section);
+    if (hmodel)
+        sectionrows::flipShowsAll(*this, hmodel, section,
+                                  &HierarchicalTableListBoxModel::sectionShowsAllChanged);
 }
 
 void HierarchicalTableListBox::selectNext()
 {
     if (hmodel)
-        sectionrows::step(
-            *this, 1, hmodel->selectionIsCircular, hmodel->topIsSelectable,
-            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
+        sectionrows::stepOverSections(*this, hmodel, 1, hmodel->selectionIsCircular, hmodel->topIsSelectable);
 }
 
 void HierarchicalTableListBox::selectPrevious()
 {
     if (hmodel)
-        sectionrows::step(
-            *this, -1, hmodel->selectionIsCircular, hmodel->topIsSelectable,
-            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
+        sectionrows::stepOverSections(*this, hmodel, -1, hmodel->selectionIsCircular,
+                                      hmodel->topIsSelectable);
 }
 
 bool HierarchicalTableListBox::otherKeyPressed(const juce::KeyPress &key, int row)
 {
     if (!hmodel)
         return false;
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
-    if (!section)
+    const sectionrows::Place p = sectionrows::locate(hmodel, row);
+    if (!p.section)
         return hmodel->keyPressedWhenNothingSelected(key);
-    if (key.isKeyCode(juce::KeyPress::upKey)) {
-        selectPrevious();
-        return true;
-    }
-    if (key.isKeyCode(juce::KeyPress::downKey)) {
-        selectNext();
-        return true;
-    }
-    return hmodel->otherKeyPressedInSection(key, section, header ? -1 : index);
+    return sectionrows::arrowKeyMoved(*this, key) ||
+           hmodel->otherKeyPressedInSection(key, p.section, p.item());
 }
 
 bool HierarchicalTableListBox::keyPressed(const juce::KeyPress &key)
@@ -243,12 +204,10 @@ void HierarchicalTableListBox::paint(juce::Graphics &g)
         juce::TableListBox::paint(g);
 }
 
-void HierarchicalTableListBox::paintRowBackground(juce::Graphics &g, int row, int width, int height, bool selected)
+void HierarchicalTableListBox::paintRowBackground(juce::Graphics &g, int row, int width, int height,
+                                                  bool selected)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (section && !header)
         hmodel->paintSectionRowBackground(g, section, index, width, height, selected);
 }
@@ -256,10 +215,7 @@ void HierarchicalTableListBox::paintRowBackground(juce::Graphics &g, int row, in
 void HierarchicalTableListBox::paintCell(juce::Graphics &g, int row, int columnId, int width, int height,
                                          bool selected)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (section && !header)
         hmodel->paintSectionCell(g, section, index, columnId, width, height, selected);
 }
@@ -267,10 +223,7 @@ void HierarchicalTableListBox::paintCell(juce::Graphics &g, int row, int columnI
 juce::Component *HierarchicalTableListBox::refreshComponentForCell(int row, int columnId, bool selected,
                                                                    juce::Component *existing)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (!section || !hmodel) {
         delete existing;
         return nullptr;
@@ -290,20 +243,14 @@ juce::Component *HierarchicalTableListBox::refreshComponentForCell(int row, int 
 
 void HierarchicalTableListBox::cellClicked(int row, int columnId, const juce::MouseEvent &e)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (section && !header)
         hmodel->sectionCellClicked(section, index, columnId, e);
 }
 
 void HierarchicalTableListBox::cellDoubleClicked(int row, int columnId, const juce::MouseEvent &e)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     if (section && !header)
         hmodel->sectionCellDoubleClicked(section, index, columnId, e);
 }
@@ -318,16 +265,14 @@ int HierarchicalTableListBox::getColumnAutoSizeWidth(int columnId)
 {
     int widest = 0;
     for (int i = 0, n = hmodel ? hmodel->getNumSections() : 0; i < n; i++)
-        widest = std::max(widest, hmodel->getColumnAutoSizeWidthForSection(hmodel->getSectionAtIndex(i), columnId));
+        widest = std::max(widest,
+                          hmodel->getColumnAutoSizeWidthForSection(hmodel->getSectionAtIndex(i), columnId));
     return widest;
 }
 
 juce::String HierarchicalTableListBox::getCellTooltip(int row, int columnId)
 {
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(row, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, row);
     return section && !header ? hmodel->getSectionCellTooltip(section, index, columnId) : juce::String();
 }
 
@@ -335,10 +280,7 @@ void HierarchicalTableListBox::selectedRowsChanged(int lastRowSelected)
 {
     if (!hmodel)
         return;
-    void *section = nullptr;
-    int index = 0;
-    bool header = false;
-    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    const auto [section, index, header] = sectionrows::locate(hmodel, lastRowSelected);
     if (section && !header)
         hmodel->selectedRowsChangedInSection(section, index);
     else
@@ -349,24 +291,18 @@ void HierarchicalTableListBox::deleteKeyPressed(int lastRowSelected)
 {
     if (!hmodel)
         return;
-    void *section = nullptr;
-    int index = -1;
-    bool header = false;
-    rowToSectionAndRow(lastRowSelected, &section, index, header);
-    if (section)
-        hmodel->deleteKeyPressedInSection(section, header ? -1 : index);
+    const sectionrows::Place p = sectionrows::locate(hmodel, lastRowSelected);
+    if (p.section)
+        hmodel->deleteKeyPressedInSection(p.section, p.item());
     else
         hmodel->keyPressedWhenNothingSelected(juce::KeyPress(juce::KeyPress::deleteKey));
 }
 
 void HierarchicalTableListBox::returnKeyPressed(int lastRowSelected)
 {
-    void *section = nullptr;
-    int index = -1;
-    bool header = false;
-    rowToSectionAndRow(lastRowSelected, &section, index, header);
-    if (section)
-        hmodel->returnKeyPressedInSection(section, header ? -1 : index);
+    const sectionrows::Place p = sectionrows::locate(hmodel, lastRowSelected);
+    if (p.section)
+        hmodel->returnKeyPressedInSection(p.section, p.item());
 }
 
 void HierarchicalTableListBox::backgroundClicked(const juce::MouseEvent &e)
@@ -377,9 +313,7 @@ void HierarchicalTableListBox::backgroundClicked(const juce::MouseEvent &e)
 
 juce::var HierarchicalTableListBox::getDragSourceDescription(const juce::SparseSet<int> &rows)
 {
-    void *section = nullptr;
-    juce::SparseSet<int> &t = transformRows(rows, &section);
-    return hmodel ? juce::var(hmodel->getSectionDragSourceDescription(section, t)) : juce::var();
+    return sectionrows::dragDescription(hmodel, rows);
 }
 
 // ---------------------------------------------------------------- the header of columns
@@ -442,10 +376,9 @@ void HTLBSectionHeaderComponent::paint(juce::Graphics &g)
     const int w = getWidth(), h = getHeight();
     const bool hs = model.sectionHeaderIsSelectable(section) && selected;
     if (model.sectionHeaderDrawsGradient(section))
-        g.setGradientFill(juce::ColourGradient(model.getSectionItemBackgroundColour(section, 1, false).brighter(0.1f),
-                                               0, 0,
-                                               model.getSectionItemBackgroundColour(section, 2, false).darker(0.1f),
-                                               0, float(h), false));
+        g.setGradientFill(juce::ColourGradient(
+            model.getSectionItemBackgroundColour(section, 1, false).brighter(0.1f), 0, 0,
+            model.getSectionItemBackgroundColour(section, 2, false).darker(0.1f), 0, float(h), false));
     else
         g.setColour(model.getSectionHeaderBackgroundColour(section, hs));
     g.fillRect(0, 0, w, h);
@@ -458,17 +391,9 @@ void HTLBSectionHeaderComponent::paint(juce::Graphics &g)
         if (bottom)
             g.fillRect(0, h - 1, w, 1);
     }
-    const float c = float(h) * 0.5f;
-    juce::Path p;
-    if (model.isSectionOpen(section))
-        p.addTriangle(9.0f, c - 4.0f, 13.5f, c + 4.0f, 18.0f, c - 4.0f);
-    else
-        p.addTriangle(10.0f, c - 4.5f, 17.0f, c, 10.0f, c + 4.5f);
-    g.setColour(model.getSectionHeaderTextColour(section, selected));
-    g.fillPath(p);
-    t_symbol *fontname = preferences_getsystemfontname();
-    g.setFont(juce::Font(juce::String::fromUTF8(fontname && *fontname->name ? fontname->name : ""), 15.0f,
-                         juce::Font::bold));
+    sectionrows::drawDisclosureTriangle(g, h, model.isSectionOpen(section),
+                                        model.getSectionHeaderTextColour(section, selected));
+    g.setFont(sectionrows::systemFont(15.0f, juce::Font::bold));
     const juce::Image icon = model.getSectionHeaderIcon(section);
     int start = 26;
     if (icon.isValid()) {
@@ -476,8 +401,8 @@ void HTLBSectionHeaderComponent::paint(juce::Graphics &g)
         start = h + 32;
     }
     if (start < w)
-        g.drawText(model.getSectionHeaderName(section), start, 0, w - start, h - 1, juce::Justification::centredLeft,
-                   true);
+        g.drawText(model.getSectionHeaderName(section), start, 0, w - start, h - 1,
+                   juce::Justification::centredLeft, true);
     if (model.isSectionOpen(section) && model.sectionShowsMoreOrLess(section)) {
         const juce::String more = model.getSectionHeaderShowMoreText(section);
         showMoreStart = w - g.getCurrentFont().getStringWidth(more) - 5;

@@ -120,7 +120,6 @@ class HierarchicalTableListBox : public juce::TableListBox, public juce::TableLi
     void paint(juce::Graphics &g) override;
 
   private:
-    bool isUnselectableHeader(int row);
     HierarchicalTableListBoxModel *hmodel;
 };
 

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "kiv_preferences.h"
+
 #include <algorithm>
 
 namespace sectionrows
@@ -58,6 +60,23 @@ template <class M> void toSectionAndRow(M *m, int row, void **section, int &inde
     }
 }
 
+// Where a flat row stands: its section (null outside every section), its
+// item index, and whether it is the section's visible header.
+struct Place {
+    void *section = nullptr;
+    int index = -1;
+    bool header = false;
+    // The item index a model is told of: -1 for the header.
+    int item() const { return header ? -1 : index; }
+};
+
+template <class M> Place locate(M *m, int row)
+{
+    Place p;
+    toSectionAndRow(m, row, &p.section, p.index, p.header);
+    return p;
+}
+
 // The start row of a section and whether the model lists it.
 template <class M> bool sectionStart(M *m, void *section, int &start)
 {
@@ -91,7 +110,8 @@ template <class M> juce::SparseSet<int> &transform(M *m, const juce::SparseSet<i
 // Moves the selection by one row, skipping unselectable headers, wrapping
 // at most once; past the end a selectable top takes the selection instead.
 template <class Skip, class Top>
-void step(juce::ListBox &list, int direction, bool circular, bool topSelectable, Skip unselectable, Top topSelected)
+void step(juce::ListBox &list, int direction, bool circular, bool topSelectable, Skip unselectable,
+          Top topSelected)
 {
     const int cur = list.getSelectedRow();
     const int n = list.getModel() ? list.getModel()->getNumRows() : 0;
@@ -127,6 +147,103 @@ void step(juce::ListBox &list, int direction, bool circular, bool topSelectable,
         list.selectRow(i);
         return;
     }
+}
+
+// The same move over a list of sections: headers the model does not let
+// be selected are skipped, and a selectable top tells the model.
+template <class M>
+void stepOverSections(juce::ListBox &list, M *m, int direction, bool circular, bool topSelectable)
+{
+    step(
+        list, direction, circular, topSelectable,
+        [m](int r) {
+            const Place p = locate(m, r);
+            return p.header && !m->sectionHeaderIsSelectable(p.section);
+        },
+        [m] { m->topWasSelected(); });
+}
+
+// Up and Down move the selection of a sectioned list; whether the key was
+// one of them.
+template <class L> bool arrowKeyMoved(L &list, const juce::KeyPress &key)
+{
+    if (key.isKeyCode(juce::KeyPress::upKey)) {
+        list.selectPrevious();
+        return true;
+    }
+    if (key.isKeyCode(juce::KeyPress::downKey)) {
+        list.selectNext();
+        return true;
+    }
+    return false;
+}
+
+// A section's header scrolled to the top of the list, or the list to its
+// start when every row fits or the section is not shown.
+template <class L, class M> void scrollToHeader(L &list, M *m, void *section)
+{
+    const int total = list.getNumRows();
+    const int visible =
+        list.getRowHeight() > 0 ? list.getViewport()->getMaximumVisibleHeight() / list.getRowHeight() : 0;
+    int r = 0;
+    list.sectionAndRowToRow(section, -(m->isSectionHeaderVisible(section) ? 1 : 0), r);
+    if (visible >= total || r < 0) {
+        list.setVerticalPosition(0.0);
+        return;
+    }
+    list.setVerticalPosition(double(r) / double(total - visible));
+}
+
+// A section opened or closed, or made to show all its items or the
+// default count: the model is told, then the list shows the new rows.
+template <class M> void setOpen(juce::ListBox &list, M *m, void *section, bool open)
+{
+    m->sectionSetOpen(section, open);
+    m->sectionOpeningChanged(section);
+    list.updateContent();
+    list.repaint();
+}
+
+template <class M, class Changed> void flipShowsAll(juce::ListBox &list, M *m, void *section, Changed changed)
+{
+    m->sectionSetShowsAll(section, !m->sectionShowsAll(section));
+    (m->*changed)(section);
+    list.updateContent();
+    list.repaint();
+}
+
+template <class M> bool showsMoreOrLess(M *m, void *section)
+{
+    const int d = m->getSectionDefaultShowingItemCount(section);
+    return d != 0 && d < m->getNumRowsForSection(section);
+}
+
+// What a drag of rows carries: the model's description of their items.
+template <class M> juce::var dragDescription(M *m, const juce::SparseSet<int> &rows)
+{
+    void *section = nullptr;
+    juce::SparseSet<int> &t = transform(m, rows, &section);
+    return m ? juce::var(m->getSectionDragSourceDescription(section, t)) : juce::var();
+}
+
+// The header's disclosure triangle: pointing down while open, right while
+// closed.
+inline void drawDisclosureTriangle(juce::Graphics &g, int height, bool open, juce::Colour colour)
+{
+    const float c = float(height) * 0.5f;
+    juce::Path p;
+    if (open)
+        p.addTriangle(9.0f, c - 4.0f, 13.5f, c + 4.0f, 18.0f, c - 4.0f);
+    else
+        p.addTriangle(10.0f, c - 4.5f, 17.0f, c, 10.0f, c + 4.5f);
+    g.setColour(colour);
+    g.fillPath(p);
+}
+
+inline juce::Font systemFont(float height, int style)
+{
+    t_symbol *name = preferences_getsystemfontname();
+    return juce::Font(juce::String::fromUTF8(name && *name->name ? name->name : ""), height, style);
 }
 
 } // namespace sectionrows
