@@ -2,7 +2,7 @@
 
 #include "browser/tools/objdata_digest.h"
 #include "model/document/patcher_load.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_attrdecl.h"
 #include "kiv_dictfiles.h"

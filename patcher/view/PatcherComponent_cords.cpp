@@ -20,7 +20,7 @@
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/keyboard.h"
 

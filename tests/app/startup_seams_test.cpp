@@ -158,6 +158,8 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_filesseam_projects, defaultpotentialvol),
         SEAM_ENTRY(t_filesseam_projects, getsearchpath),
         SEAM_ENTRY(t_gfxseam_app, quittask_install),
+        SEAM_ENTRY(t_gfxseam_mouse, setcursor),
+        SEAM_ENTRY(t_gfxseam_mouse, setcursor_surface),
         SEAM_ENTRY(t_gfxseam_video, frameasjsurface),
         SEAM_ENTRY(t_graphics_services, image_surface_create_referenced),
         SEAM_ENTRY(t_graphics_services, surface_reference),

@@ -9,7 +9,7 @@
 
 #include "console/msg_stack.h"
 #include "console/view/tapviewer.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"

@@ -50,6 +50,8 @@ class Tester : public ::testing::Test
         jgraphics_tester_initclass();
         static const t_gfxseam_views views = {[](t_object *) { return s_g; }};
         gfxseam_set_views(&views);
+        // The windows layer's start-up step that gives this layer its cursors.
+        kiv::mouseCursorsStartup();
     }
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include "ui/windows/jdialog_internal.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard_focus.h"
+#include "ui/windows/mouse_cursors.h"
 #include "kiv_jwind.h"
 
 
@@ -67,6 +68,7 @@ void windows_init(void)
     }
     static const t_windows_services s_table = make_table();
     windows_services_set(&s_table);
+    kiv::mouseCursorsStartup();
     static bool s_told = false;
     if (!s_told && !windows_havedisplay()) {
         s_told = true;

@@ -17,7 +17,7 @@
 #include "patcher/view/DragoverFeedbackBadgeComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"

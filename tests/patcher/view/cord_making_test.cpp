@@ -21,7 +21,7 @@
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
 #include "patcher/view/PatchlinePatcherComponentListener.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 #include "ui/windows/MyBubbleComponent.h"
 
 #include "kiv_dictfiles.h"
