@@ -33,6 +33,7 @@
 #include "model/undo/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/frame/zoom_levels.h"
 #include "patcher/view/ZoomController.h"
 #include "platform/opener.h"
 #include "ui/windows/keyboard.h"

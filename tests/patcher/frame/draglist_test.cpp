@@ -12,7 +12,7 @@
 #include "patcher/frame/browserviews/PhotoGridComponent.h"
 #include "patcher/frame/browserviews/PlaylistComponent.h"
 #include "patcher/frame/browserviews/draglist.h"
-#include "patcher/view/DoubleHolderComponent.h"
+#include "patcher/frame/browserviews/DoubleHolderComponent.h"
 
 #include <gtest/gtest.h>
 
