@@ -35,7 +35,9 @@ class TextfieldCompletion
 
 // Makes the pop-up of a box for its editor and completion object; the
 // bottom margin is the box text's.
-using TextfieldCompletionMaker = std::unique_ptr<TextfieldCompletion> (*)(BoxComponent &box, juce::TextEditor &editor,
-                                                                           t_object *completion, int bottomMargin);
+using TextfieldCompletionMaker = std::unique_ptr<TextfieldCompletion> (*)(BoxComponent &box,
+                                                                          juce::TextEditor &editor,
+                                                                          t_object *completion,
+                                                                          int bottomMargin);
 void textfieldcompletion_setmaker(TextfieldCompletionMaker maker);
 TextfieldCompletionMaker textfieldcompletion_getmaker();

@@ -1,17 +1,17 @@
 #include "patcher/frame/frame_seams.h"
 
-#include "graphics/font_internal.h"
 #include "docs/translation/string_tr.h"
+#include "graphics/font_internal.h"
+#include "kernel/seams/seam_table.h"
+#include "kiv_dictfiles.h"
 #include "kiv_dispatch.h"
 #include "kiv_jbox.h"
-#include "kiv_dictfiles.h"
-#include "model/document/jpatcher_paste.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
 #include "kiv_preferences.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
 #include "ui/windows/jcolor_juce.h"
-#include "kernel/seams/seam_table.h"
 
 namespace kivframe
 {

@@ -1332,8 +1332,8 @@ void canvas_unconstrain(t_object *view)
 // exists, so that the frame finds it whenever it finds the class.
 void fill_frame_seams()
 {
-    static const t_frameseam_views s_views = {patcherview_islive, patcherview_get_window, patcherview_addcommand,
-                                              canvas_view, canvas_unconstrain};
+    static const t_frameseam_views s_views = {patcherview_islive, patcherview_get_window,
+                                              patcherview_addcommand, canvas_view, canvas_unconstrain};
     frameseam_set_views(&s_views);
 }
 

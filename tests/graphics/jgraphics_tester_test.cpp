@@ -360,6 +360,11 @@ TEST_F(Tester, SetsTheCursorOnEntering)
     enter();
     EXPECT_EQ(target.getMouseCursor(), juce::MouseCursor());
     send_long("setmouse", JMOUSE_CURSOR_CROSSHAIR);
+    // Before the windows layer gives its cursors, entering changes nothing.
+    gfxseam_set_mouse(nullptr);
+    enter();
+    EXPECT_EQ(target.getMouseCursor(), juce::MouseCursor());
+    kiv::mouseCursorsStartup();
     enter();
     EXPECT_EQ(target.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::CrosshairCursor));
     send_long("setmouse", -2);

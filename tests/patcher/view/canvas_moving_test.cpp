@@ -6,11 +6,11 @@
 #include "support/view_fixtures.h"
 
 #include "graphics/jpatchline_draw.h"
-#include "objects/objects.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
+#include "objects/objects.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/BoxScalingComponent.h"
 #include "patcher/view/BoxSizingComponent.h"

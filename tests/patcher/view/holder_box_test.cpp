@@ -17,8 +17,8 @@
 #include "patcher/frame/browserviews/DoubleHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ViewHolderBoxComponent.h"
-#include "ui/dataview/canvas_clue.h"
 #include "patcher/view/patcherview.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include <string>
 

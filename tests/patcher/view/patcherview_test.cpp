@@ -9,8 +9,8 @@
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_names.h"
 #include "model/patcher/jpatcher_window.h"
-#include "patcher/view/PatcherComponent.h"
 #include "patcher/frame/zoom_levels.h"
+#include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"
 
 #include <cstdlib>
