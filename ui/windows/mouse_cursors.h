@@ -23,8 +23,8 @@ using CursorComponentFinder = std::vector<juce::Component *> (*)(t_object *view,
 void setCursorComponentFinder(CursorComponentFinder finder);
 
 // Hands the drawing layer the cursor setters (its mouse seam), so that
-// boxes drawn there set cursors through this layer. Part of the windows
-// layer's start-up.
+// boxes drawn there set cursors through this layer; `windows_init` calls
+// it.
 void mouseCursorsStartup();
 
 } // namespace kiv
