@@ -6,8 +6,6 @@
 #include "kiv_linklist.h"
 #include "kiv_path.h"
 
-#include <cctype>
-
 namespace kiv
 {
 
@@ -26,36 +24,6 @@ void processFocusChanged(bool foreground, bool &inBackground)
 void hideAllTemporaryWindows()
 {
     jwind_close_temporaries();
-}
-
-juce::Component *findAcceptableComponentAt(juce::Point<int> screen, const ComponentPredicate &accept)
-{
-    auto &desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;) {
-        juce::Component *top = desktop.getComponent(i);
-        if (!top)
-            continue;
-        const juce::Point<int> local = top->getLocalPoint(nullptr, screen);
-        // The frontmost window under the point decides, even when nothing in
-        // it is acceptable: windows behind it are covered there.
-        if (top->getLocalBounds().contains(local))
-            return getAcceptableComponentAt(top, local, accept);
-    }
-    return nullptr;
-}
-
-juce::Component *getAcceptableComponentAt(juce::Component *c, juce::Point<int> local,
-                                          const ComponentPredicate &accept)
-{
-    if (!c || !c->isVisible() || local.x < 0 || local.y < 0 || local.x >= c->getWidth() ||
-        local.y >= c->getHeight())
-        return nullptr;
-    for (int i = c->getNumChildComponents(); --i >= 0;) {
-        juce::Component *child = c->getChildComponent(i);
-        if (juce::Component *found = getAcceptableComponentAt(child, local - child->getPosition(), accept))
-            return found;
-    }
-    return accept && accept(c) ? c : nullptr;
 }
 
 juce::File getJuceFileFromKivPath(short path, const char *name)
@@ -84,19 +52,3 @@ void addPrivateFonts()
 }
 
 } // namespace kiv
-
-long tarn_major_version(int64_t *major)
-{
-    t_symbol *text = reinterpret_cast<t_symbol *>(gensym("##TarnVersionString##")->thing);
-    if (!text || !text->name)
-        return -1;
-    const char *s = text->name;
-    if (!std::isdigit(static_cast<unsigned char>(s[0])))
-        return -1;
-    int64_t v = s[0] - '0';
-    if (std::isdigit(static_cast<unsigned char>(s[1])))
-        v = v * 10 + (s[1] - '0');
-    if (major)
-        *major = v;
-    return 0;
-}

@@ -12,6 +12,7 @@ namespace
 t_seam_table<t_gfxseam_app> s_app;
 t_seam_table<t_gfxseam_video> s_video;
 t_seam_table<t_gfxseam_views> s_views;
+t_seam_table<t_gfxseam_mouse> s_mouse;
 
 std::mutex s_quitlock;
 std::vector<std::pair<void (*)(void *), void *>> &quittasks()
@@ -74,4 +75,21 @@ t_jgraphics *gfxseam_views_get_jgraphics(t_object *view)
 {
     const t_gfxseam_views *t = s_views.get();
     return t && t->get_jgraphics && view ? t->get_jgraphics(view) : nullptr;
+}
+
+void gfxseam_set_mouse(const t_gfxseam_mouse *s)
+{
+    s_mouse.set(s);
+}
+
+void gfxseam_mouse_setcursor(t_object *view, t_object *box, long type)
+{
+    if (const t_gfxseam_mouse *t = s_mouse.get(); t && t->setcursor)
+        t->setcursor(view, box, type);
+}
+
+void gfxseam_mouse_setcursor_surface(t_object *view, t_object *box, t_jsurface *surface, int hotx, int hoty)
+{
+    if (const t_gfxseam_mouse *t = s_mouse.get(); t && t->setcursor_surface)
+        t->setcursor_surface(view, box, surface, hotx, hoty);
 }

@@ -35,3 +35,15 @@ struct t_gfxseam_views {
 void gfxseam_set_views(const t_gfxseam_views *s);
 // Null without the views: no view is painting, so box layers paint nothing.
 t_jgraphics *gfxseam_views_get_jgraphics(t_object *view);
+
+// ---------------------------------------------------------------- windows layer
+struct t_gfxseam_mouse {
+    // jmouse_setcursor: the standard cursor of that type over the box in the view.
+    void (*setcursor)(t_object *view, t_object *box, long type);
+    // jmouse_setcursor_surface: the image of the surface as that cursor, hot spot (hotx, hoty).
+    void (*setcursor_surface)(t_object *view, t_object *box, t_jsurface *surface, int hotx, int hoty);
+};
+void gfxseam_set_mouse(const t_gfxseam_mouse *s);
+// Without the windows layer no component shows a box: the cursor stays as it is.
+void gfxseam_mouse_setcursor(t_object *view, t_object *box, long type);
+void gfxseam_mouse_setcursor_surface(t_object *view, t_object *box, t_jsurface *surface, int hotx, int hoty);

@@ -635,7 +635,7 @@ void tester_setmouse(t_jgraphics_tester *x, t_atom_long v)
 void tester_mouseenter(t_jgraphics_tester *x, t_object *view)
 {
     if (x->cursor >= 0) {
-        jmouse_setcursor(view, &x->b.ob, (long)x->cursor);
+        gfxseam_mouse_setcursor(view, &x->b.ob, (long)x->cursor);
     } else if (x->cursor == -2) {
         t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 32, 32);
         if (!s)
@@ -648,7 +648,7 @@ void tester_mouseenter(t_jgraphics_tester *x, t_object *view)
         jgraphics_set_line_width(g, 1);
         jgraphics_stroke(g);
         jgraphics_destroy(g);
-        jmouse_setcursor_surface(view, &x->b.ob, s, 16, 16);
+        gfxseam_mouse_setcursor_surface(view, &x->b.ob, s, 16, 16);
         jgraphics_surface_destroy(s);
     }
 }

@@ -13,13 +13,26 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-// The host's major version, from the program's layer when it is linked in
-// (the console's suites run without it).
-extern "C" long tarn_major_version(int64_t *major) __attribute__((weak));
+long tarn_major_version(int64_t *major)
+{
+    t_symbol *text = reinterpret_cast<t_symbol *>(gensym("##TarnVersionString##")->thing);
+    if (!text || !text->name)
+        return -1;
+    const char *s = text->name;
+    if (!std::isdigit(static_cast<unsigned char>(s[0])))
+        return -1;
+    int64_t v = s[0] - '0';
+    if (std::isdigit(static_cast<unsigned char>(s[1])))
+        v = v * 10 + (s[1] - '0');
+    if (major)
+        *major = v;
+    return 0;
+}
 
 namespace
 {
@@ -28,7 +41,7 @@ namespace
 bool wide_criterion()
 {
     int64_t major = 0;
-    return tarn_major_version && tarn_major_version(&major) == 0 && major >= 11;
+    return tarn_major_version(&major) == 0 && major >= 11;
 }
 
 template <class F> method fm(F f)

@@ -69,3 +69,11 @@ void searchrow_setthispatcher(t_object *row, t_object *patcher);
 // The controller's patcher is going and takes the row's boxes with it: the
 // row lets go of them without freeing them.
 void searchrow_forgetboxes(t_object *row);
+
+// The host application's major version from the text its start-up binds to
+// "##TarnVersionString##" (at most two leading digits): 0, or -1 when there
+// is no such text or no number in it. From version 11 on a row's criterion
+// label is a fixed 150 wide.
+KIV_EXTERN_C_BEGIN
+KIV_API long tarn_major_version(int64_t *major);
+KIV_EXTERN_C_END

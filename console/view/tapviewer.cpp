@@ -5,7 +5,7 @@
 #include "model/document/patcher_load.h"
 #include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/wiretap.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_dictfiles.h"
 #include "kiv_jbox.h"

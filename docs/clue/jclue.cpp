@@ -1,8 +1,9 @@
 #include "docs/clue/jclue.h"
 
 #include "browser/tools/objdata_digest.h"
+#include "kernel/seams/app_services.h"
 #include "model/document/patcher_load.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_attrdecl.h"
 #include "kiv_dictfiles.h"
@@ -306,7 +307,7 @@ void jclue_initclass()
     jcolor_getcolor(sym("clue_system_background"), &s_systembg, &off);
     jcolor_getcolor(sym("clue_user_background"), &s_userbg, &off);
     jcolor_getcolor(sym("clue_text"), &s_textcolor, &off);
-    quittask_install(M(jclue_shutdown), nullptr);
+    app_quittask_install([](void *) { jclue_shutdown(); }, nullptr);
 }
 
 void jclue_makeobjects(t_jclue *x)

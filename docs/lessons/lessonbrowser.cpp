@@ -3,6 +3,7 @@
 #include "docs/lessons/LessonBubble.h"
 #include "docs/lessons/lessonlist.h"
 #include "docs/lessons/lessontopicmenu.h"
+#include "kernel/seams/app_services.h"
 #include "kiv_smallstores.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
@@ -512,7 +513,7 @@ void lessonbrowser_findlessons_in(const int16_t *folders, long count)
     lessonbrowser_getknownlessons();
     if (!s_savetask) {
         s_savetask = true;
-        quittask_install(M(lessonbrowser_saveknownlessons), nullptr);
+        app_quittask_install([](void *) { lessonbrowser_saveknownlessons(); }, nullptr);
     }
     std::set<int16_t> seen;
     for (long i = 0; i < count; i++)
@@ -678,7 +679,7 @@ void lessonbrowser_initclass(void)
     rectbar_initclass();
     lessontopicmenu_initclass();
     lessonlist_initclass();
-    quittask_install(M(lessonbrowserglobal_cleanup), nullptr);
+    app_quittask_install([](void *) { lessonbrowserglobal_cleanup(); }, nullptr);
 }
 
 void lessonbrowser_harvestlessons(void)

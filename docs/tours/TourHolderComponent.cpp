@@ -1,10 +1,10 @@
 #include "docs/tours/TourHolderComponent.h"
 
-#include "app/kivapplication_services.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/ToolbarControlComponent.h"
 #include "patcher/view/patcherview.h"
+#include "ui/windows/component_at.h"
 
 #include "kiv_attrdecl.h"
 #include "kiv_jmenu.h"

@@ -9,7 +9,7 @@
 
 #include "kiv.h"
 #include "model/periphery/autocompletion.h"
-#include "patcher/view/TextfieldCompletion.h"
+#include "patcher/frame/TextfieldCompletion.h"
 #include "ui/dataview/HierarchicalListBox.h"
 #include "ui/windows/CloseButton.h"
 

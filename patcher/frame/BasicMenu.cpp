@@ -3,7 +3,7 @@
 #include "kiv_jpopupmenu.h"
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
-#include "patcher/view/ZoomController.h"
+#include "patcher/frame/zoom_levels.h"
 #include "ui/windows/jpopupmenu.h"
 
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "patcher/frame/PatcherMagnifierComponent.h"
 
 #include "patcher/frame/frame_seams.h"
-#include "patcher/view/PatcherComponent.h"
 #include "ui/windows/window_parenting.h"
 
 #include "kiv_attrdecl.h"
@@ -307,17 +306,19 @@ void PatcherMagnifierComponent::updateWithScreenPosition(juce::Point<int> screen
     setInterceptsMouseClicks(true, true);
     if (!under)
         return;
-    PatcherComponent *canvas = nullptr;
+    juce::Component *canvas = nullptr;
+    t_object *view = nullptr;
     for (juce::Component *c = under; c; c = c->getParentComponent())
-        if (auto *p = dynamic_cast<PatcherComponent *>(c))
-            canvas = p;
+        if (t_object *v = frameseam_views_canvas_view(c)) {
+            canvas = c;
+            view = v;
+        }
     if (!canvas)
         return;
     if (canvas == magnifiedCanvas) {
         centerMagnifierOnPosition(screen);
         return;
     }
-    t_object *view = canvas->shownKernelObject();
     if (!view || view == ownView)
         return;
     if (t_object *windowOwner = object_attr_getobj(view, sym("owner"))) {
@@ -356,12 +357,12 @@ void PatcherMagnifierComponent::createPatcherview(t_object *target)
     auto *view = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("patcherview"), 2, a));
     if (!view)
         return;
-    auto *canvas = dynamic_cast<PatcherComponent *>(kivframe::viewComponent(view));
-    if (!canvas) {
+    juce::Component *canvas = kivframe::viewComponent(view);
+    if (!canvas || frameseam_views_canvas_view(canvas) != view) {
         object_free(view);
         return;
     }
-    canvas->getViewport()->setConstrainViewPosition(false);
+    frameseam_views_canvas_unconstrain(view);
     object_attr_setlong(view, sym("enablehscroll"), 0);
     object_attr_setlong(view, sym("enablevscroll"), 0);
     canvas->setWantsKeyboardFocus(false);

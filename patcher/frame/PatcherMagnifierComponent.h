@@ -13,8 +13,6 @@
 
 #include <memory>
 
-class PatcherComponent;
-
 class SettingsButtonComponentListener
 {
   public:
@@ -91,7 +89,7 @@ class PatcherMagnifierComponent : public juce::Component,
     static constexpr float k_outline = 5.0f;
     juce::Path lens, corner;
     juce::Point<int> dragStartTopLeft;
-    PatcherComponent *magnifiedCanvas = nullptr;
+    juce::Component *magnifiedCanvas = nullptr;
     t_object *targetView = nullptr;
     t_object *ownView = nullptr;
     bool menuOpen = false, dragDoesNotMove = false;

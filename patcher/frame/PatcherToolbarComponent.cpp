@@ -680,7 +680,7 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
     jpopupmenu_destroy(menu);
     // The menu's loop may have closed the window meanwhile, freeing its view
     // and this toolbar.
-    if (!self || !patcherview_islive(view))
+    if (!self || !frameseam_views_islive(view))
         return;
     t_object *patcher = object_attr_getobj(view, sym("patcher"));
     if (!patcher)
@@ -776,3 +776,5 @@ void PatcherToolbarComponent::placePin()
         break;
     }
 }
+
+void patcherview_unlockunpinnedtoolbar(t_object *, long) {}

@@ -146,3 +146,8 @@ class PatcherToolbarComponent : public juce::Toolbar
     std::unique_ptr<PatcherToolbarPinComponent> pin;
     std::unique_ptr<EditorMouseListener> editorMouseListener;
 };
+
+// Lets an unpinned toolbar of the view (index as for the view's toolbar
+// bits) slide out again once what held it in is gone. Unpinned toolbars
+// here never lock, so there is nothing to release.
+void patcherview_unlockunpinnedtoolbar(t_object *view, long index);

@@ -1,14 +1,15 @@
 #include "patcher/frame/frame_seams.h"
 
-#include "graphics/font_internal.h"
 #include "docs/translation/string_tr.h"
+#include "graphics/font_internal.h"
+#include "kernel/seams/seam_table.h"
+#include "kiv_dictfiles.h"
 #include "kiv_dispatch.h"
 #include "kiv_jbox.h"
-#include "kiv_dictfiles.h"
-#include "model/document/jpatcher_paste.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
 #include "kiv_preferences.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
 #include "ui/windows/jcolor_juce.h"
 
@@ -112,3 +113,43 @@ std::string quoted(const std::string &text)
 }
 
 } // namespace kivframe
+
+namespace
+{
+t_seam_table<t_frameseam_views> s_views;
+}
+
+void frameseam_set_views(const t_frameseam_views *s)
+{
+    s_views.set(s);
+}
+
+bool frameseam_views_islive(const t_object *view)
+{
+    const t_frameseam_views *t = s_views.get();
+    return t && t->islive && t->islive(view);
+}
+
+t_object *frameseam_views_get_window(t_object *view)
+{
+    const t_frameseam_views *t = s_views.get();
+    return t && t->get_window ? t->get_window(view) : nullptr;
+}
+
+t_kiv_err frameseam_views_addcommand(t_kivclass *c, method fn, method enabler, const char *name, long flags)
+{
+    const t_frameseam_views *t = s_views.get();
+    return t && t->addcommand ? t->addcommand(c, fn, enabler, name, flags) : -2;
+}
+
+t_object *frameseam_views_canvas_view(juce::Component *c)
+{
+    const t_frameseam_views *t = s_views.get();
+    return t && t->canvas_view && c ? t->canvas_view(c) : nullptr;
+}
+
+void frameseam_views_canvas_unconstrain(t_object *view)
+{
+    if (const t_frameseam_views *t = s_views.get(); t && t->canvas_unconstrain && view)
+        t->canvas_unconstrain(view);
+}

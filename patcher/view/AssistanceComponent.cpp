@@ -2,7 +2,7 @@
 
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 #include "ui/windows/MyBubbleComponent.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/jcolor_juce.h"

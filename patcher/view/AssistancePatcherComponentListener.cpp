@@ -3,7 +3,7 @@
 #include "docs/translation/string_tr.h"
 #include "patcher/view/AssistanceComponent.h"
 #include "patcher/view/BoxComponent.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_jpatchline.h"
 #include "kiv_systime.h"

@@ -1,5 +1,5 @@
 #include "patcher/view/BoxScalingComponent.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "model/undo/attr_edits.h"
 #include "model/editing/geometry.h"

@@ -2,7 +2,7 @@
 
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_jbox.h"
 #include "kiv_preferences.h"

@@ -3,7 +3,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PostCircularMenu.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_jpatcher_api.h"
 

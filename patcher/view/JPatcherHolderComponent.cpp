@@ -2,8 +2,8 @@
 
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "patcher/view/canvas_clue.h"
 #include "patcher/view/patcherview.h"
+#include "ui/dataview/canvas_clue.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/keyboard.h"
 

@@ -9,18 +9,18 @@
 // controller or throws it away.
 #include "patcher/view/PatcherComponent.h"
 
+#include "model/document/jpatcher_paste.h"
 #include "model/editing/boxqueries.h"
 #include "model/editing/geometry.h"
-#include "model/undo/jpatcher_editops.h"
-#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/wiretap.h"
+#include "model/undo/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/keyboard.h"
 

@@ -1,6 +1,6 @@
 #include "patcher/view/SizingPatcherComponentListener.h"
 
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "model/editing/boxqueries.h"
 #include "model/patcher/jpatcher_script.h"

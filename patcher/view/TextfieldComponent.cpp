@@ -656,33 +656,19 @@ void TextfieldComponent::somethingChanged()
     updateTextEditorText(false);
 }
 
-namespace
-{
-TextfieldCompletionMaker s_completionmaker = nullptr;
-}
-
-void textfieldcompletion_setmaker(TextfieldCompletionMaker maker)
-{
-    s_completionmaker = maker;
-}
-
-TextfieldCompletionMaker textfieldcompletion_getmaker()
-{
-    return s_completionmaker;
-}
-
 void TextfieldComponent::editorKeyPressed(const juce::KeyPress &key)
 {
     if (!editor)
         return;
-    if (!completion && s_completionmaker) {
+    const TextfieldCompletionMaker maker = textfieldcompletion_getmaker();
+    if (!completion && maker) {
         t_object *with = jbox_get_autocompletion(boxComponent.box);
         if (!with)
             return;
         double margins[4] = {};
         if (textfield)
             textfield_get_textmargins(textfield, margins, margins + 1, margins + 2, margins + 3);
-        completion = s_completionmaker(boxComponent, *editor, with, int(margins[3]));
+        completion = maker(boxComponent, *editor, with, int(margins[3]));
     }
     if (completion)
         completion->notifyKeyPressed(key);

@@ -5,7 +5,7 @@
 // of the patcher's editing controller when the edit ends).
 #pragma once
 
-#include "patcher/view/TextfieldCompletion.h"
+#include "patcher/frame/TextfieldCompletion.h"
 #include "patcher/view/ZoomController.h"
 
 #include "kiv.h"

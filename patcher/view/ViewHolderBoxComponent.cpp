@@ -1,8 +1,8 @@
 #include "patcher/view/ViewHolderBoxComponent.h"
 
 #include "patcher/view/PatcherComponent.h"
-#include "patcher/view/canvas_clue.h"
 #include "patcher/view/patcherview.h"
+#include "ui/dataview/canvas_clue.h"
 #include "ui/windows/mouse_cursors.h"
 
 #include "kiv_jbox.h"

@@ -107,13 +107,4 @@ void ZoomableComponent::updateComponentBounds()
     setBounds(target);
 }
 
-void patcherview_get_zoomtable(void *, int32_t *count, const int32_t **table)
-{
-    static const int32_t zoomvalues[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
-    if (count)
-        *count = 9;
-    if (table)
-        *table = zoomvalues;
-}
-
 void patcherview_zoom_aroundpoint(void *, long, double, juce::Point<double>) {}

@@ -58,7 +58,5 @@ class ZoomableComponent : public juce::Component
     bool painted = false;
 };
 
-// The levels the zoom menu offers, in percent.
-void patcherview_get_zoomtable(void *view, int32_t *count, const int32_t **table);
 // A pinch on the canvas: accepted and left without effect.
 void patcherview_zoom_aroundpoint(void *view, long aboveone, double zoom, juce::Point<double> point);

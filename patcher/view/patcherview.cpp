@@ -8,6 +8,7 @@
 #include "console/kivwindow.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/filebrowser/patcherbrowser.h"
+#include "patcher/frame/frame_seams.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
@@ -1315,12 +1316,34 @@ void add_attr(t_kivclass *c, const char *name, const char *type, method get, met
 
 #define FIELD(f) long(offsetof(t_patcherview, f))
 
+t_object *canvas_view(juce::Component *c)
+{
+    auto *canvas = dynamic_cast<PatcherComponent *>(c);
+    return canvas ? canvas->shownKernelObject() : nullptr;
+}
+
+void canvas_unconstrain(t_object *view)
+{
+    if (PatcherComponent *canvas = patcherview_get_canvas(view); canvas && canvas->getViewport())
+        canvas->getViewport()->setConstrainViewPosition(false);
+}
+
+// What the window frame asks of the views, given before the view class
+// exists, so that the frame finds it whenever it finds the class.
+void fill_frame_seams()
+{
+    static const t_frameseam_views s_views = {patcherview_islive, patcherview_get_window,
+                                              patcherview_addcommand, canvas_view, canvas_unconstrain};
+    frameseam_set_views(&s_views);
+}
+
 } // namespace
 
 void patcherview_initclass()
 {
     if (s_class)
         return;
+    fill_frame_seams();
     t_kivclass *c = class_new("patcherview", meth(patcherview_new), meth(patcherview_free),
                               sizeof(t_patcherview), nullptr, A_GIMME, 0);
     class_obexoffset_set(c, FIELD(obex));

@@ -112,5 +112,4 @@ void patcherview_deselectall(t_object *view);
 void patcherview_setenablescrollbars(t_object *view, long horizontal, long vertical);
 // Bits 1, 2, 4, 8: the left, top, right and bottom toolbar of the frame.
 juce::Component *patcherview_getpatchertoolbarcomponent(t_object *view, long index);
-void patcherview_unlockunpinnedtoolbar(t_object *view, long index);
 void patcherview_update_jpatcher_toolbars_unpinned_last_save_attr(t_object *view);

@@ -31,6 +31,7 @@
 #include "model/periphery/prototypes_templates.h"
 #include "model/undo/attr_edits.h"
 #include "model/undo/jpatcher_editops.h"
+#include "patcher/frame/zoom_levels.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"

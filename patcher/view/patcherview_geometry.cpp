@@ -672,9 +672,6 @@ juce::Component *patcherview_getpatchertoolbarcomponent(t_object *view, long ind
     return f && position >= 0 ? f->getPatcherToolbarComponent(position) : nullptr;
 }
 
-// Seam: the toolbars' auto-hiding; the stand-in toolbars never lock.
-void patcherview_unlockunpinnedtoolbar(t_object *, long) {}
-
 void patcherview_update_jpatcher_toolbars_unpinned_last_save_attr(t_object *view)
 {
     t_patcherview *x = patcherview_cast(view);

@@ -37,6 +37,7 @@
 #include "model/undo/jpatcher_editops.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects_seams.h"
+#include "patcher/frame/frame_seams.h"
 #include "projects/projects_seams.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
@@ -157,7 +158,14 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_filesseam_projects, locatefile),
         SEAM_ENTRY(t_filesseam_projects, defaultpotentialvol),
         SEAM_ENTRY(t_filesseam_projects, getsearchpath),
+        SEAM_ENTRY(t_frameseam_views, islive),
+        SEAM_ENTRY(t_frameseam_views, get_window),
+        SEAM_ENTRY(t_frameseam_views, addcommand),
+        SEAM_ENTRY(t_frameseam_views, canvas_view),
+        SEAM_ENTRY(t_frameseam_views, canvas_unconstrain),
         SEAM_ENTRY(t_gfxseam_app, quittask_install),
+        SEAM_ENTRY(t_gfxseam_mouse, setcursor),
+        SEAM_ENTRY(t_gfxseam_mouse, setcursor_surface),
         SEAM_ENTRY(t_gfxseam_video, frameasjsurface),
         SEAM_ENTRY(t_graphics_services, image_surface_create_referenced),
         SEAM_ENTRY(t_graphics_services, surface_reference),

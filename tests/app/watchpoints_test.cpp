@@ -9,7 +9,6 @@
 
 #include "console/msg_stack.h"
 #include "console/view/tapviewer.h"
-#include "patcher/view/canvas_clue.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -18,6 +17,7 @@
 #include "model/patcher/jpatcher_script.h"
 #include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/wiretap.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include <gtest/gtest.h>
 

@@ -50,6 +50,8 @@ class Tester : public ::testing::Test
         jgraphics_tester_initclass();
         static const t_gfxseam_views views = {[](t_object *) { return s_g; }};
         gfxseam_set_views(&views);
+        // The windows layer's start-up step that gives this layer its cursors.
+        kiv::mouseCursorsStartup();
     }
     void SetUp() override
     {
@@ -358,6 +360,11 @@ TEST_F(Tester, SetsTheCursorOnEntering)
     enter();
     EXPECT_EQ(target.getMouseCursor(), juce::MouseCursor());
     send_long("setmouse", JMOUSE_CURSOR_CROSSHAIR);
+    // Before the windows layer gives its cursors, entering changes nothing.
+    gfxseam_set_mouse(nullptr);
+    enter();
+    EXPECT_EQ(target.getMouseCursor(), juce::MouseCursor());
+    kiv::mouseCursorsStartup();
     enter();
     EXPECT_EQ(target.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::CrosshairCursor));
     send_long("setmouse", -2);

@@ -1,7 +1,7 @@
 #include "ui/dataview/DataViewComponent.h"
 
-#include "docs/clue/jclue.h"
 #include "graphics/jgraphics_juce.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv_atomtext.h"
 #include "kiv_jbox.h"
@@ -10,10 +10,6 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
-
-// The clue window is the program's; the data views' own suites go without.
-#pragma weak jclue_writemessage
-#pragma weak jclue_clear
 
 namespace
 {
@@ -905,11 +901,10 @@ void DataViewComponent::writeClue(const juce::MouseEvent &e)
         return;
     clueCategory = category;
     clueKey = key;
-    if (category && key) {
-        if (jclue_writemessage)
-            jclue_writemessage(category->name, key->name);
-    } else if (jclue_clear)
-        jclue_clear();
+    if (category && key)
+        canvasclue_writemessage(category->name, key->name);
+    else
+        canvasclue_clear();
 }
 
 void DataViewComponent::mouseMove(const juce::MouseEvent &e)
@@ -921,7 +916,6 @@ void DataViewComponent::mouseExit(const juce::MouseEvent &e)
 {
     if (!getLocalBounds().contains(e.getEventRelativeTo(this).getPosition()) && (clueCategory || clueKey)) {
         clueCategory = clueKey = nullptr;
-        if (jclue_clear)
-            jclue_clear();
+        canvasclue_clear();
     }
 }

@@ -2,6 +2,7 @@
 // displays.
 #include "ui/windows/mouse_cursors.h"
 
+#include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_juce.h"
 #include "ui/windows/has_display.h"
 
@@ -63,6 +64,12 @@ juce::MouseCursor::StandardCursorType standardCursorForType(long type)
 void setCursorComponentFinder(CursorComponentFinder finder)
 {
     s_finder = finder;
+}
+
+void mouseCursorsStartup()
+{
+    static const t_gfxseam_mouse s_mouse = {jmouse_setcursor, jmouse_setcursor_surface};
+    gfxseam_set_mouse(&s_mouse);
 }
 
 } // namespace kiv

@@ -22,6 +22,11 @@ juce::MouseCursor::StandardCursorType standardCursorForType(long type);
 using CursorComponentFinder = std::vector<juce::Component *> (*)(t_object *view, t_object *box);
 void setCursorComponentFinder(CursorComponentFinder finder);
 
+// Hands the drawing layer the cursor setters (its mouse seam), so that
+// boxes drawn there set cursors through this layer; `windows_init` calls
+// it.
+void mouseCursorsStartup();
+
 } // namespace kiv
 
 // Hides the mouse pointer while the user types, until the mouse moves.

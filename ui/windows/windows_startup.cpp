@@ -1,17 +1,17 @@
 // The windows layer at start-up: its classes, the text editor and window
 // entries of the kernel's windows seam, and the one notice that the program
 // runs without windows when no display can be opened.
-#include "ui/windows/clickboxes.h"
-#include "ui/windows/textboxes.h"
-#include "ui/windows/valueboxes.h"
-#include "ui/windows/filldemo.h"
 #include "kernel/seams/windows_services.h"
+#include "kiv_jwind.h"
 #include "ui/windows/KivLookAndFeel.h"
+#include "ui/windows/clickboxes.h"
+#include "ui/windows/filldemo.h"
 #include "ui/windows/jdialog_internal.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard_focus.h"
-#include "kiv_jwind.h"
-
+#include "ui/windows/mouse_cursors.h"
+#include "ui/windows/textboxes.h"
+#include "ui/windows/valueboxes.h"
 
 namespace
 {
@@ -67,6 +67,7 @@ void windows_init(void)
     }
     static const t_windows_services s_table = make_table();
     windows_services_set(&s_table);
+    kiv::mouseCursorsStartup();
     static bool s_told = false;
     if (!s_told && !windows_havedisplay()) {
         s_told = true;

@@ -1,9 +1,9 @@
 #include "patcher/frame/browserviews/draglist.h"
 
+#include "patcher/frame/browserviews/DoubleHolderComponent.h"
 #include "patcher/frame/browserviews/PhotoGridComponent.h"
 #include "patcher/frame/browserviews/PlaylistComponent.h"
 #include "patcher/frame/obc.h"
-#include "patcher/view/DoubleHolderComponent.h"
 
 #include "graphics/jgraphics_juce.h"
 #include "model/document/jpatcher_paste.h"

@@ -1,6 +1,7 @@
 #include "patcher/frame/filebrowser/patcherbrowser.h"
 
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/filebrowser/results.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/view/patcherview.h"
@@ -563,7 +564,7 @@ t_kiv_err browser_notify(t_patcherbrowser *x, t_symbol *, t_symbol *msg, void *s
         // window coming to the front again, or none (the program behind
         // another), leaves it.
         t_object *active = object_attr_getobj(from, sym("activewindow"));
-        if (active && x->target && active != patcherview_get_window(x->target))
+        if (active && x->target && active != frameseam_views_get_window(x->target))
             free_later(x);
     } else if (msg == sym("attr_modified") && from == x->view && attr_name(data) == sym("visible")) {
         if (!object_attr_getlong(x->view, sym("visible")))
@@ -1391,5 +1392,5 @@ void patcherbrowser_initclass(void)
     if (t_kivclass *view = class_findbyname(sym("nobox"), sym("patcherview")))
         for (const char *category : {"browser_objects", "browser_audio", "browser_video", "browser_images",
                                      "browser_snippet", "browsecollections"})
-            patcherview_addcommand(view, fm(cmd_browse), fm(browse_enable), category, 0);
+            frameseam_views_addcommand(view, fm(cmd_browse), fm(browse_enable), category, 0);
 }

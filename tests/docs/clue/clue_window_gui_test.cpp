@@ -5,7 +5,7 @@
 #include "support/started_program.h"
 
 #include "docs/clue/jclue.h"
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"

@@ -9,10 +9,10 @@
 #include "support/one_box_document.h"
 
 #include "kiv_jbox.h"
+#include "patcher/frame/browserviews/DoubleHolderComponent.h"
 #include "patcher/frame/browserviews/PhotoGridComponent.h"
 #include "patcher/frame/browserviews/PlaylistComponent.h"
 #include "patcher/frame/browserviews/draglist.h"
-#include "patcher/view/DoubleHolderComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
-#include "patcher/view/DoubleHolderComponent.h"
+#include "patcher/frame/browserviews/DoubleHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ViewHolderBoxComponent.h"
-#include "patcher/view/canvas_clue.h"
 #include "patcher/view/patcherview.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include <string>
 

@@ -9,6 +9,7 @@
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_names.h"
 #include "model/patcher/jpatcher_window.h"
+#include "patcher/frame/zoom_levels.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"
 

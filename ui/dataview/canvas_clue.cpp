@@ -1,4 +1,4 @@
-#include "patcher/view/canvas_clue.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include <atomic>
 

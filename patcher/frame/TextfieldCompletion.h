@@ -1,6 +1,8 @@
 // What a box's text editor asks of the completion pop-up that the editing
 // aids show under it while the user types. The editing aids install the
 // maker at start-up; without it no box has a pop-up and no key is taken.
+// The slot lives with the editing aids, which the box's editor in the
+// patcher view reads.
 #pragma once
 
 #include "kiv.h"
@@ -33,7 +35,9 @@ class TextfieldCompletion
 
 // Makes the pop-up of a box for its editor and completion object; the
 // bottom margin is the box text's.
-using TextfieldCompletionMaker = std::unique_ptr<TextfieldCompletion> (*)(BoxComponent &box, juce::TextEditor &editor,
-                                                                           t_object *completion, int bottomMargin);
+using TextfieldCompletionMaker = std::unique_ptr<TextfieldCompletion> (*)(BoxComponent &box,
+                                                                          juce::TextEditor &editor,
+                                                                          t_object *completion,
+                                                                          int bottomMargin);
 void textfieldcompletion_setmaker(TextfieldCompletionMaker maker);
 TextfieldCompletionMaker textfieldcompletion_getmaker();

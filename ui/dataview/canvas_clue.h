@@ -1,5 +1,6 @@
-// Where the canvas's aids write what the pointer is over: the clue window,
-// once the documentation layer gives its functions at start-up. The last
+// Where the canvas's aids and the data views' cells write what the pointer
+// is over: the clue window, once the documentation layer gives its
+// functions at start-up. The last
 // hint written is kept here as well, a title and a text, and clearing
 // empties both; without the clue window that is all that happens.
 #pragma once

@@ -1,4 +1,4 @@
-#include "patcher/view/DoubleHolderComponent.h"
+#include "patcher/frame/browserviews/DoubleHolderComponent.h"
 
 DoubleHolderComponent::DoubleHolderComponent(juce::Component *a, juce::Component *b) : first(a), second(b)
 {
