@@ -31,9 +31,6 @@ t_symbol *s_expr_floatsyms[9];
 t_symbol *s_sym_fixfix;
 t_symbol *s_sym_checkin;
 t_symbol *s_sym_container;
-t_symbol *s_sym_freelines;
-t_symbol *s_sym_patcher;
-t_symbol *s_sym_box;
 t_symbol *s_sym_nobox;
 
 void inlet_makeclass()
@@ -48,16 +45,11 @@ void inlet_makeclass()
     s_sym_fixfix = gensym("fixfix");
     s_sym_checkin = gensym("checkin");
     s_sym_container = gensym("obex_container");
-    s_sym_freelines = gensym("freelinesconnectedto");
-    s_sym_patcher = gensym("#P");
-    s_sym_box = gensym("#B");
     s_sym_nobox = gensym("nobox");
 
-    t_kivclass *c = class_new("inlet", nullptr, delivery_method(inlet_free), sizeof(t_inlet), nullptr, 0);
+    t_kivclass *c = delivery_class_new("inlet", delivery_method(inlet_free), sizeof(t_inlet));
     if (!c)
         return;
-    c->tiny = 1;
-    c->flags |= CLASS_FLAG_NOATTRIBUTES;
     class_addmethod(c, delivery_method(inlet_bang), "bang", 0);
     class_addmethod(c, delivery_method(inlet_int), "int", A_LONG, 0);
     class_addmethod(c, delivery_method(inlet_float), "float", A_FLOAT, 0);
@@ -86,21 +78,11 @@ bool inlet_isplaceholder(const void *x)
     return delivery_isobject(x) && object_classname_compare(const_cast<void *>(x), s_sym_container);
 }
 
-bool inlet_ownerok(void *owner)
-{
-    if (!owner)
-        return true;
-    if (delivery_isobject(owner) && !delivery_classof(owner)->tiny)
-        return true;
-    bug("inlet_new: %s: object has no inlet list", object_classname(owner)->name);
-    return false;
-}
-
 // Step one of every constructor: the record, not yet linked.
 t_inlet *inlet_make(void *owner, void *receiver, t_symbol *sel, t_symbol *methodname)
 {
     t_kivclass *c = inlet_class();
-    if (!c || !inlet_ownerok(owner))
+    if (!c || !delivery_ownerok(owner, "inlet"))
         return nullptr;
     auto *x = static_cast<t_inlet *>(object_alloc(c));
     if (!x)
@@ -254,15 +236,9 @@ void inlet_free(t_inlet *x)
             object_free(b);
         }
     }
-    if (t_object *owner = x->i_owner) {
-        t_inlet **p = inlet_listhead(owner);
-        while (*p && *p != x)
-            p = &(*p)->i_next;
-        if (*p)
-            *p = x->i_next;
-        else
+    if (t_object *owner = x->i_owner)
+        if (!delivery_unlink(inlet_listhead(owner), x, &t_inlet::i_next))
             bug("inlet: %s: didn't find it", object_classname(owner)->name);
-    }
 }
 
 void inlet_delete(t_inlet *x)
@@ -270,13 +246,8 @@ void inlet_delete(t_inlet *x)
     if (!inlet_isinlet(x))
         return;
     t_object *owner = x->i_owner;
-    if (owner) {
-        t_object *patcher = nullptr, *box = nullptr;
-        object_obex_lookup(owner, s_sym_patcher, &patcher);
-        object_obex_lookup(owner, s_sym_box, &box);
-        if (patcher && box)
-            object_method(patcher, s_sym_freelines, box, nullptr, x);
-    }
+    if (owner)
+        delivery_freelines(owner, x);
     if (x->i_obex) {
         if (x->i_next) {
             x->i_next->i_obex = x->i_obex;

@@ -59,6 +59,34 @@ inline bool delivery_isobject(const void *x)
            static_cast<const t_tinyobject *>(x)->messlist;
 }
 
+// Inlets and outlets share the shape of their classes, their owners and the
+// lists the owners keep of them.
+
+// A class of connection ends: tiny objects without attributes. Null when the
+// class cannot be made.
+t_kivclass *delivery_class_new(const char *name, method freefn, long size);
+
+// True when owner may keep inlets or outlets (kind names which in the error):
+// null, or a live object that is not tiny.
+bool delivery_ownerok(void *owner, const char *kind);
+
+// Asks the patcher of the owner's box to drop the cords at end (one of the
+// owner's inlets or outlets) before it goes.
+void delivery_freelines(t_object *owner, void *end);
+
+// Takes x out of the owner's list that starts at *head and goes on through
+// next; false when x is not in it.
+template <class T> bool delivery_unlink(T **head, T *x, T *T::*next)
+{
+    T **p = head;
+    while (*p && *p != x)
+        p = &((*p)->*next);
+    if (!*p)
+        return false;
+    *p = x->*next;
+    return true;
+}
+
 // Truncation toward zero that stays defined for values outside the integer
 // range (clamped) and for NaN (0).
 t_atom_long delivery_trunc(double f);
