@@ -47,18 +47,14 @@ void inlet_makeclass()
     s_sym_container = gensym("obex_container");
     s_sym_nobox = gensym("nobox");
 
-    t_kivclass *c = delivery_class_new("inlet", delivery_method(inlet_free), sizeof(t_inlet));
-    if (!c)
-        return;
-    class_addmethod(c, delivery_method(inlet_bang), "bang", 0);
-    class_addmethod(c, delivery_method(inlet_int), "int", A_LONG, 0);
-    class_addmethod(c, delivery_method(inlet_float), "float", A_FLOAT, 0);
-    class_addmethod(c, delivery_method(inlet_fixfix), "fixfix", A_LONG, A_LONG, 0);
-    class_addmethod(c, delivery_method(inlet_list), "list", A_GIMME, 0);
-    class_addmethod(c, delivery_method(inlet_anything), "anything", A_GIMME, 0);
-    class_addmethod(c, delivery_method(inlet_checkin), "checkin", A_CANT, 0);
-    class_register(s_sym_nobox, c);
-    s_inlet_class = c;
+    s_inlet_class = delivery_class_new("inlet", delivery_method(inlet_free), sizeof(t_inlet),
+                                       {{delivery_method(inlet_bang), "bang"},
+                                        {delivery_method(inlet_int), "int", A_LONG},
+                                        {delivery_method(inlet_float), "float", A_FLOAT},
+                                        {delivery_method(inlet_fixfix), "fixfix", A_LONG, A_LONG},
+                                        {delivery_method(inlet_list), "list", A_GIMME},
+                                        {delivery_method(inlet_anything), "anything", A_GIMME},
+                                        {delivery_method(inlet_checkin), "checkin", A_CANT}});
 }
 
 t_kivclass *inlet_class()

@@ -132,16 +132,12 @@ void outlet_syms_init()
 void outlet_makeclass()
 {
     outlet_syms_init();
-    t_kivclass *c = delivery_class_new("outlet", delivery_method(outlet_free), sizeof(t_outlet));
-    if (!c)
-        return;
-    class_addmethod(c, delivery_method(outlet_bang), "bang", 0);
-    class_addmethod(c, delivery_method(outlet_int), "int", A_LONG, 0);
-    class_addmethod(c, delivery_method(outlet_float), "float", A_FLOAT, 0);
-    class_addmethod(c, delivery_method(outlet_list), "list", A_GIMME, 0);
-    class_addmethod(c, delivery_method(outlet_anything), "anything", A_GIMME, 0);
-    class_register(s_sym_nobox, c);
-    s_outlet_class = c;
+    s_outlet_class = delivery_class_new("outlet", delivery_method(outlet_free), sizeof(t_outlet),
+                                        {{delivery_method(outlet_bang), "bang"},
+                                         {delivery_method(outlet_int), "int", A_LONG},
+                                         {delivery_method(outlet_float), "float", A_FLOAT},
+                                         {delivery_method(outlet_list), "list", A_GIMME},
+                                         {delivery_method(outlet_anything), "anything", A_GIMME}});
 }
 
 t_kivclass *outlet_class()
@@ -847,13 +843,18 @@ t_atom_long delivery_trunc(double f)
     return static_cast<t_atom_long>(f);
 }
 
-t_kivclass *delivery_class_new(const char *name, method freefn, long size)
+t_kivclass *delivery_class_new(const char *name, method freefn, long size,
+                               std::initializer_list<t_delivery_methoddecl> methods)
 {
+    outlet_syms_init();
     t_kivclass *c = class_new(name, nullptr, freefn, size, nullptr, 0);
-    if (c) {
-        c->tiny = 1;
-        c->flags |= CLASS_FLAG_NOATTRIBUTES;
-    }
+    if (!c)
+        return nullptr;
+    c->tiny = 1;
+    c->flags |= CLASS_FLAG_NOATTRIBUTES;
+    for (const t_delivery_methoddecl &m : methods)
+        class_addmethod(c, m.fn, m.name, m.type1, m.type2, 0);
+    class_register(s_sym_nobox, c);
     return c;
 }
 

@@ -5,6 +5,7 @@
 
 #include "kiv_outlets.h"
 
+#include <initializer_list>
 #include <type_traits>
 
 // Sets up the "dll" connection-record class (object-system start-up; later
@@ -62,9 +63,20 @@ inline bool delivery_isobject(const void *x)
 // Inlets and outlets share the shape of their classes, their owners and the
 // lists the owners keep of them.
 
-// A class of connection ends: tiny objects without attributes. Null when the
-// class cannot be made.
-t_kivclass *delivery_class_new(const char *name, method freefn, long size);
+// A method of such a class: what class_addmethod takes, with up to two
+// argument types.
+struct t_delivery_methoddecl {
+    method fn;
+    const char *name;
+    short type1 = 0;
+    short type2 = 0;
+};
+
+// A class of connection ends: tiny objects without attributes, answering the
+// methods in the order given, registered in "nobox". Null when the class
+// cannot be made.
+t_kivclass *delivery_class_new(const char *name, method freefn, long size,
+                               std::initializer_list<t_delivery_methoddecl> methods);
 
 // True when owner may keep inlets or outlets (kind names which in the error):
 // null, or a live object that is not tiny.

@@ -49,7 +49,9 @@ t_kiv_err set_colour(t_object *o, const char *name, const t_jrgba *c)
     return static_cast<t_kiv_err>(object_attr_setdouble_array(o, sym(name), 4, v));
 }
 
-t_kiv_err get_two(t_object *o, const char *name, double *a, double *b)
+// Reads the n numbers of the attribute into the places of out that are not
+// null: the read's own error, -1 for another count.
+t_kiv_err get_numbers(t_object *o, const char *name, double *const *out, long n)
 {
     if (!o)
         return -1;
@@ -61,15 +63,20 @@ t_kiv_err get_two(t_object *o, const char *name, double *a, double *b)
         return static_cast<t_kiv_err>(err);
     }
     t_kiv_err r = -1;
-    if (ac == 2) {
-        if (a)
-            *a = atom_getfloat(av);
-        if (b)
-            *b = atom_getfloat(av + 1);
+    if (ac == n) {
+        for (long i = 0; i < n; i++)
+            if (out[i])
+                *out[i] = atom_getfloat(av + i);
         r = 0;
     }
     sysmem_freeptr(av);
     return r;
+}
+
+t_kiv_err get_two(t_object *o, const char *name, double *a, double *b)
+{
+    double *const out[2] = {a, b};
+    return get_numbers(o, name, out, 2);
 }
 
 t_object *get_object(t_object *o, const char *name)
@@ -96,6 +103,27 @@ t_dictionary *reading_document()
 
 } // namespace
 
+// The getter and setter of a flag or a colour attribute of the same name (a
+// cord's colour is kept as "patchlinecolor").
+#define KIV_FLAG_ACCESSORS(prefix, name)                                                                     \
+    char prefix##_get_##name(t_object *o)                                                                    \
+    {                                                                                                        \
+        return get_flag(o, #name);                                                                           \
+    }                                                                                                        \
+    t_kiv_err prefix##_set_##name(t_object *o, char c)                                                       \
+    {                                                                                                        \
+        return set_flag(o, #name, c);                                                                        \
+    }
+#define KIV_COLOUR_ACCESSORS(prefix, name, attr)                                                             \
+    t_kiv_err prefix##_get_##name(t_object *o, t_jrgba *prgba)                                               \
+    {                                                                                                        \
+        return get_colour(o, attr, prgba);                                                                   \
+    }                                                                                                        \
+    t_kiv_err prefix##_set_##name(t_object *o, t_jrgba *prgba)                                               \
+    {                                                                                                        \
+        return set_colour(o, attr, prgba);                                                                   \
+    }
+
 // ---------------------------------------------------------------- cords
 
 t_kiv_err jpatchline_get_startpoint(t_object *l, double *x, double *y)
@@ -118,26 +146,9 @@ char jpatchline_get_pending(t_object *l)
     return get_flag(l, "pending");
 }
 
-char jpatchline_get_hidden(t_object *l)
-{
-    return get_flag(l, "hidden");
-}
-
-t_kiv_err jpatchline_set_hidden(t_object *l, char c)
-{
-    return set_flag(l, "hidden", c);
-}
-
+KIV_FLAG_ACCESSORS(jpatchline, hidden)
 // The cord's colour attribute is "patchlinecolor": it has no "color".
-t_kiv_err jpatchline_get_color(t_object *l, t_jrgba *prgba)
-{
-    return get_colour(l, "patchlinecolor", prgba);
-}
-
-t_kiv_err jpatchline_set_color(t_object *l, t_jrgba *prgba)
-{
-    return set_colour(l, "patchlinecolor", prgba);
-}
+KIV_COLOUR_ACCESSORS(jpatchline, color, "patchlinecolor")
 
 t_object *jpatchline_get_box1(t_object *l)
 {
@@ -169,25 +180,8 @@ t_kiv_err jpatchline_set_straightthresh(t_object *l, double d)
     return l ? static_cast<t_kiv_err>(object_attr_setfloat(l, sym("straightthresh"), d)) : -1;
 }
 
-char jpatchline_get_straightstart(t_object *l)
-{
-    return get_flag(l, "straightstart");
-}
-
-t_kiv_err jpatchline_set_straightstart(t_object *l, char c)
-{
-    return set_flag(l, "straightstart", c);
-}
-
-char jpatchline_get_straightend(t_object *l)
-{
-    return get_flag(l, "straightend");
-}
-
-t_kiv_err jpatchline_set_straightend(t_object *l, char c)
-{
-    return set_flag(l, "straightend", c);
-}
+KIV_FLAG_ACCESSORS(jpatchline, straightstart)
+KIV_FLAG_ACCESSORS(jpatchline, straightend)
 
 t_object *jpatchline_get_nextline(t_object *l)
 {
@@ -222,30 +216,9 @@ t_kiv_err wiretap_set_flags(t_object *w, long flags)
 
 // ---------------------------------------------------------------- patcher views
 
-char patcherview_get_visible(t_object *pv)
-{
-    return get_flag(pv, "visible");
-}
-t_kiv_err patcherview_set_visible(t_object *pv, char c)
-{
-    return set_flag(pv, "visible", c);
-}
-char patcherview_get_presentation(t_object *pv)
-{
-    return get_flag(pv, "presentation");
-}
-t_kiv_err patcherview_set_presentation(t_object *pv, char c)
-{
-    return set_flag(pv, "presentation", c);
-}
-char patcherview_get_locked(t_object *pv)
-{
-    return get_flag(pv, "locked");
-}
-t_kiv_err patcherview_set_locked(t_object *pv, char c)
-{
-    return set_flag(pv, "locked", c);
-}
+KIV_FLAG_ACCESSORS(patcherview, visible)
+KIV_FLAG_ACCESSORS(patcherview, presentation)
+KIV_FLAG_ACCESSORS(patcherview, locked)
 
 t_kiv_err patcherview_get_rect(t_object *pv, t_rect *pr)
 {
@@ -307,45 +280,14 @@ t_object *textfield_get_owner(t_object *tf)
 {
     return get_object(tf, "owner");
 }
-t_kiv_err textfield_get_textcolor(t_object *tf, t_jrgba *prgba)
-{
-    return get_colour(tf, "textcolor", prgba);
-}
-t_kiv_err textfield_set_textcolor(t_object *tf, t_jrgba *prgba)
-{
-    return set_colour(tf, "textcolor", prgba);
-}
-t_kiv_err textfield_get_bgcolor(t_object *tf, t_jrgba *prgba)
-{
-    return get_colour(tf, "bgcolor", prgba);
-}
-t_kiv_err textfield_set_bgcolor(t_object *tf, t_jrgba *prgba)
-{
-    return set_colour(tf, "bgcolor", prgba);
-}
+KIV_COLOUR_ACCESSORS(textfield, textcolor, "textcolor")
+KIV_COLOUR_ACCESSORS(textfield, bgcolor, "bgcolor")
 
 t_kiv_err textfield_get_textmargins(t_object *tf, double *pleft, double *ptop, double *pright,
                                     double *pbottom)
 {
-    if (!tf)
-        return -1;
-    long ac = 0;
-    t_atom *av = nullptr;
-    const long err = object_attr_getvalueof(tf, sym("textmargins"), &ac, &av);
-    if (err) {
-        sysmem_freeptr(av);
-        return static_cast<t_kiv_err>(err);
-    }
-    t_kiv_err r = -1;
-    if (ac == 4) {
-        double *out[4] = {pleft, ptop, pright, pbottom};
-        for (int i = 0; i < 4; i++)
-            if (out[i])
-                *out[i] = atom_getfloat(av + i);
-        r = 0;
-    }
-    sysmem_freeptr(av);
-    return r;
+    double *const out[4] = {pleft, ptop, pright, pbottom};
+    return get_numbers(tf, "textmargins", out, 4);
 }
 
 t_kiv_err textfield_set_textmargins(t_object *tf, double left, double top, double right, double bottom)
@@ -356,28 +298,18 @@ t_kiv_err textfield_set_textmargins(t_object *tf, double left, double top, doubl
     return static_cast<t_kiv_err>(object_attr_setdouble_array(tf, sym("textmargins"), 4, v));
 }
 
-#define KIV_TEXTFIELD_FLAG(name)                                                                             \
-    char textfield_get_##name(t_object *tf)                                                                  \
-    {                                                                                                        \
-        return get_flag(tf, #name);                                                                          \
-    }                                                                                                        \
-    t_kiv_err textfield_set_##name(t_object *tf, char c)                                                     \
-    {                                                                                                        \
-        return set_flag(tf, #name, c);                                                                       \
-    }
-KIV_TEXTFIELD_FLAG(editonclick)
-KIV_TEXTFIELD_FLAG(selectallonedit)
-KIV_TEXTFIELD_FLAG(noactivate)
-KIV_TEXTFIELD_FLAG(readonly)
-KIV_TEXTFIELD_FLAG(wordwrap)
-KIV_TEXTFIELD_FLAG(useellipsis)
-KIV_TEXTFIELD_FLAG(autoscroll)
-KIV_TEXTFIELD_FLAG(wantsreturn)
-KIV_TEXTFIELD_FLAG(wantstab)
-KIV_TEXTFIELD_FLAG(underline)
-KIV_TEXTFIELD_FLAG(justification)
-KIV_TEXTFIELD_FLAG(autofixwidth)
-#undef KIV_TEXTFIELD_FLAG
+KIV_FLAG_ACCESSORS(textfield, editonclick)
+KIV_FLAG_ACCESSORS(textfield, selectallonedit)
+KIV_FLAG_ACCESSORS(textfield, noactivate)
+KIV_FLAG_ACCESSORS(textfield, readonly)
+KIV_FLAG_ACCESSORS(textfield, wordwrap)
+KIV_FLAG_ACCESSORS(textfield, useellipsis)
+KIV_FLAG_ACCESSORS(textfield, autoscroll)
+KIV_FLAG_ACCESSORS(textfield, wantsreturn)
+KIV_FLAG_ACCESSORS(textfield, wantstab)
+KIV_FLAG_ACCESSORS(textfield, underline)
+KIV_FLAG_ACCESSORS(textfield, justification)
+KIV_FLAG_ACCESSORS(textfield, autofixwidth)
 
 t_symbol *textfield_get_emptytext(t_object *tf)
 {
