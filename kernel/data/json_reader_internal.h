@@ -6,10 +6,34 @@
 
 #include "kiv_json.h"
 
+#include <atomic>
+#include <initializer_list>
+#include <mutex>
+
 // Sets up the classes "jsonreader" and "jsonwriter" once (also done by the
 // first jsonreader_new or jsonwriter_new).
 void jsonreader_initclass();
 void jsonwriter_initclass();
+
+// The class of the reader or the writer: made once under the lock;
+// registration is retried until the class namespaces exist, should one be
+// made before the object system is up.
+struct json_class {
+    std::atomic<t_kivclass *> c{nullptr};
+    std::atomic<bool> registered{false};
+    std::mutex lock;
+};
+
+// A method of such a class (called directly, A_CANT).
+struct json_class_method {
+    method fn;
+    const char *name;
+};
+
+// Makes k's class, when it is not made yet, and registers it in "nobox",
+// when it is not registered yet.
+void json_class_init(json_class &k, const char *name, method mnew, method mfree, long size,
+                     std::initializer_list<json_class_method> methods);
 
 struct jsonreader_limits {
     t_atom_long maxdepth; // containers open at once

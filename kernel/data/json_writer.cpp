@@ -42,11 +42,7 @@ namespace
 
 constexpr long s_maxindent = 511;
 
-// Made once under the set-up lock; registration is retried until the class
-// namespaces exist, should one be made before the object system is up.
-std::atomic<t_kivclass *> s_writer_class{nullptr};
-std::atomic<bool> s_writer_class_registered{false};
-std::mutex s_writer_class_lock;
+json_class s_writer_class;
 
 // Makes room for `extra` more bytes plus the terminator. The handle grows
 // to twice what is needed, so writing a large document costs amortised
@@ -402,31 +398,18 @@ t_kiv_err write_atomarray(t_jsonwriter *x, t_atomarray *a)
     return status(x);
 }
 
-void writer_classinit()
-{
-    std::lock_guard<std::mutex> guard(s_writer_class_lock);
-    if (!s_writer_class) {
-        t_kivclass *c = class_new("jsonwriter", data_method(jsonwriter_new), data_method(jsonwriter_free),
-                                  long(sizeof(t_jsonwriter)), nullptr, 0);
-        if (!c)
-            return;
-        class_addmethod(c, data_method(jsonwriter_writedictionary), "writedictionary", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_writeatomarray), "writeatomarray", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_writeatom), "writeatom", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_getoutput), "getoutput", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_detachoutput), "detachoutput", A_CANT, 0);
-        s_writer_class = c;
-    }
-    if (!s_writer_class_registered)
-        s_writer_class_registered = class_register(gensym("nobox"), s_writer_class) == 0;
-}
-
 } // namespace
 
 void jsonwriter_initclass()
 {
-    if (!s_writer_class_registered.load(std::memory_order_acquire))
-        writer_classinit();
+    if (!s_writer_class.registered.load(std::memory_order_acquire))
+        json_class_init(s_writer_class, "jsonwriter", data_method(jsonwriter_new),
+                        data_method(jsonwriter_free), long(sizeof(t_jsonwriter)),
+                        {{data_method(jsonwriter_writedictionary), "writedictionary"},
+                         {data_method(jsonwriter_writeatomarray), "writeatomarray"},
+                         {data_method(jsonwriter_writeatom), "writeatom"},
+                         {data_method(jsonwriter_getoutput), "getoutput"},
+                         {data_method(jsonwriter_detachoutput), "detachoutput"}});
 }
 
 extern "C" {
@@ -434,9 +417,9 @@ extern "C" {
 t_jsonwriter *jsonwriter_new(void)
 {
     jsonwriter_initclass();
-    if (!s_writer_class)
+    if (!s_writer_class.c)
         return nullptr;
-    auto *x = static_cast<t_jsonwriter *>(object_alloc(s_writer_class));
+    auto *x = static_cast<t_jsonwriter *>(object_alloc(s_writer_class.c));
     if (!x)
         return nullptr;
     x->depth = 0;
