@@ -1681,31 +1681,27 @@ t_kiv_err Parser::machine(t_atom *result)
         if (t < 0) {
             x->position = p;
             int mode = top_mode();
+            // The next state, once the stack has taken the step.
+            auto moved = [&state](bool stepped, int next) {
+                if (stepped)
+                    state = next;
+                return stepped;
+            };
             switch (t) {
             case ACT_OPENOBJECT:
-                ok = enter(MODE_DICTIONARY) && enter(MODE_KEY);
-                if (ok)
-                    state = S_OBJECT;
+                ok = moved(enter(MODE_DICTIONARY) && enter(MODE_KEY), S_OBJECT);
                 break;
             case ACT_CLOSEEMPTY:
-                ok = leave(MODE_KEY) && leave(MODE_DICTIONARY);
-                if (ok)
-                    state = S_VALUE;
+                ok = moved(leave(MODE_KEY) && leave(MODE_DICTIONARY), S_VALUE);
                 break;
             case ACT_CLOSEVALUE:
-                ok = leave(MODE_DICTVALUE) && leave(MODE_DICTIONARY);
-                if (ok)
-                    state = S_VALUE;
+                ok = moved(leave(MODE_DICTVALUE) && leave(MODE_DICTIONARY), S_VALUE);
                 break;
             case ACT_OPENARRAY:
-                ok = enter(MODE_ARRAY);
-                if (ok)
-                    state = S_ARRAY;
+                ok = moved(enter(MODE_ARRAY), S_ARRAY);
                 break;
             case ACT_CLOSEARRAY:
-                ok = leave(MODE_ARRAY);
-                if (ok)
-                    state = S_VALUE;
+                ok = moved(leave(MODE_ARRAY), S_VALUE);
                 break;
             case ACT_QUOTE:
                 ok = end_string();
@@ -1722,17 +1718,13 @@ t_kiv_err Parser::machine(t_atom *result)
                 if (mode == MODE_ARRAY) {
                     state = S_NEEDVALUE;
                 } else if (mode == MODE_DICTVALUE) {
-                    ok = leave(MODE_DICTVALUE) && enter(MODE_KEY);
-                    if (ok)
-                        state = S_NEEDKEY;
+                    ok = moved(leave(MODE_DICTVALUE) && enter(MODE_KEY), S_NEEDKEY);
                 } else {
                     ok = false;
                 }
                 break;
             case ACT_COLON:
-                ok = leave(MODE_KEY) && enter(MODE_DICTVALUE);
-                if (ok)
-                    state = S_NEEDVALUE;
+                ok = moved(leave(MODE_KEY) && enter(MODE_DICTVALUE), S_NEEDVALUE);
                 break;
             default:
                 ok = false;
