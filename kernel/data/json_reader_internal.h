@@ -7,6 +7,7 @@
 #include "kiv_json.h"
 
 #include <atomic>
+#include <cstddef>
 #include <initializer_list>
 #include <mutex>
 
@@ -50,3 +51,36 @@ jsonreader_limits jsonreader_setlimits(jsonreader_limits limits);
 t_kiv_err jsonreader_parse_machine(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result);
 // Whether x read its last text by the direct loop.
 bool jsonreader_readdirectly(const t_jsonreader *x);
+
+// The length of the well-formed UTF-8 sequence that starts at s[0] (its
+// lead byte is 128 or above), or 0 when none does: strict UTF-8, with no
+// overlong forms, no encoded surrogates and nothing past U+10FFFF.
+inline size_t json_utf8_sequence(const unsigned char *s, size_t n)
+{
+    unsigned char c = s[0];
+    size_t len;
+    unsigned cp;
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+        cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > n)
+        return 0;
+    for (size_t k = 1; k < len; k++) {
+        if ((s[k] & 0xc0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[k] & 0x3f);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        return 0;
+    return len;
+}

@@ -94,38 +94,6 @@ inline t_kiv_err status(t_jsonwriter *x)
     return x->outofmemory ? KIV_ERR_OUT_OF_MEM : KIV_ERR_NONE;
 }
 
-// The length of the well-formed UTF-8 sequence that starts at s[0] (its
-// lead byte is 128 or above), or 0 when none does.
-size_t utf8_sequence(const unsigned char *s, size_t n)
-{
-    unsigned char c = s[0];
-    size_t len;
-    unsigned cp;
-    if (c >= 0xc2 && c <= 0xdf) {
-        len = 2;
-        cp = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        len = 3;
-        cp = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (len > n)
-        return 0;
-    for (size_t k = 1; k < len; k++) {
-        if ((s[k] & 0xc0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (s[k] & 0x3f);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-        (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-        return 0;
-    return len;
-}
-
 // Escapes a text between double quotes. Besides the escapes every JSON
 // reader knows by name, the other control characters go out as \u escapes:
 // written raw they would be dropped by our own reader, which skips control
@@ -158,7 +126,7 @@ void put_string(t_jsonwriter *x, const char *text, size_t n)
                 continue;
             }
             if (c >= 0x80) {
-                if (size_t len = utf8_sequence(bytes + i, n - i)) {
+                if (size_t len = json_utf8_sequence(bytes + i, n - i)) {
                     std::memcpy(p, bytes + i, len);
                     p += len;
                     i += len - 1;
