@@ -58,13 +58,6 @@ void tell_title(const KivWeb &w, const char *title, const std::string &requestUR
         w.historyCallback(w.callbackContext, requestURL.c_str());
 }
 
-// Keeps fn in the wrapper's slot for it.
-template <typename Fn> void set_callback(void *wrapper, Fn KivWeb::*slot, Fn fn)
-{
-    if (KivWeb *w = web(wrapper))
-        w->*slot = fn;
-}
-
 // The wrapper's view, when it has one.
 KivWebEngine *view(void *wrapper)
 {
@@ -411,35 +404,20 @@ void PutInHostWindow(void *wrapper, unsigned long nativeWindow)
         w->webView->setHostWindow(nativeWindow);
 }
 
-void SetTitleCallback(void *wrapper, KivWebTitleCallback fn)
-{
-    set_callback(wrapper, &KivWeb::titleCallback, fn);
-}
-
-void SetResourceCallback(void *wrapper, KivWebResourceCallback fn)
-{
-    set_callback(wrapper, &KivWeb::resourceCallback, fn);
-}
-
-void SetHistoryCallback(void *wrapper, KivWebHistoryCallback fn)
-{
-    set_callback(wrapper, &KivWeb::historyCallback, fn);
-}
-
-void SetErrorCallback(void *wrapper, KivWebErrorCallback fn)
-{
-    set_callback(wrapper, &KivWeb::errorCallback, fn);
-}
-
-void SetKivUrlCallback(void *wrapper, KivWebUrlCallback fn)
-{
-    set_callback(wrapper, &KivWeb::kivUrlCallback, fn);
-}
-
-void SetFinishLoadCallback(void *wrapper, KivWebFinishLoadCallback fn)
-{
-    set_callback(wrapper, &KivWeb::finishLoadCallback, fn);
-}
+// Each keeps fn in the wrapper's slot for it.
+#define KIV_WEB_CALLBACK_SETTER(name, type, slot)                                                            \
+    void name(void *wrapper, type fn)                                                                        \
+    {                                                                                                        \
+        if (KivWeb *w = web(wrapper))                                                                        \
+            w->slot = fn;                                                                                    \
+    }
+KIV_WEB_CALLBACK_SETTER(SetTitleCallback, KivWebTitleCallback, titleCallback)
+KIV_WEB_CALLBACK_SETTER(SetResourceCallback, KivWebResourceCallback, resourceCallback)
+KIV_WEB_CALLBACK_SETTER(SetHistoryCallback, KivWebHistoryCallback, historyCallback)
+KIV_WEB_CALLBACK_SETTER(SetErrorCallback, KivWebErrorCallback, errorCallback)
+KIV_WEB_CALLBACK_SETTER(SetKivUrlCallback, KivWebUrlCallback, kivUrlCallback)
+KIV_WEB_CALLBACK_SETTER(SetFinishLoadCallback, KivWebFinishLoadCallback, finishLoadCallback)
+#undef KIV_WEB_CALLBACK_SETTER
 
 void ConnectURL(void *wrapper, const char *text)
 {

@@ -109,6 +109,21 @@ inline void inlet_call_gimme(t_inlet *x, t_symbol *s, short argc, t_atom *argv)
     delivery_fn<t_gimmefn>(x->i_method)(x->i_receiver, s, argc, argv);
 }
 
+// A message with its atoms: to the inlet's method when it is the inlet's
+// selector (else refused with the words given), or on to the receiver as it
+// stands when the inlet has no selector.
+inline void inlet_pass(t_inlet *x, t_symbol *s, short argc, t_atom *argv, const char *refusal)
+{
+    if (t_symbol *sel = x->i_selector) {
+        if (sel == s)
+            inlet_call_gimme(x, s, argc, argv);
+        else
+            object_error(x->i_owner, "%s", refusal);
+    } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
+        typedmess(r, s, argc, argv);
+    }
+}
+
 } // namespace
 
 bool inlet_isinlet(const void *x)
@@ -436,24 +451,10 @@ void inlet_fixfix(t_inlet *x, t_atom_long a, t_atom_long b)
 
 void inlet_list(t_inlet *x, t_symbol *, short argc, t_atom *argv)
 {
-    if (t_symbol *sel = x->i_selector) {
-        if (sel == ps_list)
-            inlet_call_gimme(x, ps_list, argc, argv);
-        else
-            object_error(x->i_owner, "inlet: list: wrong message or type");
-    } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        typedmess(r, ps_list, argc, argv);
-    }
+    inlet_pass(x, ps_list, argc, argv, "inlet: list: wrong message or type");
 }
 
 void inlet_anything(t_inlet *x, t_symbol *s, short argc, t_atom *argv)
 {
-    if (t_symbol *sel = x->i_selector) {
-        if (sel == s)
-            inlet_call_gimme(x, s, argc, argv);
-        else
-            object_error(x->i_owner, "inlet: wrong message or type");
-    } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        typedmess(r, s, argc, argv);
-    }
+    inlet_pass(x, s, argc, argv, "inlet: wrong message or type");
 }

@@ -614,8 +614,8 @@ inline void deliver_notify(t_dll *r, double f)
 // void (*)(void *, V...).
 template <typename... V> inline t_symbol *deliver_selector()
 {
-    static_assert(sizeof...(V) == 0 || (sizeof...(V) == 1 && ((std::is_same_v<V, t_atom_long> ||
-                                                                std::is_same_v<V, double>)&&...)),
+    static_assert(sizeof...(V) == 0 || (sizeof...(V) == 1 &&
+                                        ((std::is_same_v<V, t_atom_long> || std::is_same_v<V, double>)&&...)),
                   "a bang, an int or a float");
     if constexpr (sizeof...(V) == 0)
         return ps_bang;
@@ -1307,7 +1307,8 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
         return outlet_send(
             x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_typed(r, r->d_x1); }, dbg, mode);
     return outlet_send(
-        x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr); }, dbg, mode);
+        x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr); }, dbg,
+        mode);
 }
 
 [[gnu::noinline]] t_atom_long outlet_int_general(t_outlet *x, t_atom_long n,
@@ -1322,7 +1323,8 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
         return outlet_send(
             x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_typed(r, r->d_x1, n); }, dbg, mode);
     return outlet_send(
-        x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr, n); }, dbg, mode);
+        x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr, n); }, dbg,
+        mode);
 }
 
 [[gnu::noinline]] t_atom_long outlet_float_general(t_outlet *x, double f,
@@ -1337,7 +1339,8 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
         return outlet_send(
             x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_typed(r, r->d_x1, f); }, dbg, mode);
     return outlet_send(
-        x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr, f); }, dbg, mode);
+        x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr, f); }, dbg,
+        mode);
 }
 
 [[gnu::noinline]] t_atom_long outlet_list_general(t_outlet *x, t_symbol *s, short argc, t_atom *argv)

@@ -2,8 +2,8 @@
 // write one attribute through the attribute layer, so that setters,
 // notifications and undo run as if the attribute had been set by message.
 
-#include "model/fixed_symbol.h"
 #include "model/boxes/jbox_internal.h"
+#include "model/fixed_symbol.h"
 
 #include <cstdio>
 #include <cstring>
@@ -318,6 +318,11 @@ KIV_JBOX_GETTER(char, get_flag, presentation)
     }
 KIV_JBOX_TEXT_ACCESSORS(hintstring, hint)
 KIV_JBOX_TEXT_ACCESSORS(annotation, annotation)
+#undef KIV_JBOX_GETTER
+#undef KIV_JBOX_FLAG_ACCESSORS
+#undef KIV_JBOX_RECT_ACCESSORS
+#undef KIV_JBOX_PAIR_ACCESSORS
+#undef KIV_JBOX_TEXT_ACCESSORS
 
 char jbox_get_hinttrack(t_object *)
 {

@@ -103,16 +103,44 @@ t_dictionary *reading_document()
 
 } // namespace
 
-// The getter and setter of a flag or a colour attribute of the same name (a
-// cord's colour is kept as "patchlinecolor").
-#define KIV_FLAG_ACCESSORS(prefix, name)                                                                     \
+// The getter and setter of a flag, number or colour attribute of the same
+// name (a cord's colour is kept as "patchlinecolor"). Without an object a
+// getter answers 0 and a setter -1.
+#define KIV_OBJECT_GETTER(prefix, name)                                                                      \
+    t_object *prefix##_get_##name(t_object *o)                                                               \
+    {                                                                                                        \
+        return get_object(o, #name);                                                                         \
+    }
+#define KIV_FLAG_GETTER(prefix, name)                                                                        \
     char prefix##_get_##name(t_object *o)                                                                    \
     {                                                                                                        \
         return get_flag(o, #name);                                                                           \
-    }                                                                                                        \
+    }
+#define KIV_FLAG_ACCESSORS(prefix, name)                                                                     \
+    KIV_FLAG_GETTER(prefix, name)                                                                            \
     t_kiv_err prefix##_set_##name(t_object *o, char c)                                                       \
     {                                                                                                        \
         return set_flag(o, #name, c);                                                                        \
+    }
+#define KIV_LONG_GETTER(prefix, name)                                                                        \
+    long prefix##_get_##name(t_object *o)                                                                    \
+    {                                                                                                        \
+        return o ? object_attr_getlong(o, sym(#name)) : 0;                                                   \
+    }
+#define KIV_LONG_ACCESSORS(prefix, name)                                                                     \
+    KIV_LONG_GETTER(prefix, name)                                                                            \
+    t_kiv_err prefix##_set_##name(t_object *o, long v)                                                       \
+    {                                                                                                        \
+        return o ? static_cast<t_kiv_err>(object_attr_setlong(o, sym(#name), v)) : -1;                       \
+    }
+#define KIV_FLOAT_ACCESSORS(prefix, name)                                                                    \
+    double prefix##_get_##name(t_object *o)                                                                  \
+    {                                                                                                        \
+        return o ? object_attr_getfloat(o, sym(#name)) : 0;                                                  \
+    }                                                                                                        \
+    t_kiv_err prefix##_set_##name(t_object *o, double d)                                                     \
+    {                                                                                                        \
+        return o ? static_cast<t_kiv_err>(object_attr_setfloat(o, sym(#name), d)) : -1;                      \
     }
 #define KIV_COLOUR_ACCESSORS(prefix, name, attr)                                                             \
     t_kiv_err prefix##_get_##name(t_object *o, t_jrgba *prgba)                                               \
@@ -136,50 +164,16 @@ t_kiv_err jpatchline_get_endpoint(t_object *l, double *x, double *y)
     return get_two(l, "endpoint", x, y);
 }
 
-long jpatchline_get_nummidpoints(t_object *l)
-{
-    return l ? object_attr_getlong(l, sym("nummidpoints")) : 0;
-}
-
-char jpatchline_get_pending(t_object *l)
-{
-    return get_flag(l, "pending");
-}
-
+KIV_LONG_GETTER(jpatchline, nummidpoints)
+KIV_FLAG_GETTER(jpatchline, pending)
 KIV_FLAG_ACCESSORS(jpatchline, hidden)
 // The cord's colour attribute is "patchlinecolor": it has no "color".
 KIV_COLOUR_ACCESSORS(jpatchline, color, "patchlinecolor")
-
-t_object *jpatchline_get_box1(t_object *l)
-{
-    return get_object(l, "box1");
-}
-
-long jpatchline_get_outletnum(t_object *l)
-{
-    return l ? object_attr_getlong(l, sym("outletnum")) : 0;
-}
-
-t_object *jpatchline_get_box2(t_object *l)
-{
-    return get_object(l, "box2");
-}
-
-long jpatchline_get_inletnum(t_object *l)
-{
-    return l ? object_attr_getlong(l, sym("inletnum")) : 0;
-}
-
-double jpatchline_get_straightthresh(t_object *l)
-{
-    return l ? object_attr_getfloat(l, sym("straightthresh")) : 0;
-}
-
-t_kiv_err jpatchline_set_straightthresh(t_object *l, double d)
-{
-    return l ? static_cast<t_kiv_err>(object_attr_setfloat(l, sym("straightthresh"), d)) : -1;
-}
-
+KIV_OBJECT_GETTER(jpatchline, box1)
+KIV_LONG_GETTER(jpatchline, outletnum)
+KIV_OBJECT_GETTER(jpatchline, box2)
+KIV_LONG_GETTER(jpatchline, inletnum)
+KIV_FLOAT_ACCESSORS(jpatchline, straightthresh)
 KIV_FLAG_ACCESSORS(jpatchline, straightstart)
 KIV_FLAG_ACCESSORS(jpatchline, straightend)
 
@@ -194,25 +188,9 @@ t_object *jpatchline_get_nextline(t_object *l)
     return static_cast<t_object *>(next);
 }
 
-t_object *jpatchline_get_wiretap(t_object *l)
-{
-    return get_object(l, "wiretap");
-}
-
-long wiretap_get_id(t_object *w)
-{
-    return w ? object_attr_getlong(w, sym("id")) : 0;
-}
-
-long wiretap_get_flags(t_object *w)
-{
-    return w ? object_attr_getlong(w, sym("flags")) : 0;
-}
-
-t_kiv_err wiretap_set_flags(t_object *w, long flags)
-{
-    return w ? static_cast<t_kiv_err>(object_attr_setlong(w, sym("flags"), flags)) : -1;
-}
+KIV_OBJECT_GETTER(jpatchline, wiretap)
+KIV_LONG_GETTER(wiretap, id)
+KIV_LONG_ACCESSORS(wiretap, flags)
 
 // ---------------------------------------------------------------- patcher views
 
@@ -239,26 +217,10 @@ t_kiv_err patcherview_set_rect(t_object *pv, t_rect *pr)
     return static_cast<t_kiv_err>(object_attr_setdouble_array(pv, sym("rect"), 4, v));
 }
 
-double patcherview_get_zoomfactor(t_object *pv)
-{
-    return pv ? object_attr_getfloat(pv, sym("zoomfactor")) : 0;
-}
-t_kiv_err patcherview_set_zoomfactor(t_object *pv, double d)
-{
-    return pv ? static_cast<t_kiv_err>(object_attr_setfloat(pv, sym("zoomfactor"), d)) : -1;
-}
-t_object *patcherview_get_nextview(t_object *pv)
-{
-    return get_object(pv, "nextview");
-}
-t_object *patcherview_get_patcher(t_object *pv)
-{
-    return get_object(pv, "patcher");
-}
-t_object *patcherview_get_topview(t_object *pv)
-{
-    return get_object(pv, "topview");
-}
+KIV_FLOAT_ACCESSORS(patcherview, zoomfactor)
+KIV_OBJECT_GETTER(patcherview, nextview)
+KIV_OBJECT_GETTER(patcherview, patcher)
+KIV_OBJECT_GETTER(patcherview, topview)
 
 void patcherview_canvas_to_screen(t_object *pv, double cx, double cy, long *sx, long *sy)
 {
@@ -276,10 +238,7 @@ void patcherview_screen_to_canvas(t_object *pv, long sx, long sy, double *cx, do
 
 // ---------------------------------------------------------------- text fields
 
-t_object *textfield_get_owner(t_object *tf)
-{
-    return get_object(tf, "owner");
-}
+KIV_OBJECT_GETTER(textfield, owner)
 KIV_COLOUR_ACCESSORS(textfield, textcolor, "textcolor")
 KIV_COLOUR_ACCESSORS(textfield, bgcolor, "bgcolor")
 
@@ -310,6 +269,13 @@ KIV_FLAG_ACCESSORS(textfield, wantstab)
 KIV_FLAG_ACCESSORS(textfield, underline)
 KIV_FLAG_ACCESSORS(textfield, justification)
 KIV_FLAG_ACCESSORS(textfield, autofixwidth)
+#undef KIV_OBJECT_GETTER
+#undef KIV_FLAG_GETTER
+#undef KIV_FLAG_ACCESSORS
+#undef KIV_LONG_GETTER
+#undef KIV_LONG_ACCESSORS
+#undef KIV_FLOAT_ACCESSORS
+#undef KIV_COLOUR_ACCESSORS
 
 t_symbol *textfield_get_emptytext(t_object *tf)
 {
