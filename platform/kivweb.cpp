@@ -77,6 +77,17 @@ KivWebEngine *search_view(void *wrapper, const char *text, int newSearch)
     return v;
 }
 
+// The view's selection into s; false when the wrapper has no view or the
+// selection no range.
+bool selected_range(void *wrapper, KivWebSelection &s)
+{
+    KivWebEngine *v = view(wrapper);
+    if (!v)
+        return false;
+    s = v->selection();
+    return s.hasRange;
+}
+
 void editing_command(void *wrapper, const char *command)
 {
     if (KivWebEngine *v = view(wrapper))
@@ -474,11 +485,8 @@ void SelectAll(void *wrapper)
 
 int CanCopy(void *wrapper)
 {
-    KivWebEngine *v = view(wrapper);
-    if (!v)
-        return 0;
-    const KivWebSelection s = v->selection();
-    if (!s.hasRange)
+    KivWebSelection s;
+    if (!selected_range(wrapper, s))
         return 0;
     const std::string *text = s.nodeType == 1 ? &s.elementText : s.nodeType == 3 ? &s.rangeText : nullptr;
     if (!text || text->empty())
@@ -488,20 +496,16 @@ int CanCopy(void *wrapper)
 
 int CanCut(void *wrapper)
 {
-    KivWebEngine *v = view(wrapper);
-    if (!v)
+    KivWebSelection s;
+    if (!selected_range(wrapper, s))
         return 0;
-    const KivWebSelection s = v->selection();
-    return s.hasRange && s.nodeType == 3 && !s.rangeText.empty() && s.parentElement && s.parentEditable;
+    return s.nodeType == 3 && !s.rangeText.empty() && s.parentElement && s.parentEditable;
 }
 
 int CanPaste(void *wrapper)
 {
-    KivWebEngine *v = view(wrapper);
-    if (!v)
-        return 0;
-    const KivWebSelection s = v->selection();
-    if (!s.hasRange)
+    KivWebSelection s;
+    if (!selected_range(wrapper, s))
         return 0;
     if (s.nodeType == 1)
         return s.editable;

@@ -84,6 +84,33 @@ t_object *get_object(t_object *o, const char *name)
     return o ? object_attr_getobj(o, sym(name)) : nullptr;
 }
 
+// The first n numbers of the dictionary's entry into out: the lookup's own
+// error, -1 for fewer numbers or no out.
+t_kiv_err get_dict_numbers(t_dictionary *d, t_symbol *key, double *out, long n)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
+    if (err)
+        return err;
+    if (ac < n || !out)
+        return -1;
+    for (long i = 0; i < n; i++)
+        out[i] = atom_getfloat(av + i);
+    return 0;
+}
+
+// Stores n numbers (n at most 4) as the dictionary's entry.
+t_kiv_err append_dict_numbers(t_dictionary *d, t_symbol *key, const double *v, long n)
+{
+    if (!d || !key)
+        return -2;
+    t_atom av[4];
+    for (long i = 0; i < n; i++)
+        atom_setfloat(av + i, v[i]);
+    return dictionary_appendatoms(d, key, n, av);
+}
+
 const unsigned char k_palette[16][3] = {{255, 255, 255}, {204, 156, 97},  {255, 189, 156}, {204, 140, 140},
                                         {255, 156, 156}, {255, 227, 23},  {40, 204, 140},  {74, 156, 97},
                                         {97, 156, 156},  {156, 179, 255}, {194, 181, 207}, {153, 153, 255},
@@ -339,50 +366,36 @@ t_kiv_err dictionary_getdefjrgba(t_dictionary *d, t_symbol *key, t_jrgba *c, t_j
 
 t_kiv_err dictionary_gettrect(t_dictionary *d, t_symbol *key, t_rect *rect)
 {
-    long ac = 0;
-    t_atom *av = nullptr;
-    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
-    if (err)
-        return err;
-    if (ac < 4 || !rect)
-        return -1;
-    *rect = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
-    return 0;
+    double v[4];
+    const t_kiv_err err = get_dict_numbers(d, key, rect ? v : nullptr, 4);
+    if (err == 0)
+        *rect = {v[0], v[1], v[2], v[3]};
+    return err;
 }
 
 t_kiv_err dictionary_appendtrect(t_dictionary *d, t_symbol *key, t_rect *rect)
 {
-    if (!d || !key || !rect)
+    if (!rect)
         return -2;
-    t_atom av[4];
-    atom_setfloat(av, rect->x);
-    atom_setfloat(av + 1, rect->y);
-    atom_setfloat(av + 2, rect->width);
-    atom_setfloat(av + 3, rect->height);
-    return dictionary_appendatoms(d, key, 4, av);
+    const double v[4] = {rect->x, rect->y, rect->width, rect->height};
+    return append_dict_numbers(d, key, v, 4);
 }
 
 t_kiv_err dictionary_gettpt(t_dictionary *d, t_symbol *key, t_pt *pt)
 {
-    long ac = 0;
-    t_atom *av = nullptr;
-    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
-    if (err)
-        return err;
-    if (ac < 2 || !pt)
-        return -1;
-    *pt = {atom_getfloat(av), atom_getfloat(av + 1)};
-    return 0;
+    double v[2];
+    const t_kiv_err err = get_dict_numbers(d, key, pt ? v : nullptr, 2);
+    if (err == 0)
+        *pt = {v[0], v[1]};
+    return err;
 }
 
 t_kiv_err dictionary_appendtpt(t_dictionary *d, t_symbol *key, t_pt *pt)
 {
-    if (!d || !key || !pt)
+    if (!pt)
         return -2;
-    t_atom av[2];
-    atom_setfloat(av, pt->x);
-    atom_setfloat(av + 1, pt->y);
-    return dictionary_appendatoms(d, key, 2, av);
+    const double v[2] = {pt->x, pt->y};
+    return append_dict_numbers(d, key, v, 2);
 }
 
 // ---------------------------------------------------------------- palettes
