@@ -1,5 +1,7 @@
 #include "platform/kivweb.h"
 
+#include "kernel/data/hex_digit.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -15,17 +17,6 @@ const char *k_untitled = "Untitled";
 bool starts_with(const std::string &s, const char *prefix)
 {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-int hexval(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool valid_utf8(const std::string &s)
@@ -57,6 +48,52 @@ KivWeb *web(void *wrapper)
     return static_cast<KivWeb *>(wrapper);
 }
 
+// The page's title to the box, and its address (when it has one) to the
+// box's history.
+void tell_title(const KivWeb &w, const char *title, const std::string &requestURL)
+{
+    if (w.titleCallback)
+        w.titleCallback(w.callbackContext, title);
+    if (!requestURL.empty() && w.historyCallback)
+        w.historyCallback(w.callbackContext, requestURL.c_str());
+}
+
+// The wrapper's view, when it has one.
+KivWebEngine *view(void *wrapper)
+{
+    KivWeb *w = web(wrapper);
+    return w ? w->webView : nullptr;
+}
+
+// The view to search for text, with the find counter started again for a new
+// search; null when there is nothing to search.
+KivWebEngine *search_view(void *wrapper, const char *text, int newSearch)
+{
+    KivWebEngine *v = view(wrapper);
+    if (!v || !text)
+        return nullptr;
+    if (newSearch)
+        s_findcounter = 1;
+    return v;
+}
+
+// The view's selection into s; false when the wrapper has no view or the
+// selection no range.
+bool selected_range(void *wrapper, KivWebSelection &s)
+{
+    KivWebEngine *v = view(wrapper);
+    if (!v)
+        return false;
+    s = v->selection();
+    return s.hasRange;
+}
+
+void editing_command(void *wrapper, const char *command)
+{
+    if (KivWebEngine *v = view(wrapper))
+        v->editingCommand(command);
+}
+
 } // namespace
 
 bool kivweb_contextmenu_removes(uint32_t tag)
@@ -70,7 +107,7 @@ std::string kivweb_unescape_keep_slash(const std::string &text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hexval(text[i + 1]), lo = hexval(text[i + 2]);
+            const int hi = hex_digit(text[i + 1]), lo = hex_digit(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 const char c = static_cast<char>(hi * 16 + lo);
                 if (c == '/')
@@ -197,10 +234,7 @@ void KivWeb::didReceiveTitle(const std::string &title, const std::string &reques
 {
     if (freeing || !mainFrame)
         return;
-    if (titleCallback)
-        titleCallback(callbackContext, title.c_str());
-    if (!requestURL.empty() && historyCallback)
-        historyCallback(callbackContext, requestURL.c_str());
+    tell_title(*this, title.c_str(), requestURL);
     gotTitle = 1;
 }
 
@@ -215,12 +249,8 @@ void KivWeb::finishLoad(const std::string &requestURL)
 {
     if (freeing)
         return;
-    if (!gotTitle) {
-        if (titleCallback)
-            titleCallback(callbackContext, requestURL.empty() ? k_untitled : requestURL.c_str());
-        if (!requestURL.empty() && historyCallback)
-            historyCallback(callbackContext, requestURL.c_str());
-    }
+    if (!gotTitle)
+        tell_title(*this, requestURL.empty() ? k_untitled : requestURL.c_str(), requestURL);
     if (finishLoadCallback)
         finishLoadCallback(callbackContext);
 }
@@ -231,10 +261,7 @@ void KivWeb::didChangeLocationWithinPage(const std::string &pageTitle, const std
     if (freeing || !mainFrame)
         return;
     const std::string &title = !pageTitle.empty() ? pageTitle : requestURL;
-    if (titleCallback)
-        titleCallback(callbackContext, title.empty() ? k_untitled : title.c_str());
-    if (!requestURL.empty() && historyCallback)
-        historyCallback(callbackContext, requestURL.c_str());
+    tell_title(*this, title.empty() ? k_untitled : title.c_str(), requestURL);
     if (finishLoadCallback)
         finishLoadCallback(callbackContext);
 }
@@ -388,41 +415,20 @@ void PutInHostWindow(void *wrapper, unsigned long nativeWindow)
         w->webView->setHostWindow(nativeWindow);
 }
 
-void SetTitleCallback(void *wrapper, KivWebTitleCallback fn)
-{
-    if (KivWeb *w = web(wrapper))
-        w->titleCallback = fn;
-}
-
-void SetResourceCallback(void *wrapper, KivWebResourceCallback fn)
-{
-    if (KivWeb *w = web(wrapper))
-        w->resourceCallback = fn;
-}
-
-void SetHistoryCallback(void *wrapper, KivWebHistoryCallback fn)
-{
-    if (KivWeb *w = web(wrapper))
-        w->historyCallback = fn;
-}
-
-void SetErrorCallback(void *wrapper, KivWebErrorCallback fn)
-{
-    if (KivWeb *w = web(wrapper))
-        w->errorCallback = fn;
-}
-
-void SetKivUrlCallback(void *wrapper, KivWebUrlCallback fn)
-{
-    if (KivWeb *w = web(wrapper))
-        w->kivUrlCallback = fn;
-}
-
-void SetFinishLoadCallback(void *wrapper, KivWebFinishLoadCallback fn)
-{
-    if (KivWeb *w = web(wrapper))
-        w->finishLoadCallback = fn;
-}
+// Each keeps fn in the wrapper's slot for it.
+#define KIV_WEB_CALLBACK_SETTER(name, type, slot)                                                            \
+    void name(void *wrapper, type fn)                                                                        \
+    {                                                                                                        \
+        if (KivWeb *w = web(wrapper))                                                                        \
+            w->slot = fn;                                                                                    \
+    }
+KIV_WEB_CALLBACK_SETTER(SetTitleCallback, KivWebTitleCallback, titleCallback)
+KIV_WEB_CALLBACK_SETTER(SetResourceCallback, KivWebResourceCallback, resourceCallback)
+KIV_WEB_CALLBACK_SETTER(SetHistoryCallback, KivWebHistoryCallback, historyCallback)
+KIV_WEB_CALLBACK_SETTER(SetErrorCallback, KivWebErrorCallback, errorCallback)
+KIV_WEB_CALLBACK_SETTER(SetKivUrlCallback, KivWebUrlCallback, kivUrlCallback)
+KIV_WEB_CALLBACK_SETTER(SetFinishLoadCallback, KivWebFinishLoadCallback, finishLoadCallback)
+#undef KIV_WEB_CALLBACK_SETTER
 
 void ConnectURL(void *wrapper, const char *text)
 {
@@ -432,66 +438,55 @@ void ConnectURL(void *wrapper, const char *text)
 
 void SearchForward(void *wrapper, const char *text, int newSearch)
 {
-    KivWeb *w = web(wrapper);
-    if (!w || !w->webView || !text)
+    KivWebEngine *v = search_view(wrapper, text, newSearch);
+    if (!v)
         return;
-    if (newSearch)
-        s_findcounter = 1;
     for (long i = 0; i < s_findcounter; i++)
-        w->webView->search(text, true, false, true);
+        v->search(text, true, false, true);
     s_findcounter++;
 }
 
 void SearchBackward(void *wrapper, const char *text, int newSearch)
 {
-    KivWeb *w = web(wrapper);
-    if (!w || !w->webView || !text)
+    KivWebEngine *v = search_view(wrapper, text, newSearch);
+    if (!v)
         return;
-    if (newSearch)
-        s_findcounter = 1;
     const long old = s_findcounter;
     s_findcounter--;
     if (old < 2) {
         s_findcounter = 0;
-        while (w->webView->search(text, true, false, false))
+        while (v->search(text, true, false, false))
             s_findcounter++;
     } else if (s_findcounter >= 2) {
         for (long i = 0; i < s_findcounter - 1; i++)
-            w->webView->search(text, true, false, true);
+            v->search(text, true, false, true);
     }
 }
 
 void CopySelected(void *wrapper)
 {
-    if (KivWeb *w = web(wrapper); w && w->webView)
-        w->webView->editingCommand("copy");
+    editing_command(wrapper, "copy");
 }
 
 void CutSelected(void *wrapper)
 {
-    if (KivWeb *w = web(wrapper); w && w->webView)
-        w->webView->editingCommand("cut");
+    editing_command(wrapper, "cut");
 }
 
 void PasteSelected(void *wrapper)
 {
-    if (KivWeb *w = web(wrapper); w && w->webView)
-        w->webView->editingCommand("paste");
+    editing_command(wrapper, "paste");
 }
 
 void SelectAll(void *wrapper)
 {
-    if (KivWeb *w = web(wrapper); w && w->webView)
-        w->webView->editingCommand("selectAll");
+    editing_command(wrapper, "selectAll");
 }
 
 int CanCopy(void *wrapper)
 {
-    KivWeb *w = web(wrapper);
-    if (!w || !w->webView)
-        return 0;
-    const KivWebSelection s = w->webView->selection();
-    if (!s.hasRange)
+    KivWebSelection s;
+    if (!selected_range(wrapper, s))
         return 0;
     const std::string *text = s.nodeType == 1 ? &s.elementText : s.nodeType == 3 ? &s.rangeText : nullptr;
     if (!text || text->empty())
@@ -501,20 +496,16 @@ int CanCopy(void *wrapper)
 
 int CanCut(void *wrapper)
 {
-    KivWeb *w = web(wrapper);
-    if (!w || !w->webView)
+    KivWebSelection s;
+    if (!selected_range(wrapper, s))
         return 0;
-    const KivWebSelection s = w->webView->selection();
-    return s.hasRange && s.nodeType == 3 && !s.rangeText.empty() && s.parentElement && s.parentEditable;
+    return s.nodeType == 3 && !s.rangeText.empty() && s.parentElement && s.parentEditable;
 }
 
 int CanPaste(void *wrapper)
 {
-    KivWeb *w = web(wrapper);
-    if (!w || !w->webView)
-        return 0;
-    const KivWebSelection s = w->webView->selection();
-    if (!s.hasRange)
+    KivWebSelection s;
+    if (!selected_range(wrapper, s))
         return 0;
     if (s.nodeType == 1)
         return s.editable;

@@ -187,9 +187,23 @@ struct Tables {
             set(s, C_RSQRB, ACT_CLOSEARRAY);
             set(s, C_COMMA, ACT_COMMA);
         };
-        auto hexdigits = [&](int s, int t) {
+        auto digits = [&](int s, int t) {
             set(s, C_ZERO, t);
             set(s, C_DIGIT, t);
+        };
+        auto exponent_mark = [&](int s) {
+            set(s, C_LOW_E, S_E);
+            set(s, C_E, S_E);
+        };
+        // The letters after the first of "true", "false" and "null", each
+        // leading to the next state; the last ends the value.
+        auto word = [&](int first, const char *rest) {
+            for (int i = 0; rest[i]; i++)
+                set(first + i, ascii_class[static_cast<unsigned char>(rest[i])],
+                    rest[i + 1] ? first + i + 1 : S_VALUE);
+        };
+        auto hexdigits = [&](int s, int t) {
+            digits(s, t);
             for (int c = C_LOW_A; c <= C_LOW_F; c++)
                 set(s, c, t);
             set(s, C_ABCDF, t);
@@ -239,58 +253,41 @@ struct Tables {
         set(S_VALUE, C_RSQRB, ACT_CLOSEARRAY);
         set(S_VALUE, C_COMMA, ACT_COMMA);
 
-        set(S_T1, C_LOW_R, S_T2);
-        set(S_T2, C_LOW_U, S_T3);
-        set(S_T3, C_LOW_E, S_VALUE);
-        set(S_F1, C_LOW_A, S_F2);
-        set(S_F2, C_LOW_L, S_F3);
-        set(S_F3, C_LOW_S, S_F4);
-        set(S_F4, C_LOW_E, S_VALUE);
-        set(S_N1, C_LOW_U, S_N2);
-        set(S_N2, C_LOW_L, S_N3);
-        set(S_N3, C_LOW_L, S_VALUE);
+        word(S_T1, "rue");
+        word(S_F1, "alse");
+        word(S_N1, "ull");
 
         set(S_MINUS, C_ZERO, S_ZERO);
         set(S_MINUS, C_DIGIT, S_INT);
 
         ends_value(S_ZERO);
         set(S_ZERO, C_POINT, S_ZPOINT);
-        set(S_ZERO, C_LOW_E, S_E);
-        set(S_ZERO, C_E, S_E);
+        exponent_mark(S_ZERO);
 
         ends_value(S_INT);
         set(S_INT, C_POINT, S_POINT);
-        set(S_INT, C_ZERO, S_INT);
-        set(S_INT, C_DIGIT, S_INT);
-        set(S_INT, C_LOW_E, S_E);
-        set(S_INT, C_E, S_E);
+        digits(S_INT, S_INT);
+        exponent_mark(S_INT);
 
-        set(S_POINT, C_ZERO, S_FRAC);
-        set(S_POINT, C_DIGIT, S_FRAC);
+        digits(S_POINT, S_FRAC);
 
         // The writer's "0." for a value it cannot write stays readable; an
         // exponent after it does not.
         ends_value(S_ZPOINT);
-        set(S_ZPOINT, C_ZERO, S_FRAC);
-        set(S_ZPOINT, C_DIGIT, S_FRAC);
+        digits(S_ZPOINT, S_FRAC);
 
         ends_value(S_FRAC);
-        set(S_FRAC, C_ZERO, S_FRAC);
-        set(S_FRAC, C_DIGIT, S_FRAC);
-        set(S_FRAC, C_LOW_E, S_E);
-        set(S_FRAC, C_E, S_E);
+        digits(S_FRAC, S_FRAC);
+        exponent_mark(S_FRAC);
 
         set(S_E, C_PLUS, S_ESIGN);
         set(S_E, C_MINUS, S_ESIGN);
-        set(S_E, C_ZERO, S_EXP);
-        set(S_E, C_DIGIT, S_EXP);
+        digits(S_E, S_EXP);
 
-        set(S_ESIGN, C_ZERO, S_EXP);
-        set(S_ESIGN, C_DIGIT, S_EXP);
+        digits(S_ESIGN, S_EXP);
 
         ends_value(S_EXP);
-        set(S_EXP, C_ZERO, S_EXP);
-        set(S_EXP, C_DIGIT, S_EXP);
+        digits(S_EXP, S_EXP);
 
         blanks(S_COLON, S_COLON);
         set(S_COLON, C_COLON, ACT_COLON);
@@ -486,9 +483,7 @@ void clear_reading(t_jsonreader *x)
     x->mark = nullptr;
 }
 
-std::atomic<t_kivclass *> s_reader_class{nullptr};
-std::atomic<bool> s_reader_class_registered{false};
-std::mutex s_reader_class_lock;
+json_class s_reader_class;
 
 jsonreader_limits s_limits = {JSONREADER_MAXDEPTH, JSONREADER_MAXTOKEN};
 
@@ -514,41 +509,17 @@ inline int class_of(const unsigned char *text, t_atom_long p, unsigned char b, c
     return C_WHITE;
 }
 
-// Strict UTF-8: no overlong forms, no encoded surrogates, nothing past
-// U+10FFFF.
+// Strict UTF-8 (see json_utf8_sequence).
 bool valid_utf8(const unsigned char *s, size_t n)
 {
     size_t i = 0;
     while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
+        if (s[i] < 0x80) {
             i++;
             continue;
         }
-        size_t len;
-        unsigned cp;
-        if (c >= 0xc2 && c <= 0xdf) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; k++) {
-            unsigned char cc = s[i + k];
-            if ((cc & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        const size_t len = json_utf8_sequence(s + i, n - i);
+        if (!len)
             return false;
         i += len;
     }
@@ -1593,6 +1564,18 @@ t_kiv_err Parser::machine(t_atom *result)
     int state = S_GO;
     t_atom_long p = 0;
     t_atom_long column = 1;
+    // A line end starts the next line and its column (the "\n" of a "\r\n"
+    // pair counts no line of its own); false for any other byte.
+    auto line_end = [&](unsigned char c) __attribute__((always_inline))
+    {
+        if (c != '\n' && c != '\r')
+            return false;
+        x->linestart = p;
+        column = 1;
+        if (c == '\r' || !(p > 0 && text[p - 1] == '\r'))
+            x->line++;
+        return true;
+    };
     for (; ok && p < size; p++) {
         unsigned char b = text[p];
         column++;
@@ -1605,16 +1588,7 @@ t_kiv_err Parser::machine(t_atom *result)
                     const t_atom_long q = blank_run(text, p + 1, size);
                     column += q - p - 1;
                     p = q - 1;
-                } else if (b == '\n') {
-                    x->linestart = p;
-                    column = 1;
-                    if (!(p > 0 && text[p - 1] == '\r'))
-                        x->line++;
-                } else if (b == '\r') {
-                    x->linestart = p;
-                    column = 1;
-                    x->line++;
-                } else {
+                } else if (!line_end(b)) {
                     break;
                 }
                 if (++p >= size)
@@ -1644,16 +1618,7 @@ t_kiv_err Parser::machine(t_atom *result)
             ok = false;
             break;
         }
-        if (b == '\n') {
-            x->linestart = p;
-            column = 1;
-            if (!(p > 0 && text[p - 1] == '\r'))
-                x->line++;
-        } else if (b == '\r') {
-            x->linestart = p;
-            column = 1;
-            x->line++;
-        }
+        line_end(b);
         int t = tab.transition[state][cls];
 
         if (is_number_state(state) && !is_number_state(t)) {
@@ -1692,31 +1657,27 @@ t_kiv_err Parser::machine(t_atom *result)
         if (t < 0) {
             x->position = p;
             int mode = top_mode();
+            // The next state, once the stack has taken the step.
+            auto moved = [&state](bool stepped, int next) {
+                if (stepped)
+                    state = next;
+                return stepped;
+            };
             switch (t) {
             case ACT_OPENOBJECT:
-                ok = enter(MODE_DICTIONARY) && enter(MODE_KEY);
-                if (ok)
-                    state = S_OBJECT;
+                ok = moved(enter(MODE_DICTIONARY) && enter(MODE_KEY), S_OBJECT);
                 break;
             case ACT_CLOSEEMPTY:
-                ok = leave(MODE_KEY) && leave(MODE_DICTIONARY);
-                if (ok)
-                    state = S_VALUE;
+                ok = moved(leave(MODE_KEY) && leave(MODE_DICTIONARY), S_VALUE);
                 break;
             case ACT_CLOSEVALUE:
-                ok = leave(MODE_DICTVALUE) && leave(MODE_DICTIONARY);
-                if (ok)
-                    state = S_VALUE;
+                ok = moved(leave(MODE_DICTVALUE) && leave(MODE_DICTIONARY), S_VALUE);
                 break;
             case ACT_OPENARRAY:
-                ok = enter(MODE_ARRAY);
-                if (ok)
-                    state = S_ARRAY;
+                ok = moved(enter(MODE_ARRAY), S_ARRAY);
                 break;
             case ACT_CLOSEARRAY:
-                ok = leave(MODE_ARRAY);
-                if (ok)
-                    state = S_VALUE;
+                ok = moved(leave(MODE_ARRAY), S_VALUE);
                 break;
             case ACT_QUOTE:
                 ok = end_string();
@@ -1733,17 +1694,13 @@ t_kiv_err Parser::machine(t_atom *result)
                 if (mode == MODE_ARRAY) {
                     state = S_NEEDVALUE;
                 } else if (mode == MODE_DICTVALUE) {
-                    ok = leave(MODE_DICTVALUE) && enter(MODE_KEY);
-                    if (ok)
-                        state = S_NEEDKEY;
+                    ok = moved(leave(MODE_DICTVALUE) && enter(MODE_KEY), S_NEEDKEY);
                 } else {
                     ok = false;
                 }
                 break;
             case ACT_COLON:
-                ok = leave(MODE_KEY) && enter(MODE_DICTVALUE);
-                if (ok)
-                    state = S_NEEDVALUE;
+                ok = moved(leave(MODE_KEY) && enter(MODE_DICTVALUE), S_NEEDVALUE);
                 break;
             default:
                 ok = false;
@@ -1858,42 +1815,69 @@ void key_text(t_jsonreader *x, char *buf, size_t size)
     std::snprintf(buf, size, "%.120s", k);
 }
 
+// The descriptions that need no more than the reason (the second where the
+// failure is in a key).
+struct reason_text {
+    int reason;
+    const char *text;
+    const char *inkey;
+};
+constexpr reason_text s_reason_texts[] = {
+    {REASON_NUMBER_RANGE, "parsing number, number out of range", nullptr},
+    {REASON_UTF8, "parsing string, invalid UTF-8 text", "parsing key, invalid UTF-8 text"},
+    {REASON_SURROGATE, "parsing unicode escape, unpaired surrogate", nullptr},
+    {REASON_NUL, "parsing unicode escape, null character not allowed", nullptr},
+    {REASON_MEMORY, "out of memory", nullptr},
+    {REASON_CONTROL, "parsing string, control character not allowed",
+     "parsing key, control character not allowed"},
+    {REASON_ZERO, "zero byte before the end of the text", nullptr},
+};
+
+// The descriptions that need no more than the state the reader stopped in,
+// from first to last; "%s" stands for "text ended while " where the text
+// ended there.
+struct state_text {
+    int first;
+    int last;
+    const char *format;
+};
+constexpr state_text s_state_texts[] = {
+    {S_GO, S_GO, "parsing object, possible missing initial '{' character"},
+    {S_OBJECT, S_OBJECT, "%sparsing object"},
+    {S_ARRAY, S_ARRAY, "%sparsing array"},
+    {S_U1, S_U4, "%sparsing unicode escape"},
+    {S_NEEDKEY, S_NEEDKEY, "%skey expected, possible extra comma or missing '}'"},
+    {ACT_CLOSEEMPTY, ACT_CLOSEEMPTY, "'}' character unexpected (empty)"},
+    {ACT_OPENOBJECT, ACT_OPENOBJECT, "'{' character unexpected"},
+    {ACT_CLOSEVALUE, ACT_CLOSEVALUE, "'}' character unexpected"},
+    {ACT_OPENARRAY, ACT_OPENARRAY, "'[' character unexpected"},
+    {ACT_CLOSEARRAY, ACT_CLOSEARRAY, "']' character unexpected"},
+    {ACT_QUOTE, ACT_QUOTE, "'\"' character unexpected"},
+    {ACT_COMMA, ACT_COMMA, "',' character unexpected"},
+    {ACT_COLON, ACT_COLON, "':' character unexpected"},
+    {S_T1, S_F4, "%sparsing boolean"},
+    {S_N1, S_N3, "%sparsing null"},
+    {S_MINUS, S_ZPOINT, "%sparsing number"},
+};
+
 void state_string(t_jsonreader *x, char *out, size_t size)
 {
     char key[128];
     key_text(x, key, sizeof(key));
     bool inkey = x->finalmode == MODE_KEY;
+    for (const reason_text &r : s_reason_texts) {
+        if (r.reason == x->reason) {
+            std::snprintf(out, size, "%s", inkey && r.inkey ? r.inkey : r.text);
+            return;
+        }
+    }
     switch (x->reason) {
-    case REASON_NUMBER_RANGE:
-        std::snprintf(out, size, "parsing number, number out of range");
-        return;
-    case REASON_UTF8:
-        std::snprintf(out, size,
-                      inkey ? "parsing key, invalid UTF-8 text" : "parsing string, invalid UTF-8 text");
-        return;
-    case REASON_SURROGATE:
-        std::snprintf(out, size, "parsing unicode escape, unpaired surrogate");
-        return;
-    case REASON_NUL:
-        std::snprintf(out, size, "parsing unicode escape, null character not allowed");
-        return;
     case REASON_DEPTH:
         std::snprintf(out, size, "nesting deeper than %ld levels", long(s_limits.maxdepth));
         return;
     case REASON_TOOLONG:
         std::snprintf(out, size, "%s longer than %ld bytes", is_number_state(x->state) ? "number" : "string",
                       long(s_limits.maxtoken));
-        return;
-    case REASON_MEMORY:
-        std::snprintf(out, size, "out of memory");
-        return;
-    case REASON_CONTROL:
-        std::snprintf(out, size,
-                      inkey ? "parsing key, control character not allowed"
-                            : "parsing string, control character not allowed");
-        return;
-    case REASON_ZERO:
-        std::snprintf(out, size, "zero byte before the end of the text");
         return;
     case REASON_MARK:
         std::snprintf(out, size, "%s byte-order mark: only UTF-8 text is read", x->mark ? x->mark : "");
@@ -1903,25 +1887,10 @@ void state_string(t_jsonreader *x, char *out, size_t size)
     }
     const char *unfinished = x->reason == REASON_UNFINISHED ? "text ended while " : "";
     switch (x->state) {
-    case S_GO:
-        std::snprintf(out, size, "parsing object, possible missing initial '{' character");
-        return;
-    case S_OBJECT:
-        std::snprintf(out, size, "%sparsing object", unfinished);
-        return;
-    case S_ARRAY:
-        std::snprintf(out, size, "%sparsing array", unfinished);
-        return;
     case S_STRING:
     case S_ESCAPE:
         std::snprintf(out, size, "%sparsing %s, possible missing quote", unfinished,
                       inkey ? "key" : "string");
-        return;
-    case S_U1:
-    case S_U2:
-    case S_U3:
-    case S_U4:
-        std::snprintf(out, size, "%sparsing unicode escape", unfinished);
         return;
     case S_VALUE:
         if (x->finalmode == MODE_DICTVALUE)
@@ -1947,33 +1916,6 @@ void state_string(t_jsonreader *x, char *out, size_t size)
         else
             std::snprintf(out, size, "%svalue expected, possible extra comma", unfinished);
         return;
-    case S_NEEDKEY:
-        std::snprintf(out, size, "%skey expected, possible extra comma or missing '}'", unfinished);
-        return;
-    case ACT_CLOSEEMPTY:
-        std::snprintf(out, size, "'}' character unexpected (empty)");
-        return;
-    case ACT_OPENOBJECT:
-        std::snprintf(out, size, "'{' character unexpected");
-        return;
-    case ACT_CLOSEVALUE:
-        std::snprintf(out, size, "'}' character unexpected");
-        return;
-    case ACT_OPENARRAY:
-        std::snprintf(out, size, "'[' character unexpected");
-        return;
-    case ACT_CLOSEARRAY:
-        std::snprintf(out, size, "']' character unexpected");
-        return;
-    case ACT_QUOTE:
-        std::snprintf(out, size, "'\"' character unexpected");
-        return;
-    case ACT_COMMA:
-        std::snprintf(out, size, "',' character unexpected");
-        return;
-    case ACT_COLON:
-        std::snprintf(out, size, "':' character unexpected");
-        return;
     case ACT_FAIL:
         if (x->finalmode == MODE_DICTVALUE)
             std::snprintf(out, size, "syntax error in value for key '%s'", key);
@@ -1981,46 +1923,45 @@ void state_string(t_jsonreader *x, char *out, size_t size)
             std::snprintf(out, size, "syntax error in %s", mode_name(x->finalmode));
         return;
     default:
-        if (x->state >= S_T1 && x->state <= S_F4) {
-            std::snprintf(out, size, "%sparsing boolean", unfinished);
-            return;
-        }
-        if (x->state >= S_N1 && x->state <= S_N3) {
-            std::snprintf(out, size, "%sparsing null", unfinished);
-            return;
-        }
-        if (is_number_state(x->state)) {
-            std::snprintf(out, size, "%sparsing number", unfinished);
-            return;
-        }
-        std::snprintf(out, size, "state=%d", int(x->state));
-        return;
+        break;
     }
-}
-
-void reader_classinit()
-{
-    std::lock_guard<std::mutex> guard(s_reader_class_lock);
-    if (!s_reader_class) {
-        t_kivclass *c = class_new("jsonreader", data_method(jsonreader_new), data_method(jsonreader_free),
-                                  long(sizeof(t_jsonreader)), nullptr, 0);
-        if (!c)
+    for (const state_text &t : s_state_texts) {
+        if (x->state >= t.first && x->state <= t.last) {
+            // The formats are the table's own; those without "%s" leave the
+            // prefix unread.
+            std::snprintf(out, size, t.format, unfinished);
             return;
-        class_addmethod(c, data_method(jsonreader_parse), "parse", A_CANT, 0);
-        class_addmethod(c, data_method(jsonreader_parse_len), "parse_len", A_CANT, 0);
-        class_addmethod(c, data_method(jsonreader_errorstring), "errorstring", A_CANT, 0);
-        s_reader_class = c;
+        }
     }
-    if (!s_reader_class_registered)
-        s_reader_class_registered = class_register(gensym("nobox"), s_reader_class) == 0;
+    std::snprintf(out, size, "state=%d", int(x->state));
 }
 
 } // namespace
 
+void json_class_init(json_class &k, const char *name, method mnew, method mfree, long size,
+                     std::initializer_list<json_class_method> methods)
+{
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (!k.c) {
+        t_kivclass *c = class_new(name, mnew, mfree, size, nullptr, 0);
+        if (!c)
+            return;
+        for (const json_class_method &m : methods)
+            class_addmethod(c, m.fn, m.name, A_CANT, 0);
+        k.c = c;
+    }
+    if (!k.registered)
+        k.registered = class_register(gensym("nobox"), k.c) == 0;
+}
+
 void jsonreader_initclass()
 {
-    if (!s_reader_class_registered.load(std::memory_order_acquire))
-        reader_classinit();
+    if (!s_reader_class.registered.load(std::memory_order_acquire))
+        json_class_init(s_reader_class, "jsonreader", data_method(jsonreader_new),
+                        data_method(jsonreader_free), long(sizeof(t_jsonreader)),
+                        {{data_method(jsonreader_parse), "parse"},
+                         {data_method(jsonreader_parse_len), "parse_len"},
+                         {data_method(jsonreader_errorstring), "errorstring"}});
 }
 
 namespace
@@ -2074,10 +2015,10 @@ extern "C" {
 t_jsonreader *jsonreader_new(void)
 {
     jsonreader_initclass();
-    if (!s_reader_class)
+    if (!s_reader_class.c)
         return nullptr;
     (void)tables();
-    auto *x = static_cast<t_jsonreader *>(object_alloc(s_reader_class));
+    auto *x = static_cast<t_jsonreader *>(object_alloc(s_reader_class.c));
     if (!x)
         return nullptr;
     x->text = nullptr;

@@ -42,11 +42,7 @@ namespace
 
 constexpr long s_maxindent = 511;
 
-// Made once under the set-up lock; registration is retried until the class
-// namespaces exist, should one be made before the object system is up.
-std::atomic<t_kivclass *> s_writer_class{nullptr};
-std::atomic<bool> s_writer_class_registered{false};
-std::mutex s_writer_class_lock;
+json_class s_writer_class;
 
 // Makes room for `extra` more bytes plus the terminator. The handle grows
 // to twice what is needed, so writing a large document costs amortised
@@ -98,38 +94,6 @@ inline t_kiv_err status(t_jsonwriter *x)
     return x->outofmemory ? KIV_ERR_OUT_OF_MEM : KIV_ERR_NONE;
 }
 
-// The length of the well-formed UTF-8 sequence that starts at s[0] (its
-// lead byte is 128 or above), or 0 when none does.
-size_t utf8_sequence(const unsigned char *s, size_t n)
-{
-    unsigned char c = s[0];
-    size_t len;
-    unsigned cp;
-    if (c >= 0xc2 && c <= 0xdf) {
-        len = 2;
-        cp = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        len = 3;
-        cp = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (len > n)
-        return 0;
-    for (size_t k = 1; k < len; k++) {
-        if ((s[k] & 0xc0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (s[k] & 0x3f);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-        (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-        return 0;
-    return len;
-}
-
 // Escapes a text between double quotes. Besides the escapes every JSON
 // reader knows by name, the other control characters go out as \u escapes:
 // written raw they would be dropped by our own reader, which skips control
@@ -162,7 +126,7 @@ void put_string(t_jsonwriter *x, const char *text, size_t n)
                 continue;
             }
             if (c >= 0x80) {
-                if (size_t len = utf8_sequence(bytes + i, n - i)) {
+                if (size_t len = json_utf8_sequence(bytes + i, n - i)) {
                     std::memcpy(p, bytes + i, len);
                     p += len;
                     i += len - 1;
@@ -402,31 +366,18 @@ t_kiv_err write_atomarray(t_jsonwriter *x, t_atomarray *a)
     return status(x);
 }
 
-void writer_classinit()
-{
-    std::lock_guard<std::mutex> guard(s_writer_class_lock);
-    if (!s_writer_class) {
-        t_kivclass *c = class_new("jsonwriter", data_method(jsonwriter_new), data_method(jsonwriter_free),
-                                  long(sizeof(t_jsonwriter)), nullptr, 0);
-        if (!c)
-            return;
-        class_addmethod(c, data_method(jsonwriter_writedictionary), "writedictionary", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_writeatomarray), "writeatomarray", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_writeatom), "writeatom", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_getoutput), "getoutput", A_CANT, 0);
-        class_addmethod(c, data_method(jsonwriter_detachoutput), "detachoutput", A_CANT, 0);
-        s_writer_class = c;
-    }
-    if (!s_writer_class_registered)
-        s_writer_class_registered = class_register(gensym("nobox"), s_writer_class) == 0;
-}
-
 } // namespace
 
 void jsonwriter_initclass()
 {
-    if (!s_writer_class_registered.load(std::memory_order_acquire))
-        writer_classinit();
+    if (!s_writer_class.registered.load(std::memory_order_acquire))
+        json_class_init(s_writer_class, "jsonwriter", data_method(jsonwriter_new),
+                        data_method(jsonwriter_free), long(sizeof(t_jsonwriter)),
+                        {{data_method(jsonwriter_writedictionary), "writedictionary"},
+                         {data_method(jsonwriter_writeatomarray), "writeatomarray"},
+                         {data_method(jsonwriter_writeatom), "writeatom"},
+                         {data_method(jsonwriter_getoutput), "getoutput"},
+                         {data_method(jsonwriter_detachoutput), "detachoutput"}});
 }
 
 extern "C" {
@@ -434,9 +385,9 @@ extern "C" {
 t_jsonwriter *jsonwriter_new(void)
 {
     jsonwriter_initclass();
-    if (!s_writer_class)
+    if (!s_writer_class.c)
         return nullptr;
-    auto *x = static_cast<t_jsonwriter *>(object_alloc(s_writer_class));
+    auto *x = static_cast<t_jsonwriter *>(object_alloc(s_writer_class.c));
     if (!x)
         return nullptr;
     x->depth = 0;

@@ -31,9 +31,6 @@ t_symbol *s_expr_floatsyms[9];
 t_symbol *s_sym_fixfix;
 t_symbol *s_sym_checkin;
 t_symbol *s_sym_container;
-t_symbol *s_sym_freelines;
-t_symbol *s_sym_patcher;
-t_symbol *s_sym_box;
 t_symbol *s_sym_nobox;
 
 void inlet_makeclass()
@@ -48,25 +45,16 @@ void inlet_makeclass()
     s_sym_fixfix = gensym("fixfix");
     s_sym_checkin = gensym("checkin");
     s_sym_container = gensym("obex_container");
-    s_sym_freelines = gensym("freelinesconnectedto");
-    s_sym_patcher = gensym("#P");
-    s_sym_box = gensym("#B");
     s_sym_nobox = gensym("nobox");
 
-    t_kivclass *c = class_new("inlet", nullptr, delivery_method(inlet_free), sizeof(t_inlet), nullptr, 0);
-    if (!c)
-        return;
-    c->tiny = 1;
-    c->flags |= CLASS_FLAG_NOATTRIBUTES;
-    class_addmethod(c, delivery_method(inlet_bang), "bang", 0);
-    class_addmethod(c, delivery_method(inlet_int), "int", A_LONG, 0);
-    class_addmethod(c, delivery_method(inlet_float), "float", A_FLOAT, 0);
-    class_addmethod(c, delivery_method(inlet_fixfix), "fixfix", A_LONG, A_LONG, 0);
-    class_addmethod(c, delivery_method(inlet_list), "list", A_GIMME, 0);
-    class_addmethod(c, delivery_method(inlet_anything), "anything", A_GIMME, 0);
-    class_addmethod(c, delivery_method(inlet_checkin), "checkin", A_CANT, 0);
-    class_register(s_sym_nobox, c);
-    s_inlet_class = c;
+    s_inlet_class = delivery_class_new("inlet", delivery_method(inlet_free), sizeof(t_inlet),
+                                       {{delivery_method(inlet_bang), "bang"},
+                                        {delivery_method(inlet_int), "int", A_LONG},
+                                        {delivery_method(inlet_float), "float", A_FLOAT},
+                                        {delivery_method(inlet_fixfix), "fixfix", A_LONG, A_LONG},
+                                        {delivery_method(inlet_list), "list", A_GIMME},
+                                        {delivery_method(inlet_anything), "anything", A_GIMME},
+                                        {delivery_method(inlet_checkin), "checkin", A_CANT}});
 }
 
 t_kivclass *inlet_class()
@@ -86,21 +74,11 @@ bool inlet_isplaceholder(const void *x)
     return delivery_isobject(x) && object_classname_compare(const_cast<void *>(x), s_sym_container);
 }
 
-bool inlet_ownerok(void *owner)
-{
-    if (!owner)
-        return true;
-    if (delivery_isobject(owner) && !delivery_classof(owner)->tiny)
-        return true;
-    bug("inlet_new: %s: object has no inlet list", object_classname(owner)->name);
-    return false;
-}
-
 // Step one of every constructor: the record, not yet linked.
 t_inlet *inlet_make(void *owner, void *receiver, t_symbol *sel, t_symbol *methodname)
 {
     t_kivclass *c = inlet_class();
-    if (!c || !inlet_ownerok(owner))
+    if (!c || !delivery_ownerok(owner, "inlet"))
         return nullptr;
     auto *x = static_cast<t_inlet *>(object_alloc(c));
     if (!x)
@@ -129,6 +107,21 @@ void inlet_absorb_placeholder(t_inlet *x, t_inlet *placeholder)
 inline void inlet_call_gimme(t_inlet *x, t_symbol *s, short argc, t_atom *argv)
 {
     delivery_fn<t_gimmefn>(x->i_method)(x->i_receiver, s, argc, argv);
+}
+
+// A message with its atoms: to the inlet's method when it is the inlet's
+// selector (else refused with the words given), or on to the receiver as it
+// stands when the inlet has no selector.
+inline void inlet_pass(t_inlet *x, t_symbol *s, short argc, t_atom *argv, const char *refusal)
+{
+    if (t_symbol *sel = x->i_selector) {
+        if (sel == s)
+            inlet_call_gimme(x, s, argc, argv);
+        else
+            object_error(x->i_owner, "%s", refusal);
+    } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
+        typedmess(r, s, argc, argv);
+    }
 }
 
 } // namespace
@@ -254,15 +247,9 @@ void inlet_free(t_inlet *x)
             object_free(b);
         }
     }
-    if (t_object *owner = x->i_owner) {
-        t_inlet **p = inlet_listhead(owner);
-        while (*p && *p != x)
-            p = &(*p)->i_next;
-        if (*p)
-            *p = x->i_next;
-        else
+    if (t_object *owner = x->i_owner)
+        if (!delivery_unlink(inlet_listhead(owner), x, &t_inlet::i_next))
             bug("inlet: %s: didn't find it", object_classname(owner)->name);
-    }
 }
 
 void inlet_delete(t_inlet *x)
@@ -270,13 +257,8 @@ void inlet_delete(t_inlet *x)
     if (!inlet_isinlet(x))
         return;
     t_object *owner = x->i_owner;
-    if (owner) {
-        t_object *patcher = nullptr, *box = nullptr;
-        object_obex_lookup(owner, s_sym_patcher, &patcher);
-        object_obex_lookup(owner, s_sym_box, &box);
-        if (patcher && box)
-            object_method(patcher, s_sym_freelines, box, nullptr, x);
-    }
+    if (owner)
+        delivery_freelines(owner, x);
     if (x->i_obex) {
         if (x->i_next) {
             x->i_next->i_obex = x->i_obex;
@@ -469,24 +451,10 @@ void inlet_fixfix(t_inlet *x, t_atom_long a, t_atom_long b)
 
 void inlet_list(t_inlet *x, t_symbol *, short argc, t_atom *argv)
 {
-    if (t_symbol *sel = x->i_selector) {
-        if (sel == ps_list)
-            inlet_call_gimme(x, ps_list, argc, argv);
-        else
-            object_error(x->i_owner, "inlet: list: wrong message or type");
-    } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        typedmess(r, ps_list, argc, argv);
-    }
+    inlet_pass(x, ps_list, argc, argv, "inlet: list: wrong message or type");
 }
 
 void inlet_anything(t_inlet *x, t_symbol *s, short argc, t_atom *argv)
 {
-    if (t_symbol *sel = x->i_selector) {
-        if (sel == s)
-            inlet_call_gimme(x, s, argc, argv);
-        else
-            object_error(x->i_owner, "inlet: wrong message or type");
-    } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        typedmess(r, s, argc, argv);
-    }
+    inlet_pass(x, s, argc, argv, "inlet: wrong message or type");
 }

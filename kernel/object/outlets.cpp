@@ -132,18 +132,12 @@ void outlet_syms_init()
 void outlet_makeclass()
 {
     outlet_syms_init();
-    t_kivclass *c = class_new("outlet", nullptr, delivery_method(outlet_free), sizeof(t_outlet), nullptr, 0);
-    if (!c)
-        return;
-    c->tiny = 1;
-    c->flags |= CLASS_FLAG_NOATTRIBUTES;
-    class_addmethod(c, delivery_method(outlet_bang), "bang", 0);
-    class_addmethod(c, delivery_method(outlet_int), "int", A_LONG, 0);
-    class_addmethod(c, delivery_method(outlet_float), "float", A_FLOAT, 0);
-    class_addmethod(c, delivery_method(outlet_list), "list", A_GIMME, 0);
-    class_addmethod(c, delivery_method(outlet_anything), "anything", A_GIMME, 0);
-    class_register(s_sym_nobox, c);
-    s_outlet_class = c;
+    s_outlet_class = delivery_class_new("outlet", delivery_method(outlet_free), sizeof(t_outlet),
+                                        {{delivery_method(outlet_bang), "bang"},
+                                         {delivery_method(outlet_int), "int", A_LONG},
+                                         {delivery_method(outlet_float), "float", A_FLOAT},
+                                         {delivery_method(outlet_list), "list", A_GIMME},
+                                         {delivery_method(outlet_anything), "anything", A_GIMME}});
 }
 
 t_kivclass *outlet_class()
@@ -595,93 +589,65 @@ t_messlist *outlet_exact(void *receiver, t_symbol *s, t_walkmemo *w)
 // usual case (a method the memo holds, no monitor) is made in place in each
 // walk, so that a fan of receivers costs no call of its own per receiver;
 // the rest is a call of its own.
-[[gnu::noinline]] void deliver_bang_full(t_dll *r, void *rx, t_walkmemo *w)
+// What a monitor on the record is told: the message and its value.
+inline void deliver_notify(t_dll *r)
 {
+    dll_notify(r, ps_bang, 0, nullptr);
+}
+
+inline void deliver_notify(t_dll *r, t_atom_long n)
+{
+    t_atom a;
+    atom_setlong(&a, n);
+    dll_notify(r, ps_int, 1, &a);
+}
+
+inline void deliver_notify(t_dll *r, double f)
+{
+    t_atom a;
+    atom_setfloat(&a, f);
+    dll_notify(r, ps_float, 1, &a);
+}
+
+// The selector of a bang (no value), an int (a t_atom_long) or a float (a
+// double): the value's type picks the message, and the method's shape is
+// void (*)(void *, V...).
+template <typename... V> inline t_symbol *deliver_selector()
+{
+    static_assert(sizeof...(V) == 0 || (sizeof...(V) == 1 &&
+                                        ((std::is_same_v<V, t_atom_long> || std::is_same_v<V, double>)&&...)),
+                  "a bang, an int or a float");
+    if constexpr (sizeof...(V) == 0)
+        return ps_bang;
+    else if constexpr ((std::is_same_v<V, double> && ...))
+        return ps_float;
+    else
+        return ps_int;
+}
+
+template <typename... V> using t_deliverfn = void (*)(void *, V...);
+
+[[gnu::noinline]] void deliver_full(t_dll *r, void *rx, t_walkmemo *w, auto... v)
+{
+    t_symbol *const s = deliver_selector<decltype(v)...>();
     if (!rx)
         return; // cut during this send
-    if (t_messlist *m = outlet_exact(rx, ps_bang, w)) {
+    if (t_messlist *m = outlet_exact(rx, s, w)) {
         if (r->d_flags & DLL_FLAG_MONITOR)
-            dll_notify(r, ps_bang, 0, nullptr);
-        delivery_fn<t_bangfn>(m->fun)(rx);
+            deliver_notify(r, v...);
+        delivery_fn<t_deliverfn<decltype(v)...>>(m->fun)(rx, v...);
     } else {
-        nomess(rx, ps_bang);
+        nomess(rx, s);
     }
 }
 
-[[gnu::noinline]] void deliver_int_full(t_dll *r, void *rx, t_atom_long n, t_walkmemo *w)
+[[gnu::always_inline]] inline void deliver_untyped(t_dll *r, void *rx, t_walkmemo *w, auto... v)
 {
-    if (!rx)
-        return; // cut during this send
-    if (t_messlist *m = outlet_exact(rx, ps_int, w)) {
-        if (r->d_flags & DLL_FLAG_MONITOR) {
-            t_atom a;
-            atom_setlong(&a, n);
-            dll_notify(r, ps_int, 1, &a);
-        }
-        delivery_fn<t_intfn>(m->fun)(rx, n);
-    } else {
-        nomess(rx, ps_int);
-    }
-}
-
-[[gnu::noinline]] void deliver_float_full(t_dll *r, void *rx, double f, t_walkmemo *w)
-{
-    if (!rx)
-        return; // cut during this send
-    if (t_messlist *m = outlet_exact(rx, ps_float, w)) {
-        if (r->d_flags & DLL_FLAG_MONITOR) {
-            t_atom a;
-            atom_setfloat(&a, f);
-            dll_notify(r, ps_float, 1, &a);
-        }
-        delivery_fn<t_floatfn>(m->fun)(rx, f);
-    } else {
-        nomess(rx, ps_float);
-    }
-}
-
-[[gnu::always_inline]] inline void deliver_bang_untyped(t_dll *r, void *rx, t_walkmemo *w = nullptr)
-{
-    t_messlist *m = rx ? outlet_memohit(rx, ps_bang, w) : nullptr;
+    t_messlist *m = rx ? outlet_memohit(rx, deliver_selector<decltype(v)...>(), w) : nullptr;
     if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        delivery_fn<t_bangfn>(m->fun)(rx);
+        delivery_fn<t_deliverfn<decltype(v)...>>(m->fun)(rx, v...);
     else
-        deliver_bang_full(r, rx, w);
-}
-
-[[gnu::always_inline]] inline void deliver_int_untyped(t_dll *r, void *rx, t_atom_long n,
-                                                       t_walkmemo *w = nullptr)
-{
-    t_messlist *m = rx ? outlet_memohit(rx, ps_int, w) : nullptr;
-    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        delivery_fn<t_intfn>(m->fun)(rx, n);
-    else
-        deliver_int_full(r, rx, n, w);
-}
-
-[[gnu::always_inline]] inline void deliver_float_untyped(t_dll *r, void *rx, double f,
-                                                         t_walkmemo *w = nullptr)
-{
-    t_messlist *m = rx ? outlet_memohit(rx, ps_float, w) : nullptr;
-    if (__builtin_expect(m && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        delivery_fn<t_floatfn>(m->fun)(rx, f);
-    else
-        deliver_float_full(r, rx, f, w);
-}
-
-inline void deliver_bang_untyped(t_dll *r)
-{
-    deliver_bang_untyped(r, r->d_x1);
-}
-
-inline void deliver_int_untyped(t_dll *r, t_atom_long n)
-{
-    deliver_int_untyped(r, r->d_x1, n);
-}
-
-inline void deliver_float_untyped(t_dll *r, double f)
-{
-    deliver_float_untyped(r, r->d_x1, f);
+        deliver_full(r, rx, w, v...);
 }
 
 void deliver_anything(t_dll *r, t_symbol *s, long argc, t_atom *argv, long strict)
@@ -877,6 +843,39 @@ t_atom_long delivery_trunc(double f)
     return static_cast<t_atom_long>(f);
 }
 
+t_kivclass *delivery_class_new(const char *name, method freefn, long size,
+                               std::initializer_list<t_delivery_methoddecl> methods)
+{
+    outlet_syms_init();
+    t_kivclass *c = class_new(name, nullptr, freefn, size, nullptr, 0);
+    if (!c)
+        return nullptr;
+    c->tiny = 1;
+    c->flags |= CLASS_FLAG_NOATTRIBUTES;
+    for (const t_delivery_methoddecl &m : methods)
+        class_addmethod(c, m.fn, m.name, m.type1, m.type2, 0);
+    class_register(s_sym_nobox, c);
+    return c;
+}
+
+bool delivery_ownerok(void *owner, const char *kind)
+{
+    if (!owner || (delivery_isobject(owner) && !delivery_classof(owner)->tiny))
+        return true;
+    bug("%s_new: %s: object has no %s list", kind, object_classname(owner)->name, kind);
+    return false;
+}
+
+void delivery_freelines(t_object *owner, void *end)
+{
+    outlet_syms_init();
+    t_object *patcher = nullptr, *box = nullptr;
+    object_obex_lookup(owner, s_sym_patcher, &patcher);
+    object_obex_lookup(owner, s_sym_box, &box);
+    if (patcher && box)
+        object_method(patcher, s_sym_freelines, box, nullptr, end);
+}
+
 bool outlet_isoutlet(const void *x)
 {
     return delivery_isobject(x) && s_outlet_class && delivery_classof(x) == s_outlet_class;
@@ -927,10 +926,8 @@ t_outlet *outlet_make(void *owner, t_symbol *type)
     t_kivclass *c = outlet_class();
     if (!c)
         return nullptr;
-    if (owner && (!delivery_isobject(owner) || delivery_classof(owner)->tiny)) {
-        bug("outlet_new: %s: object has no outlet list", object_classname(owner)->name);
+    if (!delivery_ownerok(owner, "outlet"))
         return nullptr;
-    }
     auto *x = static_cast<t_outlet *>(object_alloc(c));
     if (!x)
         return nullptr;
@@ -1031,13 +1028,8 @@ void outlet_delete(t_outlet *x)
 {
     if (!outlet_isoutlet(x))
         return;
-    if (t_object *owner = x->o_owner) {
-        t_object *patcher = nullptr, *box = nullptr;
-        object_obex_lookup(owner, s_sym_patcher, &patcher);
-        object_obex_lookup(owner, s_sym_box, &box);
-        if (patcher && box)
-            object_method(patcher, s_sym_freelines, box, nullptr, x);
-    }
+    if (t_object *owner = x->o_owner)
+        delivery_freelines(owner, x);
     object_free(x);
 }
 
@@ -1048,15 +1040,9 @@ void outlet_free(t_outlet *x)
         if (x->o_connections == r) // not removable: never loop for ever
             break;
     }
-    if (t_object *owner = x->o_owner) {
-        t_outlet **p = outlet_listhead(owner);
-        while (*p && *p != x)
-            p = &(*p)->o_next;
-        if (*p)
-            *p = x->o_next;
-        else
+    if (t_object *owner = x->o_owner)
+        if (!delivery_unlink(outlet_listhead(owner), x, &t_outlet::o_next))
             bug("outlet: %s: didn't find it", object_classname(owner)->name);
-    }
     outlet_cache_free_atoms(x);
 }
 
@@ -1156,91 +1142,26 @@ namespace
 
 // The typed deliveries: the method kept in the record, unless the record is
 // monitored or kept none.
-[[gnu::noinline]] void deliver_bang_record(t_dll *r)
+[[gnu::noinline]] void deliver_record(t_dll *r, auto... v)
 {
     if (!r->d_x1)
         return; // cut during this send
-    auto fn = delivery_fn<t_bangfn>(r->d_x2);
+    auto fn = delivery_fn<t_deliverfn<decltype(v)...>>(r->d_x2);
     if (r->d_flags & DLL_FLAG_MONITOR)
-        dll_notify(r, ps_bang, 0, nullptr);
+        deliver_notify(r, v...);
     if (fn)
-        fn(r->d_x1);
+        fn(r->d_x1, v...);
     else
-        deliver_bang_untyped(r);
+        deliver_untyped(r, r->d_x1, nullptr, v...);
 }
 
-inline void deliver_bang_typed(t_dll *r, void *rx)
+inline void deliver_typed(t_dll *r, void *rx, auto... v)
 {
-    auto fn = delivery_fn<t_bangfn>(r->d_x2);
+    auto fn = delivery_fn<t_deliverfn<decltype(v)...>>(r->d_x2);
     if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(rx);
+        fn(rx, v...);
     else
-        deliver_bang_record(r);
-}
-
-inline void deliver_bang_typed(t_dll *r)
-{
-    deliver_bang_typed(r, r->d_x1);
-}
-
-[[gnu::noinline]] void deliver_int_record(t_dll *r, t_atom_long n)
-{
-    if (!r->d_x1)
-        return; // cut during this send
-    auto fn = delivery_fn<t_intfn>(r->d_x2);
-    if (r->d_flags & DLL_FLAG_MONITOR) {
-        t_atom a;
-        atom_setlong(&a, n);
-        dll_notify(r, ps_int, 1, &a);
-    }
-    if (fn)
-        fn(r->d_x1, n);
-    else
-        deliver_int_untyped(r, n);
-}
-
-inline void deliver_int_typed(t_dll *r, void *rx, t_atom_long n)
-{
-    auto fn = delivery_fn<t_intfn>(r->d_x2);
-    if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(rx, n);
-    else
-        deliver_int_record(r, n);
-}
-
-inline void deliver_int_typed(t_dll *r, t_atom_long n)
-{
-    deliver_int_typed(r, r->d_x1, n);
-}
-
-[[gnu::noinline]] void deliver_float_record(t_dll *r, double f)
-{
-    if (!r->d_x1)
-        return; // cut during this send
-    auto fn = delivery_fn<t_floatfn>(r->d_x2);
-    if (r->d_flags & DLL_FLAG_MONITOR) {
-        t_atom a;
-        atom_setfloat(&a, f);
-        dll_notify(r, ps_float, 1, &a);
-    }
-    if (fn)
-        fn(r->d_x1, f);
-    else
-        deliver_float_untyped(r, f);
-}
-
-inline void deliver_float_typed(t_dll *r, void *rx, double f)
-{
-    auto fn = delivery_fn<t_floatfn>(r->d_x2);
-    if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
-        fn(rx, f);
-    else
-        deliver_float_record(r, f);
-}
-
-inline void deliver_float_typed(t_dll *r, double f)
-{
-    deliver_float_typed(r, r->d_x1, f);
+        deliver_record(r, v...);
 }
 
 inline void deliver_list(t_dll *r, short argc, t_atom *argv)
@@ -1348,19 +1269,19 @@ template <typename Deliver, typename Walk>
 
 [[gnu::noinline]] void outlet_bang_walk(t_outlet *x)
 {
-    auto deliver = [](t_dll *r) { deliver_bang_typed(r); };
+    auto deliver = [](t_dll *r) { deliver_typed(r, r->d_x1); };
     outlet_fastwalk(x, deliver);
 }
 
 [[gnu::noinline]] void outlet_int_walk(t_outlet *x, t_atom_long n)
 {
-    auto deliver = [n](t_dll *r) { deliver_int_typed(r, n); };
+    auto deliver = [n](t_dll *r) { deliver_typed(r, r->d_x1, n); };
     outlet_fastwalk(x, deliver);
 }
 
 [[gnu::noinline]] void outlet_float_walk(t_outlet *x, double f)
 {
-    auto deliver = [f](t_dll *r) { deliver_float_typed(r, f); };
+    auto deliver = [f](t_dll *r) { deliver_typed(r, r->d_x1, f); };
     outlet_fastwalk(x, deliver);
 }
 
@@ -1384,9 +1305,10 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
         outlet_record(x, ps_bang, 0, nullptr);
     if (x->o_type == ps_bang)
         return outlet_send(
-            x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_bang_typed(r); }, dbg, mode);
+            x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_typed(r, r->d_x1); }, dbg, mode);
     return outlet_send(
-        x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_bang_untyped(r); }, dbg, mode);
+        x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr); }, dbg,
+        mode);
 }
 
 [[gnu::noinline]] t_atom_long outlet_int_general(t_outlet *x, t_atom_long n,
@@ -1399,9 +1321,10 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
         outlet_record(x, ps_int, 1, &a);
     if (x->o_type == ps_int)
         return outlet_send(
-            x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_int_typed(r, n); }, dbg, mode);
+            x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_typed(r, r->d_x1, n); }, dbg, mode);
     return outlet_send(
-        x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_int_untyped(r, n); }, dbg, mode);
+        x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr, n); }, dbg,
+        mode);
 }
 
 [[gnu::noinline]] t_atom_long outlet_float_general(t_outlet *x, double f,
@@ -1414,9 +1337,10 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
         outlet_record(x, ps_float, 1, &a);
     if (x->o_type == ps_float)
         return outlet_send(
-            x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_float_typed(r, f); }, dbg, mode);
+            x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_typed(r, r->d_x1, f); }, dbg, mode);
     return outlet_send(
-        x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_float_untyped(r, f); }, dbg, mode);
+        x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_untyped(r, r->d_x1, nullptr, f); }, dbg,
+        mode);
 }
 
 [[gnu::noinline]] t_atom_long outlet_list_general(t_outlet *x, t_symbol *s, short argc, t_atom *argv)
@@ -1464,7 +1388,7 @@ template <typename Deliver, typename General>
 [[gnu::noinline]] t_atom_long outlet_bang_traced(t_outlet *x)
 {
     return outlet_typed_traced(
-        x, ps_bang, 0, nullptr, [](t_dll *r) { deliver_bang_typed(r); },
+        x, ps_bang, 0, nullptr, [](t_dll *r) { deliver_typed(r, r->d_x1); },
         [x](const t_delivery_debugger *dbg, long mode) { return outlet_bang_general(x, dbg, mode); });
 }
 
@@ -1473,7 +1397,7 @@ template <typename Deliver, typename General>
     t_atom a;
     atom_setlong(&a, n);
     return outlet_typed_traced(
-        x, ps_int, 1, &a, [n](t_dll *r) { deliver_int_typed(r, n); },
+        x, ps_int, 1, &a, [n](t_dll *r) { deliver_typed(r, r->d_x1, n); },
         [x, n](const t_delivery_debugger *dbg, long mode) { return outlet_int_general(x, n, dbg, mode); });
 }
 
@@ -1482,27 +1406,27 @@ template <typename Deliver, typename General>
     t_atom a;
     atom_setfloat(&a, f);
     return outlet_typed_traced(
-        x, ps_float, 1, &a, [f](t_dll *r) { deliver_float_typed(r, f); },
+        x, ps_float, 1, &a, [f](t_dll *r) { deliver_typed(r, r->d_x1, f); },
         [x, f](const t_delivery_debugger *dbg, long mode) { return outlet_float_general(x, f, dbg, mode); });
 }
 
 [[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
 {
-    if (outlet_fastsend_outermost(x, [](t_dll *r) { deliver_bang_typed(r); }))
+    if (outlet_fastsend_outermost(x, [](t_dll *r) { deliver_typed(r, r->d_x1); }))
         return 1;
     return outlet_bang_traced(x);
 }
 
 [[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
 {
-    if (outlet_fastsend_outermost(x, [n](t_dll *r) { deliver_int_typed(r, n); }))
+    if (outlet_fastsend_outermost(x, [n](t_dll *r) { deliver_typed(r, r->d_x1, n); }))
         return 1;
     return outlet_int_traced(x, n);
 }
 
 [[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
 {
-    if (outlet_fastsend_outermost(x, [f](t_dll *r) { deliver_float_typed(r, f); }))
+    if (outlet_fastsend_outermost(x, [f](t_dll *r) { deliver_typed(r, r->d_x1, f); }))
         return 1;
     return outlet_float_traced(x, f);
 }
@@ -1512,7 +1436,7 @@ template <typename Deliver, typename General>
 [[gnu::noinline]] t_atom_long outlet_bang_untyped(t_outlet *x)
 {
     t_walkmemo w;
-    auto deliver = [&w](t_dll *r) { deliver_bang_untyped(r, r->d_x1, &w); };
+    auto deliver = [&w](t_dll *r) { deliver_untyped(r, r->d_x1, &w); };
     if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_bang_general(x);
@@ -1521,7 +1445,7 @@ template <typename Deliver, typename General>
 [[gnu::noinline]] t_atom_long outlet_int_untyped(t_outlet *x, t_atom_long n)
 {
     t_walkmemo w;
-    auto deliver = [n, &w](t_dll *r) { deliver_int_untyped(r, r->d_x1, n, &w); };
+    auto deliver = [n, &w](t_dll *r) { deliver_untyped(r, r->d_x1, &w, n); };
     if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_int_general(x, n);
@@ -1530,7 +1454,7 @@ template <typename Deliver, typename General>
 [[gnu::noinline]] t_atom_long outlet_float_untyped(t_outlet *x, double f)
 {
     t_walkmemo w;
-    auto deliver = [f, &w](t_dll *r) { deliver_float_untyped(r, r->d_x1, f, &w); };
+    auto deliver = [f, &w](t_dll *r) { deliver_untyped(r, r->d_x1, &w, f); };
     if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_float_general(x, f);
@@ -1551,21 +1475,21 @@ template <typename Single, typename Rest>
 [[gnu::noinline]] t_atom_long outlet_bang_cord(t_outlet *x)
 {
     return outlet_untyped_cord(
-        x, [](t_dll *r, void *rx) { deliver_bang_untyped(r, rx); },
+        x, [](t_dll *r, void *rx) { deliver_untyped(r, rx, nullptr); },
         [](t_outlet *w) { return outlet_bang_untyped(w); });
 }
 
 [[gnu::noinline]] t_atom_long outlet_int_cord(t_outlet *x, t_atom_long n)
 {
     return outlet_untyped_cord(
-        x, [n](t_dll *r, void *rx) { deliver_int_untyped(r, rx, n); },
+        x, [n](t_dll *r, void *rx) { deliver_untyped(r, rx, nullptr, n); },
         [n](t_outlet *w) { return outlet_int_untyped(w, n); });
 }
 
 [[gnu::noinline]] t_atom_long outlet_float_cord(t_outlet *x, double f)
 {
     return outlet_untyped_cord(
-        x, [f](t_dll *r, void *rx) { deliver_float_untyped(r, rx, f); },
+        x, [f](t_dll *r, void *rx) { deliver_untyped(r, rx, nullptr, f); },
         [f](t_outlet *w) { return outlet_float_untyped(w, f); });
 }
 
@@ -1579,7 +1503,7 @@ t_atom_long outlet_bang(void *o)
     // Typed "bang", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_BANG, 1)) {
         if (outlet_typedsend_nested(
-                x, [](t_dll *r, void *rx) { deliver_bang_typed(r, rx); },
+                x, [](t_dll *r, void *rx) { deliver_typed(r, rx); },
                 [](t_outlet *w) { outlet_bang_walk(w); }) == FAST_SENT)
             return 1;
         return outlet_nestedclosed() ? outlet_bang_traced(x) : outlet_bang_outer(x);
@@ -1599,7 +1523,7 @@ t_atom_long outlet_int(void *o, t_atom_long n)
     // Typed "int", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_INT, 1)) {
         if (outlet_typedsend_nested(
-                x, [n](t_dll *r, void *rx) { deliver_int_typed(r, rx, n); },
+                x, [n](t_dll *r, void *rx) { deliver_typed(r, rx, n); },
                 [n](t_outlet *w) { outlet_int_walk(w, n); }) == FAST_SENT)
             return 1;
         return outlet_nestedclosed() ? outlet_int_traced(x, n) : outlet_int_outer(x, n);
@@ -1619,7 +1543,7 @@ t_atom_long outlet_float(void *o, double f)
     // Typed "float", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_FLOAT, 1)) {
         if (outlet_typedsend_nested(
-                x, [f](t_dll *r, void *rx) { deliver_float_typed(r, rx, f); },
+                x, [f](t_dll *r, void *rx) { deliver_typed(r, rx, f); },
                 [f](t_outlet *w) { outlet_float_walk(w, f); }) == FAST_SENT)
             return 1;
         return outlet_nestedclosed() ? outlet_float_traced(x, f) : outlet_float_outer(x, f);

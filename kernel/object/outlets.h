@@ -5,6 +5,7 @@
 
 #include "kiv_outlets.h"
 
+#include <initializer_list>
 #include <type_traits>
 
 // Sets up the "dll" connection-record class (object-system start-up; later
@@ -57,6 +58,45 @@ inline bool delivery_isobject(const void *x)
 {
     return x && static_cast<const t_tinyobject *>(x)->magic == KIV_OBJECT_MAGIC &&
            static_cast<const t_tinyobject *>(x)->messlist;
+}
+
+// Inlets and outlets share the shape of their classes, their owners and the
+// lists the owners keep of them.
+
+// A method of such a class: what class_addmethod takes, with up to two
+// argument types.
+struct t_delivery_methoddecl {
+    method fn;
+    const char *name;
+    short type1 = 0;
+    short type2 = 0;
+};
+
+// A class of connection ends: tiny objects without attributes, answering the
+// methods in the order given, registered in "nobox". Null when the class
+// cannot be made.
+t_kivclass *delivery_class_new(const char *name, method freefn, long size,
+                               std::initializer_list<t_delivery_methoddecl> methods);
+
+// True when owner may keep inlets or outlets (kind names which in the error):
+// null, or a live object that is not tiny.
+bool delivery_ownerok(void *owner, const char *kind);
+
+// Asks the patcher of the owner's box to drop the cords at end (one of the
+// owner's inlets or outlets) before it goes.
+void delivery_freelines(t_object *owner, void *end);
+
+// Takes x out of the owner's list that starts at *head and goes on through
+// next; false when x is not in it.
+template <class T> bool delivery_unlink(T **head, T *x, T *T::*next)
+{
+    T **p = head;
+    while (*p && *p != x)
+        p = &((*p)->*next);
+    if (!*p)
+        return false;
+    *p = x->*next;
+    return true;
 }
 
 // Truncation toward zero that stays defined for values outside the integer

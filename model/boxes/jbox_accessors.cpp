@@ -2,8 +2,8 @@
 // write one attribute through the attribute layer, so that setters,
 // notifications and undo run as if the attribute had been set by message.
 
-#include "model/fixed_symbol.h"
 #include "model/boxes/jbox_internal.h"
+#include "model/fixed_symbol.h"
 
 #include <cstdio>
 #include <cstring>
@@ -117,10 +117,70 @@ char *copy_text(const char *text)
     return p;
 }
 
+// Sets the presentation value, then, when that succeeds, the patching one.
+t_kiv_err set_pairs(t_object *x, t_symbol *presentation, t_symbol *patching, double a, double b)
+{
+    const t_kiv_err e = set_pair(x, presentation, a, b);
+    return e ? e : set_pair(x, patching, a, b);
+}
+
+// The box's own text, or the empty text when it has none.
+const char *text_or_empty(const char *text, char *empty)
+{
+    if (text)
+        return text;
+    empty[0] = '\0';
+    return empty;
+}
+
+// Keeps a copy of text (nothing for null) in *slot; out of memory, the old
+// text stays.
+void replace_text(char **slot, const char *text)
+{
+    char *copy = text ? copy_text(text) : nullptr;
+    if (text && !copy)
+        return;
+    if (*slot)
+        sysmem_freeptr(*slot);
+    *slot = copy;
+}
+
 char s_empty_hint[1] = "";
 char s_empty_annotation[1] = "";
 
 } // namespace
+
+// The accessors that only read or write the box attribute of their name.
+#define KIV_JBOX_GETTER(type, read, name)                                                                    \
+    type jbox_get_##name(t_object *box)                                                                      \
+    {                                                                                                        \
+        return read(box, JP_SYM(#name));                                                                     \
+    }
+#define KIV_JBOX_FLAG_ACCESSORS(name)                                                                        \
+    KIV_JBOX_GETTER(char, get_flag, name)                                                                    \
+    t_kiv_err jbox_set_##name(t_object *box, char on)                                                        \
+    {                                                                                                        \
+        return set_flag(box, JP_SYM(#name), on);                                                             \
+    }
+#define KIV_JBOX_RECT_ACCESSORS(name)                                                                        \
+    t_kiv_err jbox_get_##name(t_object *box, t_rect *rect)                                                   \
+    {                                                                                                        \
+        return get_rect(box, jbox_syms().name, rect);                                                        \
+    }                                                                                                        \
+    t_kiv_err jbox_set_##name(t_object *box, const t_rect *rect)                                             \
+    {                                                                                                        \
+        return set_rect(box, jbox_syms().name, rect);                                                        \
+    }
+// A position (x, y) or a size (width, height).
+#define KIV_JBOX_PAIR_ACCESSORS(name, type, a, b)                                                            \
+    t_kiv_err jbox_get_##name(t_object *box, type *p)                                                        \
+    {                                                                                                        \
+        return p ? get_pair(box, jbox_syms().name, &p->a, &p->b) : -1;                                       \
+    }                                                                                                        \
+    t_kiv_err jbox_set_##name(t_object *box, const type *p)                                                  \
+    {                                                                                                        \
+        return p ? set_pair(box, jbox_syms().name, p->a, p->b) : -1;                                         \
+    }
 
 t_kiv_err jbox_get_rect_for_view(t_object *box, t_object *patcherview, t_rect *rect)
 {
@@ -144,25 +204,8 @@ t_kiv_err jbox_set_rect_for_sym(t_object *box, t_symbol *name, const t_rect *rec
     return set_rect(box, name, rect);
 }
 
-t_kiv_err jbox_get_patching_rect(t_object *box, t_rect *rect)
-{
-    return get_rect(box, jbox_syms().patching_rect, rect);
-}
-
-t_kiv_err jbox_set_patching_rect(t_object *box, const t_rect *rect)
-{
-    return set_rect(box, jbox_syms().patching_rect, rect);
-}
-
-t_kiv_err jbox_get_presentation_rect(t_object *box, t_rect *rect)
-{
-    return get_rect(box, jbox_syms().presentation_rect, rect);
-}
-
-t_kiv_err jbox_set_presentation_rect(t_object *box, const t_rect *rect)
-{
-    return set_rect(box, jbox_syms().presentation_rect, rect);
-}
+KIV_JBOX_RECT_ACCESSORS(patching_rect)
+KIV_JBOX_RECT_ACCESSORS(presentation_rect)
 
 t_kiv_err jbox_set_rect(t_object *box, const t_rect *rect)
 {
@@ -172,89 +215,33 @@ t_kiv_err jbox_set_rect(t_object *box, const t_rect *rect)
 
 t_kiv_err jbox_set_position(t_object *box, const t_pt *pt)
 {
-    if (!pt)
-        return -1;
-    const t_kiv_err e = set_pair(box, jbox_syms().presentation_position, pt->x, pt->y);
-    return e ? e : set_pair(box, jbox_syms().patching_position, pt->x, pt->y);
+    return pt ? set_pairs(box, jbox_syms().presentation_position, jbox_syms().patching_position, pt->x, pt->y)
+              : -1;
 }
 
-t_kiv_err jbox_get_patching_position(t_object *box, t_pt *pt)
-{
-    return pt ? get_pair(box, jbox_syms().patching_position, &pt->x, &pt->y) : -1;
-}
-
-t_kiv_err jbox_set_patching_position(t_object *box, const t_pt *pt)
-{
-    return pt ? set_pair(box, jbox_syms().patching_position, pt->x, pt->y) : -1;
-}
-
-t_kiv_err jbox_get_presentation_position(t_object *box, t_pt *pt)
-{
-    return pt ? get_pair(box, jbox_syms().presentation_position, &pt->x, &pt->y) : -1;
-}
-
-t_kiv_err jbox_set_presentation_position(t_object *box, const t_pt *pt)
-{
-    return pt ? set_pair(box, jbox_syms().presentation_position, pt->x, pt->y) : -1;
-}
+KIV_JBOX_PAIR_ACCESSORS(patching_position, t_pt, x, y)
+KIV_JBOX_PAIR_ACCESSORS(presentation_position, t_pt, x, y)
 
 t_kiv_err jbox_set_size(t_object *box, const t_size *size)
 {
-    if (!size)
-        return -1;
-    const t_kiv_err e = set_pair(box, jbox_syms().presentation_size, size->width, size->height);
-    return e ? e : set_pair(box, jbox_syms().patching_size, size->width, size->height);
+    return size ? set_pairs(box, jbox_syms().presentation_size, jbox_syms().patching_size, size->width,
+                            size->height)
+                : -1;
 }
 
-t_kiv_err jbox_get_patching_size(t_object *box, t_size *size)
-{
-    return size ? get_pair(box, jbox_syms().patching_size, &size->width, &size->height) : -1;
-}
+KIV_JBOX_PAIR_ACCESSORS(patching_size, t_size, width, height)
+KIV_JBOX_PAIR_ACCESSORS(presentation_size, t_size, width, height)
 
-t_kiv_err jbox_set_patching_size(t_object *box, const t_size *size)
-{
-    return size ? set_pair(box, jbox_syms().patching_size, size->width, size->height) : -1;
-}
-
-t_kiv_err jbox_get_presentation_size(t_object *box, t_size *size)
-{
-    return size ? get_pair(box, jbox_syms().presentation_size, &size->width, &size->height) : -1;
-}
-
-t_kiv_err jbox_set_presentation_size(t_object *box, const t_size *size)
-{
-    return size ? set_pair(box, jbox_syms().presentation_size, size->width, size->height) : -1;
-}
-
-t_symbol *jbox_get_kivclass(t_object *box)
-{
-    return get_sym(box, JP_SYM("kivclass"));
-}
+KIV_JBOX_GETTER(t_symbol *, get_sym, kivclass)
 
 t_object *jbox_get_object(t_object *box)
 {
     return jbox_getobject(box);
 }
 
-t_object *jbox_get_patcher(t_object *box)
-{
-    return get_obj(box, JP_SYM("patcher"));
-}
-
-char jbox_get_hidden(t_object *box)
-{
-    return get_flag(box, JP_SYM("hidden"));
-}
-
-t_kiv_err jbox_set_hidden(t_object *box, char hidden)
-{
-    return set_flag(box, JP_SYM("hidden"), hidden);
-}
-
-t_symbol *jbox_get_fontname(t_object *box)
-{
-    return get_sym(box, JP_SYM("fontname"));
-}
+KIV_JBOX_GETTER(t_object *, get_obj, patcher)
+KIV_JBOX_FLAG_ACCESSORS(hidden)
+KIV_JBOX_GETTER(t_symbol *, get_sym, fontname)
 
 t_kiv_err jbox_set_fontname(t_object *box, t_symbol *name)
 {
@@ -290,161 +277,52 @@ t_kiv_err jbox_set_color(t_object *box, const t_jrgba *color)
     return set_numbers(box, jbox_syms().color, v, 4);
 }
 
-t_symbol *jbox_get_hint(t_object *box)
-{
-    return get_sym(box, JP_SYM("hint"));
-}
-
-t_object *jbox_get_nextobject(t_object *box)
-{
-    return get_obj(box, JP_SYM("nextobject"));
-}
-
-t_object *jbox_get_prevobject(t_object *box)
-{
-    return get_obj(box, JP_SYM("prevobject"));
-}
-
-t_symbol *jbox_get_varname(t_object *box)
-{
-    return get_sym(box, JP_SYM("varname"));
-}
+KIV_JBOX_GETTER(t_symbol *, get_sym, hint)
+KIV_JBOX_GETTER(t_object *, get_obj, nextobject)
+KIV_JBOX_GETTER(t_object *, get_obj, prevobject)
+KIV_JBOX_GETTER(t_symbol *, get_sym, varname)
 
 t_kiv_err jbox_set_varname(t_object *box, t_symbol *name)
 {
     return box ? object_attr_setsym(box, JP_SYM("varname"), name) : -1;
 }
 
-t_symbol *jbox_get_id(t_object *box)
-{
-    return get_sym(box, JP_SYM("id"));
-}
-
-char jbox_get_canhilite(t_object *box)
-{
-    return get_flag(box, JP_SYM("canhilite"));
-}
-
-char jbox_get_background(t_object *box)
-{
-    return get_flag(box, JP_SYM("background"));
-}
-
-t_kiv_err jbox_set_background(t_object *box, char background)
-{
-    return set_flag(box, JP_SYM("background"), background);
-}
-
-char jbox_get_ignoreclick(t_object *box)
-{
-    return get_flag(box, JP_SYM("ignoreclick"));
-}
-
-t_kiv_err jbox_set_ignoreclick(t_object *box, char ignoreclick)
-{
-    return set_flag(box, JP_SYM("ignoreclick"), ignoreclick);
-}
-
-char jbox_get_drawfirstin(t_object *box)
-{
-    return get_flag(box, JP_SYM("drawfirstin"));
-}
-
-char jbox_get_drawinlast(t_object *box)
-{
-    return get_flag(box, JP_SYM("drawinlast"));
-}
-
-char jbox_get_outline(t_object *box)
-{
-    return get_flag(box, JP_SYM("outline"));
-}
-
-t_kiv_err jbox_set_outline(t_object *box, char outline)
-{
-    return set_flag(box, JP_SYM("outline"), outline);
-}
-
-char jbox_get_growy(t_object *box)
-{
-    return get_flag(box, JP_SYM("growy"));
-}
-
-char jbox_get_growboth(t_object *box)
-{
-    return get_flag(box, JP_SYM("growboth"));
-}
-
-char jbox_get_nogrow(t_object *box)
-{
-    return get_flag(box, JP_SYM("nogrow"));
-}
-
-char jbox_get_mousedragdelta(t_object *box)
-{
-    return get_flag(box, JP_SYM("mousedragdelta"));
-}
-
-t_kiv_err jbox_set_mousedragdelta(t_object *box, char on)
-{
-    return set_flag(box, JP_SYM("mousedragdelta"), on);
-}
-
-t_object *jbox_get_textfield(t_object *box)
-{
-    return get_obj(box, JP_SYM("textfield"));
-}
-
-char jbox_get_presentation(t_object *box)
-{
-    return get_flag(box, JP_SYM("presentation"));
-}
+KIV_JBOX_GETTER(t_symbol *, get_sym, id)
+KIV_JBOX_GETTER(char, get_flag, canhilite)
+KIV_JBOX_FLAG_ACCESSORS(background)
+KIV_JBOX_FLAG_ACCESSORS(ignoreclick)
+KIV_JBOX_GETTER(char, get_flag, drawfirstin)
+KIV_JBOX_GETTER(char, get_flag, drawinlast)
+KIV_JBOX_FLAG_ACCESSORS(outline)
+KIV_JBOX_GETTER(char, get_flag, growy)
+KIV_JBOX_GETTER(char, get_flag, growboth)
+KIV_JBOX_GETTER(char, get_flag, nogrow)
+KIV_JBOX_FLAG_ACCESSORS(mousedragdelta)
+KIV_JBOX_GETTER(t_object *, get_obj, textfield)
+KIV_JBOX_GETTER(char, get_flag, presentation)
 
 // ---------------------------------------------------------------- with behaviour of their own
 
-const char *jbox_get_hintstring(t_object *box)
-{
-    t_jbox *b = jbox_cast(box);
-    if (b && b->hint)
-        return b->hint;
-    s_empty_hint[0] = '\0';
-    return s_empty_hint;
-}
-
-void jbox_set_hintstring(t_object *box, const char *text)
-{
-    t_jbox *b = jbox_cast(box);
-    if (!b)
-        return;
-    char *copy = text ? copy_text(text) : nullptr;
-    if (text && !copy)
-        return; // out of memory: the old hint stays
-    if (b->hint)
-        sysmem_freeptr(b->hint);
-    b->hint = copy;
-}
-
-const char *jbox_get_annotation(t_object *box)
-{
-    t_jbox *b = jbox_cast(box);
-    if (b && b->annotation)
-        return b->annotation;
-    s_empty_annotation[0] = '\0';
-    return s_empty_annotation;
-}
-
-void jbox_set_annotation(t_object *box, const char *text)
-{
-    t_jbox *b = jbox_cast(box);
-    if (!b)
-        return;
-    char *copy = text ? copy_text(text) : nullptr;
-    if (text && !copy)
-        return;
-    if (b->annotation)
-        sysmem_freeptr(b->annotation);
-    b->annotation = copy;
-}
+// A text the box owns: copied in, and handed out as the empty text when the
+// box has none.
+#define KIV_JBOX_TEXT_ACCESSORS(name, field)                                                                 \
+    const char *jbox_get_##name(t_object *box)                                                               \
+    {                                                                                                        \
+        t_jbox *b = jbox_cast(box);                                                                          \
+        return text_or_empty(b ? b->field : nullptr, s_empty_##field);                                       \
+    }                                                                                                        \
+    void jbox_set_##name(t_object *box, const char *text)                                                    \
+    {                                                                                                        \
+        if (t_jbox *b = jbox_cast(box))                                                                      \
+            replace_text(&b->field, text);                                                                   \
+    }
+KIV_JBOX_TEXT_ACCESSORS(hintstring, hint)
+KIV_JBOX_TEXT_ACCESSORS(annotation, annotation)
+#undef KIV_JBOX_GETTER
+#undef KIV_JBOX_FLAG_ACCESSORS
+#undef KIV_JBOX_RECT_ACCESSORS
+#undef KIV_JBOX_PAIR_ACCESSORS
+#undef KIV_JBOX_TEXT_ACCESSORS
 
 char jbox_get_hinttrack(t_object *)
 {

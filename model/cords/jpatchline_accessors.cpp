@@ -49,7 +49,9 @@ t_kiv_err set_colour(t_object *o, const char *name, const t_jrgba *c)
     return static_cast<t_kiv_err>(object_attr_setdouble_array(o, sym(name), 4, v));
 }
 
-t_kiv_err get_two(t_object *o, const char *name, double *a, double *b)
+// Reads the n numbers of the attribute into the places of out that are not
+// null: the read's own error, -1 for another count.
+t_kiv_err get_numbers(t_object *o, const char *name, double *const *out, long n)
 {
     if (!o)
         return -1;
@@ -61,20 +63,52 @@ t_kiv_err get_two(t_object *o, const char *name, double *a, double *b)
         return static_cast<t_kiv_err>(err);
     }
     t_kiv_err r = -1;
-    if (ac == 2) {
-        if (a)
-            *a = atom_getfloat(av);
-        if (b)
-            *b = atom_getfloat(av + 1);
+    if (ac == n) {
+        for (long i = 0; i < n; i++)
+            if (out[i])
+                *out[i] = atom_getfloat(av + i);
         r = 0;
     }
     sysmem_freeptr(av);
     return r;
 }
 
+t_kiv_err get_two(t_object *o, const char *name, double *a, double *b)
+{
+    double *const out[2] = {a, b};
+    return get_numbers(o, name, out, 2);
+}
+
 t_object *get_object(t_object *o, const char *name)
 {
     return o ? object_attr_getobj(o, sym(name)) : nullptr;
+}
+
+// The first n numbers of the dictionary's entry into out: the lookup's own
+// error, -1 for fewer numbers or no out.
+t_kiv_err get_dict_numbers(t_dictionary *d, t_symbol *key, double *out, long n)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
+    if (err)
+        return err;
+    if (ac < n || !out)
+        return -1;
+    for (long i = 0; i < n; i++)
+        out[i] = atom_getfloat(av + i);
+    return 0;
+}
+
+// Stores n numbers (n at most 4) as the dictionary's entry.
+t_kiv_err append_dict_numbers(t_dictionary *d, t_symbol *key, const double *v, long n)
+{
+    if (!d || !key)
+        return -2;
+    t_atom av[4];
+    for (long i = 0; i < n; i++)
+        atom_setfloat(av + i, v[i]);
+    return dictionary_appendatoms(d, key, n, av);
 }
 
 const unsigned char k_palette[16][3] = {{255, 255, 255}, {204, 156, 97},  {255, 189, 156}, {204, 140, 140},
@@ -96,6 +130,55 @@ t_dictionary *reading_document()
 
 } // namespace
 
+// The getter and setter of a flag, number or colour attribute of the same
+// name (a cord's colour is kept as "patchlinecolor"). Without an object a
+// getter answers 0 and a setter -1.
+#define KIV_OBJECT_GETTER(prefix, name)                                                                      \
+    t_object *prefix##_get_##name(t_object *o)                                                               \
+    {                                                                                                        \
+        return get_object(o, #name);                                                                         \
+    }
+#define KIV_FLAG_GETTER(prefix, name)                                                                        \
+    char prefix##_get_##name(t_object *o)                                                                    \
+    {                                                                                                        \
+        return get_flag(o, #name);                                                                           \
+    }
+#define KIV_FLAG_ACCESSORS(prefix, name)                                                                     \
+    KIV_FLAG_GETTER(prefix, name)                                                                            \
+    t_kiv_err prefix##_set_##name(t_object *o, char c)                                                       \
+    {                                                                                                        \
+        return set_flag(o, #name, c);                                                                        \
+    }
+#define KIV_LONG_GETTER(prefix, name)                                                                        \
+    long prefix##_get_##name(t_object *o)                                                                    \
+    {                                                                                                        \
+        return o ? object_attr_getlong(o, sym(#name)) : 0;                                                   \
+    }
+#define KIV_LONG_ACCESSORS(prefix, name)                                                                     \
+    KIV_LONG_GETTER(prefix, name)                                                                            \
+    t_kiv_err prefix##_set_##name(t_object *o, long v)                                                       \
+    {                                                                                                        \
+        return o ? static_cast<t_kiv_err>(object_attr_setlong(o, sym(#name), v)) : -1;                       \
+    }
+#define KIV_FLOAT_ACCESSORS(prefix, name)                                                                    \
+    double prefix##_get_##name(t_object *o)                                                                  \
+    {                                                                                                        \
+        return o ? object_attr_getfloat(o, sym(#name)) : 0;                                                  \
+    }                                                                                                        \
+    t_kiv_err prefix##_set_##name(t_object *o, double d)                                                     \
+    {                                                                                                        \
+        return o ? static_cast<t_kiv_err>(object_attr_setfloat(o, sym(#name), d)) : -1;                      \
+    }
+#define KIV_COLOUR_ACCESSORS(prefix, name, attr)                                                             \
+    t_kiv_err prefix##_get_##name(t_object *o, t_jrgba *prgba)                                               \
+    {                                                                                                        \
+        return get_colour(o, attr, prgba);                                                                   \
+    }                                                                                                        \
+    t_kiv_err prefix##_set_##name(t_object *o, t_jrgba *prgba)                                               \
+    {                                                                                                        \
+        return set_colour(o, attr, prgba);                                                                   \
+    }
+
 // ---------------------------------------------------------------- cords
 
 t_kiv_err jpatchline_get_startpoint(t_object *l, double *x, double *y)
@@ -108,86 +191,18 @@ t_kiv_err jpatchline_get_endpoint(t_object *l, double *x, double *y)
     return get_two(l, "endpoint", x, y);
 }
 
-long jpatchline_get_nummidpoints(t_object *l)
-{
-    return l ? object_attr_getlong(l, sym("nummidpoints")) : 0;
-}
-
-char jpatchline_get_pending(t_object *l)
-{
-    return get_flag(l, "pending");
-}
-
-char jpatchline_get_hidden(t_object *l)
-{
-    return get_flag(l, "hidden");
-}
-
-t_kiv_err jpatchline_set_hidden(t_object *l, char c)
-{
-    return set_flag(l, "hidden", c);
-}
-
+KIV_LONG_GETTER(jpatchline, nummidpoints)
+KIV_FLAG_GETTER(jpatchline, pending)
+KIV_FLAG_ACCESSORS(jpatchline, hidden)
 // The cord's colour attribute is "patchlinecolor": it has no "color".
-t_kiv_err jpatchline_get_color(t_object *l, t_jrgba *prgba)
-{
-    return get_colour(l, "patchlinecolor", prgba);
-}
-
-t_kiv_err jpatchline_set_color(t_object *l, t_jrgba *prgba)
-{
-    return set_colour(l, "patchlinecolor", prgba);
-}
-
-t_object *jpatchline_get_box1(t_object *l)
-{
-    return get_object(l, "box1");
-}
-
-long jpatchline_get_outletnum(t_object *l)
-{
-    return l ? object_attr_getlong(l, sym("outletnum")) : 0;
-}
-
-t_object *jpatchline_get_box2(t_object *l)
-{
-    return get_object(l, "box2");
-}
-
-long jpatchline_get_inletnum(t_object *l)
-{
-    return l ? object_attr_getlong(l, sym("inletnum")) : 0;
-}
-
-double jpatchline_get_straightthresh(t_object *l)
-{
-    return l ? object_attr_getfloat(l, sym("straightthresh")) : 0;
-}
-
-t_kiv_err jpatchline_set_straightthresh(t_object *l, double d)
-{
-    return l ? static_cast<t_kiv_err>(object_attr_setfloat(l, sym("straightthresh"), d)) : -1;
-}
-
-char jpatchline_get_straightstart(t_object *l)
-{
-    return get_flag(l, "straightstart");
-}
-
-t_kiv_err jpatchline_set_straightstart(t_object *l, char c)
-{
-    return set_flag(l, "straightstart", c);
-}
-
-char jpatchline_get_straightend(t_object *l)
-{
-    return get_flag(l, "straightend");
-}
-
-t_kiv_err jpatchline_set_straightend(t_object *l, char c)
-{
-    return set_flag(l, "straightend", c);
-}
+KIV_COLOUR_ACCESSORS(jpatchline, color, "patchlinecolor")
+KIV_OBJECT_GETTER(jpatchline, box1)
+KIV_LONG_GETTER(jpatchline, outletnum)
+KIV_OBJECT_GETTER(jpatchline, box2)
+KIV_LONG_GETTER(jpatchline, inletnum)
+KIV_FLOAT_ACCESSORS(jpatchline, straightthresh)
+KIV_FLAG_ACCESSORS(jpatchline, straightstart)
+KIV_FLAG_ACCESSORS(jpatchline, straightend)
 
 t_object *jpatchline_get_nextline(t_object *l)
 {
@@ -200,52 +215,15 @@ t_object *jpatchline_get_nextline(t_object *l)
     return static_cast<t_object *>(next);
 }
 
-t_object *jpatchline_get_wiretap(t_object *l)
-{
-    return get_object(l, "wiretap");
-}
-
-long wiretap_get_id(t_object *w)
-{
-    return w ? object_attr_getlong(w, sym("id")) : 0;
-}
-
-long wiretap_get_flags(t_object *w)
-{
-    return w ? object_attr_getlong(w, sym("flags")) : 0;
-}
-
-t_kiv_err wiretap_set_flags(t_object *w, long flags)
-{
-    return w ? static_cast<t_kiv_err>(object_attr_setlong(w, sym("flags"), flags)) : -1;
-}
+KIV_OBJECT_GETTER(jpatchline, wiretap)
+KIV_LONG_GETTER(wiretap, id)
+KIV_LONG_ACCESSORS(wiretap, flags)
 
 // ---------------------------------------------------------------- patcher views
 
-char patcherview_get_visible(t_object *pv)
-{
-    return get_flag(pv, "visible");
-}
-t_kiv_err patcherview_set_visible(t_object *pv, char c)
-{
-    return set_flag(pv, "visible", c);
-}
-char patcherview_get_presentation(t_object *pv)
-{
-    return get_flag(pv, "presentation");
-}
-t_kiv_err patcherview_set_presentation(t_object *pv, char c)
-{
-    return set_flag(pv, "presentation", c);
-}
-char patcherview_get_locked(t_object *pv)
-{
-    return get_flag(pv, "locked");
-}
-t_kiv_err patcherview_set_locked(t_object *pv, char c)
-{
-    return set_flag(pv, "locked", c);
-}
+KIV_FLAG_ACCESSORS(patcherview, visible)
+KIV_FLAG_ACCESSORS(patcherview, presentation)
+KIV_FLAG_ACCESSORS(patcherview, locked)
 
 t_kiv_err patcherview_get_rect(t_object *pv, t_rect *pr)
 {
@@ -266,26 +244,10 @@ t_kiv_err patcherview_set_rect(t_object *pv, t_rect *pr)
     return static_cast<t_kiv_err>(object_attr_setdouble_array(pv, sym("rect"), 4, v));
 }
 
-double patcherview_get_zoomfactor(t_object *pv)
-{
-    return pv ? object_attr_getfloat(pv, sym("zoomfactor")) : 0;
-}
-t_kiv_err patcherview_set_zoomfactor(t_object *pv, double d)
-{
-    return pv ? static_cast<t_kiv_err>(object_attr_setfloat(pv, sym("zoomfactor"), d)) : -1;
-}
-t_object *patcherview_get_nextview(t_object *pv)
-{
-    return get_object(pv, "nextview");
-}
-t_object *patcherview_get_patcher(t_object *pv)
-{
-    return get_object(pv, "patcher");
-}
-t_object *patcherview_get_topview(t_object *pv)
-{
-    return get_object(pv, "topview");
-}
+KIV_FLOAT_ACCESSORS(patcherview, zoomfactor)
+KIV_OBJECT_GETTER(patcherview, nextview)
+KIV_OBJECT_GETTER(patcherview, patcher)
+KIV_OBJECT_GETTER(patcherview, topview)
 
 void patcherview_canvas_to_screen(t_object *pv, double cx, double cy, long *sx, long *sy)
 {
@@ -303,49 +265,15 @@ void patcherview_screen_to_canvas(t_object *pv, long sx, long sy, double *cx, do
 
 // ---------------------------------------------------------------- text fields
 
-t_object *textfield_get_owner(t_object *tf)
-{
-    return get_object(tf, "owner");
-}
-t_kiv_err textfield_get_textcolor(t_object *tf, t_jrgba *prgba)
-{
-    return get_colour(tf, "textcolor", prgba);
-}
-t_kiv_err textfield_set_textcolor(t_object *tf, t_jrgba *prgba)
-{
-    return set_colour(tf, "textcolor", prgba);
-}
-t_kiv_err textfield_get_bgcolor(t_object *tf, t_jrgba *prgba)
-{
-    return get_colour(tf, "bgcolor", prgba);
-}
-t_kiv_err textfield_set_bgcolor(t_object *tf, t_jrgba *prgba)
-{
-    return set_colour(tf, "bgcolor", prgba);
-}
+KIV_OBJECT_GETTER(textfield, owner)
+KIV_COLOUR_ACCESSORS(textfield, textcolor, "textcolor")
+KIV_COLOUR_ACCESSORS(textfield, bgcolor, "bgcolor")
 
 t_kiv_err textfield_get_textmargins(t_object *tf, double *pleft, double *ptop, double *pright,
                                     double *pbottom)
 {
-    if (!tf)
-        return -1;
-    long ac = 0;
-    t_atom *av = nullptr;
-    const long err = object_attr_getvalueof(tf, sym("textmargins"), &ac, &av);
-    if (err) {
-        sysmem_freeptr(av);
-        return static_cast<t_kiv_err>(err);
-    }
-    t_kiv_err r = -1;
-    if (ac == 4) {
-        double *out[4] = {pleft, ptop, pright, pbottom};
-        for (int i = 0; i < 4; i++)
-            if (out[i])
-                *out[i] = atom_getfloat(av + i);
-        r = 0;
-    }
-    sysmem_freeptr(av);
-    return r;
+    double *const out[4] = {pleft, ptop, pright, pbottom};
+    return get_numbers(tf, "textmargins", out, 4);
 }
 
 t_kiv_err textfield_set_textmargins(t_object *tf, double left, double top, double right, double bottom)
@@ -356,28 +284,25 @@ t_kiv_err textfield_set_textmargins(t_object *tf, double left, double top, doubl
     return static_cast<t_kiv_err>(object_attr_setdouble_array(tf, sym("textmargins"), 4, v));
 }
 
-#define KIV_TEXTFIELD_FLAG(name)                                                                             \
-    char textfield_get_##name(t_object *tf)                                                                  \
-    {                                                                                                        \
-        return get_flag(tf, #name);                                                                          \
-    }                                                                                                        \
-    t_kiv_err textfield_set_##name(t_object *tf, char c)                                                     \
-    {                                                                                                        \
-        return set_flag(tf, #name, c);                                                                       \
-    }
-KIV_TEXTFIELD_FLAG(editonclick)
-KIV_TEXTFIELD_FLAG(selectallonedit)
-KIV_TEXTFIELD_FLAG(noactivate)
-KIV_TEXTFIELD_FLAG(readonly)
-KIV_TEXTFIELD_FLAG(wordwrap)
-KIV_TEXTFIELD_FLAG(useellipsis)
-KIV_TEXTFIELD_FLAG(autoscroll)
-KIV_TEXTFIELD_FLAG(wantsreturn)
-KIV_TEXTFIELD_FLAG(wantstab)
-KIV_TEXTFIELD_FLAG(underline)
-KIV_TEXTFIELD_FLAG(justification)
-KIV_TEXTFIELD_FLAG(autofixwidth)
-#undef KIV_TEXTFIELD_FLAG
+KIV_FLAG_ACCESSORS(textfield, editonclick)
+KIV_FLAG_ACCESSORS(textfield, selectallonedit)
+KIV_FLAG_ACCESSORS(textfield, noactivate)
+KIV_FLAG_ACCESSORS(textfield, readonly)
+KIV_FLAG_ACCESSORS(textfield, wordwrap)
+KIV_FLAG_ACCESSORS(textfield, useellipsis)
+KIV_FLAG_ACCESSORS(textfield, autoscroll)
+KIV_FLAG_ACCESSORS(textfield, wantsreturn)
+KIV_FLAG_ACCESSORS(textfield, wantstab)
+KIV_FLAG_ACCESSORS(textfield, underline)
+KIV_FLAG_ACCESSORS(textfield, justification)
+KIV_FLAG_ACCESSORS(textfield, autofixwidth)
+#undef KIV_OBJECT_GETTER
+#undef KIV_FLAG_GETTER
+#undef KIV_FLAG_ACCESSORS
+#undef KIV_LONG_GETTER
+#undef KIV_LONG_ACCESSORS
+#undef KIV_FLOAT_ACCESSORS
+#undef KIV_COLOUR_ACCESSORS
 
 t_symbol *textfield_get_emptytext(t_object *tf)
 {
@@ -441,50 +366,36 @@ t_kiv_err dictionary_getdefjrgba(t_dictionary *d, t_symbol *key, t_jrgba *c, t_j
 
 t_kiv_err dictionary_gettrect(t_dictionary *d, t_symbol *key, t_rect *rect)
 {
-    long ac = 0;
-    t_atom *av = nullptr;
-    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
-    if (err)
-        return err;
-    if (ac < 4 || !rect)
-        return -1;
-    *rect = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
-    return 0;
+    double v[4];
+    const t_kiv_err err = get_dict_numbers(d, key, rect ? v : nullptr, 4);
+    if (err == 0)
+        *rect = {v[0], v[1], v[2], v[3]};
+    return err;
 }
 
 t_kiv_err dictionary_appendtrect(t_dictionary *d, t_symbol *key, t_rect *rect)
 {
-    if (!d || !key || !rect)
+    if (!rect)
         return -2;
-    t_atom av[4];
-    atom_setfloat(av, rect->x);
-    atom_setfloat(av + 1, rect->y);
-    atom_setfloat(av + 2, rect->width);
-    atom_setfloat(av + 3, rect->height);
-    return dictionary_appendatoms(d, key, 4, av);
+    const double v[4] = {rect->x, rect->y, rect->width, rect->height};
+    return append_dict_numbers(d, key, v, 4);
 }
 
 t_kiv_err dictionary_gettpt(t_dictionary *d, t_symbol *key, t_pt *pt)
 {
-    long ac = 0;
-    t_atom *av = nullptr;
-    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
-    if (err)
-        return err;
-    if (ac < 2 || !pt)
-        return -1;
-    *pt = {atom_getfloat(av), atom_getfloat(av + 1)};
-    return 0;
+    double v[2];
+    const t_kiv_err err = get_dict_numbers(d, key, pt ? v : nullptr, 2);
+    if (err == 0)
+        *pt = {v[0], v[1]};
+    return err;
 }
 
 t_kiv_err dictionary_appendtpt(t_dictionary *d, t_symbol *key, t_pt *pt)
 {
-    if (!d || !key || !pt)
+    if (!pt)
         return -2;
-    t_atom av[2];
-    atom_setfloat(av, pt->x);
-    atom_setfloat(av + 1, pt->y);
-    return dictionary_appendatoms(d, key, 2, av);
+    const double v[2] = {pt->x, pt->y};
+    return append_dict_numbers(d, key, v, 2);
 }
 
 // ---------------------------------------------------------------- palettes

@@ -1,5 +1,6 @@
 #include "patcher/frame/searchserver.h"
 
+#include "kernel/data/hex_digit.h"
 #include "kiv.h"
 #include "kiv_classinfo.h"
 #include "kiv_outlets.h"
@@ -22,17 +23,6 @@ std::string lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
-}
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A query's value with its "%XX" and "+" undone; false when malformed.

@@ -1,0 +1,14 @@
+// Reading hexadecimal digits, as in the "%XX" escapes of addresses.
+#pragma once
+
+// The value of one hexadecimal digit of either case; -1 for any other byte.
+constexpr int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
