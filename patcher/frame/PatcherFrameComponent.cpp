@@ -10,6 +10,7 @@
 #include "kiv_jpatchline.h"
 #include "kiv_obex.h"
 #include "model/patcher/patcher_seams.h"
+#include "patcher/frame/browserviews/PlayCircleComponent.h"
 #include "patcher/frame/frame_seams.h"
 
 #include <algorithm>
@@ -1057,6 +1058,10 @@ void patcherframe_fill_seams()
                                                       [](PatcherFrameComponent &f) { f.updateTabs(); });
             },
         .receive_ui_initclass = receive_ui_initclass,
+        // The file browser's sound rows play through the browser views' button.
+        .playcircle_new = playcircle_component_new,
+        .playcircle_setprogress = playcircle_component_setprogress,
+        .playcircle_reset = playcircle_component_reset,
     };
     patcher_frame_services_set(&s_services);
     // Box editors show the completion pop-up of the editing aids.
