@@ -9,8 +9,8 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_obex.h"
+#include "kernel/seams/seam_table.h"
 #include "model/patcher/patcher_seams.h"
-#include "patcher/frame/browserviews/PlayCircleComponent.h"
 #include "patcher/frame/frame_seams.h"
 
 #include <algorithm>
@@ -1046,24 +1046,17 @@ void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message)
 
 void patcherframe_fill_seams()
 {
-    static const t_patcher_frame_services s_services = {
-        .update_obtrusiveerrors =
-            [](t_object *patcher) {
-                PatcherFrameComponent::forEachFrameOf(
-                    patcher, [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
-            },
-        .tabschanged =
-            [](t_object *patcher) {
-                PatcherFrameComponent::forEachFrameOf(patcher,
-                                                      [](PatcherFrameComponent &f) { f.updateTabs(); });
-            },
-        .receive_ui_initclass = receive_ui_initclass,
-        // The file browser's sound rows play through the browser views' button.
-        .playcircle_new = playcircle_component_new,
-        .playcircle_setprogress = playcircle_component_setprogress,
-        .playcircle_reset = playcircle_component_reset,
-    };
-    patcher_frame_services_set(&s_services);
+    // The browser views' play circle joins the same table at its own start-up.
+    seam_table_join<t_patcher_frame_services>([](t_patcher_frame_services &t) {
+        t.update_obtrusiveerrors = [](t_object *patcher) {
+            PatcherFrameComponent::forEachFrameOf(patcher,
+                                                  [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
+        };
+        t.tabschanged = [](t_object *patcher) {
+            PatcherFrameComponent::forEachFrameOf(patcher, [](PatcherFrameComponent &f) { f.updateTabs(); });
+        };
+        t.receive_ui_initclass = receive_ui_initclass;
+    });
     // Box editors show the completion pop-up of the editing aids.
     autocompletion_install();
 }
