@@ -23,7 +23,9 @@ const t_filesseam_filedb k_filedb = {
     [](const char *nativepath) { kivdb_user_singleton_add(nativepath); },
     [](const char *nativepath) -> long { return kivdb_removefile(nativepath); },
     [] { kivdb_update_setready(1); },
-    [](int16_t path, t_symbol *kind, t_symbol *package) { kivdb_addfolder_kind_package(path, kind, package); },
+    [](int16_t path, t_symbol *kind, t_symbol *package) {
+        kivdb_addfolder_kind_package(path, kind, package);
+    },
     kivdb_config,
 };
 

@@ -7,10 +7,10 @@
 
 #include "browser/categories/owners.h"
 
+#include "kernel/seams/graphics_services.h"
 #include "kiv.h"
 #include "kiv_jgraphics.h"
 #include "kiv_smallstores.h"
-#include "kernel/seams/graphics_services.h"
 #include "projects/packages.h"
 
 #include <cstdio>

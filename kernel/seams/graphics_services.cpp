@@ -47,5 +47,6 @@ long graphics_image_file_supported(const char *filename)
 t_kiv_err graphics_image_surface_writejpeg(void *surface, const char *filename, short path)
 {
     const t_graphics_services *t = table();
-    return (t && t->image_surface_writejpeg && surface) ? t->image_surface_writejpeg(surface, filename, path) : -1;
+    return (t && t->image_surface_writejpeg && surface) ? t->image_surface_writejpeg(surface, filename, path)
+                                                        : -1;
 }

@@ -89,8 +89,8 @@ long windows_menu_command_setstate(t_symbol *command, long state)
     return t && t->menu_command_setstate ? t->menu_command_setstate(command, state) : 0;
 }
 
-short windows_getfiles(struct _jdialog_filerecord **records, long *count, const t_fourcc *types, long typecount,
-                       short startfolder, const char *message, const char *prompt)
+short windows_getfiles(struct _jdialog_filerecord **records, long *count, const t_fourcc *types,
+                       long typecount, short startfolder, const char *message, const char *prompt)
 {
     const t_windows_services *t = table();
     if (t && t->getfiles)

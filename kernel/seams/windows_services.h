@@ -39,8 +39,8 @@ struct t_windows_services {
     long (*menu_command_setstate)(t_symbol *command, long state);
     // jdialog_open_dialog_multi: the open panel for several files; 0 with
     // *records (freed with sysmem_freeptr) and *count, nonzero when cancelled.
-    short (*getfiles)(struct _jdialog_filerecord **records, long *count, const t_fourcc *types, long typecount,
-                      short startfolder, const char *message, const char *prompt);
+    short (*getfiles)(struct _jdialog_filerecord **records, long *count, const t_fourcc *types,
+                      long typecount, short startfolder, const char *message, const char *prompt);
 };
 
 void windows_services_set(const t_windows_services *s);
@@ -67,5 +67,5 @@ long windows_getcurrentmodifiers(void);
 // Without the windows layer there is no menu to mark (0).
 long windows_menu_command_setstate(t_symbol *command, long state);
 // 1 (cancelled) without the windows layer, with *records null and *count 0.
-short windows_getfiles(struct _jdialog_filerecord **records, long *count, const t_fourcc *types, long typecount,
-                       short startfolder, const char *message, const char *prompt);
+short windows_getfiles(struct _jdialog_filerecord **records, long *count, const t_fourcc *types,
+                       long typecount, short startfolder, const char *message, const char *prompt);

@@ -12,8 +12,8 @@
 #include "kiv_linklist.h"
 #include "kiv_memory.h"
 #include "kiv_registry.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
 #include "model/patcher/patcher_seams.h"
 
 #include <algorithm>

@@ -5,11 +5,11 @@
 
 #include "patcher/frame/AutoCompletionComponent.h"
 
+#include "kernel/seams/seam_table.h"
 #include "kiv_dispatch.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_obex.h"
-#include "kernel/seams/seam_table.h"
 #include "model/patcher/patcher_seams.h"
 #include "patcher/frame/frame_seams.h"
 
@@ -1049,8 +1049,8 @@ void patcherframe_fill_seams()
     // The browser views' play circle joins the same table at its own start-up.
     seam_table_join<t_patcher_frame_services>([](t_patcher_frame_services &t) {
         t.update_obtrusiveerrors = [](t_object *patcher) {
-            PatcherFrameComponent::forEachFrameOf(patcher,
-                                                  [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
+            PatcherFrameComponent::forEachFrameOf(
+                patcher, [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
         };
         t.tabschanged = [](t_object *patcher) {
             PatcherFrameComponent::forEachFrameOf(patcher, [](PatcherFrameComponent &f) { f.updateTabs(); });

@@ -1,19 +1,18 @@
 // The windows layer at start-up: its classes, the text editor and window
 // entries of the kernel's windows seam, and the one notice that the program
 // runs without windows when no display can be opened.
-#include "ui/windows/clickboxes.h"
-#include "ui/windows/textboxes.h"
-#include "ui/windows/valueboxes.h"
-#include "ui/windows/filldemo.h"
 #include "kernel/seams/windows_services.h"
-#include "ui/windows/KivLookAndFeel.h"
-#include "ui/windows/jdialog_internal.h"
-#include "ui/windows/jwind_juce.h"
-#include "ui/windows/keyboard_focus.h"
 #include "kiv_jkeyboard.h"
 #include "kiv_jmenu.h"
 #include "kiv_jwind.h"
-
+#include "ui/windows/KivLookAndFeel.h"
+#include "ui/windows/clickboxes.h"
+#include "ui/windows/filldemo.h"
+#include "ui/windows/jdialog_internal.h"
+#include "ui/windows/jwind_juce.h"
+#include "ui/windows/keyboard_focus.h"
+#include "ui/windows/textboxes.h"
+#include "ui/windows/valueboxes.h"
 
 namespace
 {
