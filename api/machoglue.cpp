@@ -1,6 +1,7 @@
 #include "api/machoglue_internal.h"
 
 #include "api/binding_table.h"
+#include "kernel/files/external_forwarding.h"
 #include "kiv_machoglue.h"
 
 #include <dlfcn.h>
@@ -15,7 +16,6 @@ namespace
 {
 
 void *s_machoglue_bundle = nullptr;
-std::string s_error;
 // Where the library is looked for; the suites point them elsewhere.
 std::string s_appdir, s_sysdir = "/usr/local/lib/kiv";
 
@@ -60,11 +60,12 @@ void *machoglue_get(const char *name)
         void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h) {
             const char *why = dlerror();
-            s_error = std::string("can't load ") + path + ": " + (why ? why : "unknown error");
+            external_setforwardingerror(
+                (std::string("can't load ") + path + ": " + (why ? why : "unknown error")).c_str());
         }
         return h;
     }
-    s_error = std::string("no ") + name;
+    external_setforwardingerror((std::string("no ") + name).c_str());
     return nullptr;
 }
 
@@ -88,7 +89,7 @@ void machoglue_init(void)
 {
     if (s_machoglue_bundle)
         return;
-    s_error.clear();
+    external_setforwardingerror("");
     s_machoglue_bundle = machoglue_get("KivAPI.so");
     if (!s_machoglue_bundle)
         return;
@@ -106,7 +107,8 @@ void machoglue_close(void)
     s_machoglue_bundle = nullptr;
 }
 
+// The reason is the external loader's to give, so the kernel keeps it.
 const char *machoglue_error(void)
 {
-    return s_error.c_str();
+    return external_forwardingerror();
 }

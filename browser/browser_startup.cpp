@@ -15,13 +15,18 @@ namespace
 {
 
 // The search path tells the file database of the files it finds and loses,
-// and that its first scan is done: the database layer's facade, which keeps
-// no index in this system (a removal is never of a file it knew alone).
+// and that its first scan is done, and the packages of their project
+// folders: the database layer's facade, which keeps no index in this system
+// (a removal is never of a file it knew alone).
 const t_filesseam_filedb k_filedb = {
     [](const char *nativepath) { kivdb_addfile(nativepath); },
     [](const char *nativepath) { kivdb_user_singleton_add(nativepath); },
     [](const char *nativepath) -> long { return kivdb_removefile(nativepath); },
     [] { kivdb_update_setready(1); },
+    [](int16_t path, t_symbol *kind, t_symbol *package) {
+        kivdb_addfolder_kind_package(path, kind, package);
+    },
+    kivdb_config,
 };
 
 // A patcher saved with snippet info has it made again from its boxes.

@@ -230,13 +230,18 @@ void jgraphics_init(void)
     jsvg_init();
     bitwrap_init();
     sketch_image_init();
-    // The file kinds' icons are surfaces of this layer.
+    // The file kinds' icons and the file browser's images and posters are
+    // surfaces of this layer.
     static const t_graphics_services s_services = {
         [](const char *filename, short path) -> void * {
             return jgraphics_image_surface_create_referenced(filename, path);
         },
         [](void *s) { jgraphics_surface_reference((t_jsurface *)s); },
         [](void *s) { jgraphics_surface_destroy((t_jsurface *)s); },
+        jgraphics_image_file_supported,
+        [](void *s, const char *filename, short path) {
+            return jgraphics_image_surface_writejpeg((t_jsurface *)s, filename, path);
+        },
     };
     graphics_services_set(&s_services);
 }

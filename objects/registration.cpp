@@ -71,8 +71,9 @@ t_object *legacy_new(t_symbol *selector, long argc, t_atom *argv)
     return nullptr;
 }
 
-const t_builtin_services s_builtin = {loadbang_clearqueue, dequeue_all, loadbang_patcher,
-                                      opened_load,         legacy_new,  thispatcher_getoutlet2};
+const t_builtin_services s_builtin = {loadbang_clearqueue,  dequeue_all,          loadbang_patcher,
+                                      opened_load,          legacy_new,           thispatcher_getoutlet2,
+                                      loadbang_queueobject, loadbang_deleteobject};
 
 } // namespace
 

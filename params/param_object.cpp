@@ -1200,11 +1200,13 @@ void parameter_init()
     object_params_install();
     static const t_regseam_shutdown s_shutdown{nullptr, parameter_free};
     regseam_add_shutdown(&s_shutdown);
-    // The patcher model restores a document's "parameters" through the hub.
+    // The patcher model restores a document's "parameters" through the hub,
+    // and its undoable attribute edits reach a parameter by name.
     static t_patcher_params_services s_model{};
     if (const t_patcher_params_services *t = t_seam_table<t_patcher_params_services>::installed())
         s_model = *t;
     s_model.hub_for_patcher = parameter_get_hub_for_patcher;
+    s_model.param_object = object_parameter_get_param_object;
     patcher_params_services_set(&s_model);
     snapshotlist_init();
     // Mapping sources come with the patcher model's class set-up, once the

@@ -515,10 +515,10 @@ void scan()
             continue;
         int16_t vol = int16_t(getlong(e.info, "vol", 0)), projects = 0;
         if (vol && path_getpath(vol, "projects", &projects) == 0)
-            kivdb_addfolder_kind_package(projects, S("project"), packages_getlogicalname(e.name));
+            filesseam_filedb_addfolder_kind_package(projects, S("project"), packages_getlogicalname(e.name));
     }
     s.logical.clear();
-    kivdb_config();
+    filesseam_filedb_config();
 }
 
 // Every file of a package's subfolder, loaded as a start-up file.

@@ -16,6 +16,7 @@
 #include "kiv_translation.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/patcher_load.h"
+#include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 
 #include <algorithm>
@@ -25,19 +26,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-// The drag, dialog and menu layers live with the windows; a program without
-// them (the headless suites) has no drags to answer, no dialogs to show and
-// no check marks to set.
-extern "C" {
-KIV_API long jmenu_command_setstate(t_symbol *command, long state) __attribute__((weak));
-KIV_API t_symbol *jdrag_getitemsymbol(t_jdrag *drag, long index) __attribute__((weak));
-KIV_API t_object *jdrag_getobject(t_jdrag *drag, long index) __attribute__((weak));
-KIV_API long jdrag_matchdragrole(t_jdrag *drag, t_symbol *role, long flags) __attribute__((weak));
-KIV_API short jdialog_open_dialog_multi(t_jdialog_filerecord **records, long *count, const t_fourcc *types,
-                                        long typecount, short startfolder, const char *message,
-                                        const char *prompt) __attribute__((weak));
-}
 
 short project_item_locate(t_project *x, const t_dataspec *item, std::string &name, int16_t &folder)
 {
@@ -593,8 +581,8 @@ long m_updatecommand(t_project *x, t_symbol *command, long *was_handled)
         if (command == S(c.name)) {
             if (was_handled)
                 *was_handled = 1;
-            if (const long on = switchstate(x, command); on >= 0 && jmenu_command_setstate)
-                jmenu_command_setstate(command, on);
+            if (const long on = switchstate(x, command); on >= 0)
+                windows_menu_command_setstate(command, on);
             return c.enabler(x, command);
         }
     return 0;
@@ -794,13 +782,15 @@ void project_contextmenu_do(t_project *x, t_dataspec *item, long index)
 // views take no reordering drags from themselves.
 long project_acceptsdrag(t_project *x, long category, t_jdrag *drag)
 {
-    if (!drag || !jdrag_getobject)
+    // Without the windows layer there is no drag, and so no item to take.
+    t_object *d = reinterpret_cast<t_object *>(drag);
+    if (!drag || dragseam_itemcount(d) <= 0)
         return -1;
-    t_object *source = jdrag_getobject(drag, 0);
+    t_object *source = dragseam_getobject(d, 0);
     if (x->sortmode != 0 && source && source == x->projectview)
         return -1;
     auto matches = [&](const std::string &kind) {
-        return jdrag_matchdragrole && jdrag_matchdragrole(drag, S(kind.c_str()), 0);
+        return dragseam_matchdragrole(d, S(kind.c_str()), -1) != 0;
     };
     auto accepts = [&](long c) {
         const std::vector<std::string> included = project_category_kinds(c);
@@ -823,10 +813,11 @@ long project_acceptsdrag(t_project *x, long category, t_jdrag *drag)
 long project_dragdrop(t_project *x, long category, t_symbol *target, t_jdrag *drag)
 {
     const long c = project_acceptsdrag(x, category, drag);
-    if (c < 0 || !jdrag_getitemsymbol)
+    if (c < 0)
         return 0;
-    t_symbol *name = jdrag_getitemsymbol(drag, 0);
-    t_object *source = jdrag_getobject(drag, 0);
+    t_object *d = reinterpret_cast<t_object *>(drag);
+    t_symbol *name = dragseam_getitemstring(d, 0, 0);
+    t_object *source = dragseam_getobject(d, 0);
     if (!name || !name->name[0])
         return 0;
     const bool move = source && source == x->projectview;
@@ -920,12 +911,10 @@ long project_dropfiles(t_project *x, long category, t_symbol *name, const std::v
 
 void project_addexistingfiles(t_project *x)
 {
-    if (!jdialog_open_dialog_multi)
-        return;
     t_jdialog_filerecord *records = nullptr;
     long count = 0;
-    if (jdialog_open_dialog_multi(&records, &count, nullptr, 0, real_folder(x->folder) ? x->folder : 0,
-                                  nullptr, nullptr) != 0 ||
+    if (windows_getfiles(&records, &count, nullptr, 0, real_folder(x->folder) ? x->folder : 0, nullptr,
+                         nullptr) != 0 ||
         !records)
         return;
     for (long i = 0; i < count; i++)

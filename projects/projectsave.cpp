@@ -7,6 +7,7 @@
 #include "projects/project_internal.h"
 #include "projects/projects_seams.h"
 
+#include "kernel/seams/windows_services.h"
 #include "kiv.h"
 #include "kiv_translation.h"
 
@@ -15,10 +16,6 @@
 #include <string>
 
 namespace fs = std::filesystem;
-
-extern "C" {
-KIV_API long jmenu_command_setstate(t_symbol *command, long state) __attribute__((weak));
-}
 
 namespace
 {
@@ -114,8 +111,8 @@ void m_disappeartime(t_projectsave *, t_atom_long when)
 
 void m_cleanup(t_projectsave *x)
 {
-    if (x->cmd && jmenu_command_setstate)
-        jmenu_command_setstate(x->cmd, 0);
+    if (x->cmd)
+        windows_menu_command_setstate(x->cmd, 0);
     if (x->view)
         object_method(x->view, S("commandupdate"));
     object_free(x);

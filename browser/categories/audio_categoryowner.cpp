@@ -15,6 +15,7 @@
 #include "kiv_sndfile.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/patcher_seams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +24,11 @@
 #include <map>
 #include <string>
 
-// The sound-file layer reads headers, and the windows' play circle shows the
-// progress; a program without them plays nothing and shows no circle.
+// The sound-file layer reads headers, and the frame's play circle
+// (patcherseam_playcircle_*) shows the progress; a program without them
+// plays nothing and shows no circle.
 extern "C" long sndfile_info(const char *name, short path, t_fourcc type, t_sndfileinfo *info)
     __attribute__((weak));
-extern "C" void *playcircle_component_new(t_object *owner) __attribute__((weak));
-extern "C" void playcircle_component_setprogress(void *component, double progress) __attribute__((weak));
-extern "C" void playcircle_component_reset(void *component) __attribute__((weak));
 
 namespace
 {
@@ -97,10 +96,9 @@ void progress_tick(t_audioowner *x)
     if (!x->component)
         return;
     x->switching = 0;
-    if (playcircle_component_setprogress)
-        playcircle_component_setprogress(x->component, x->length > 0 ? x->position / x->length : 0);
-    if (x->current == sym("") && playcircle_component_reset)
-        playcircle_component_reset(x->component);
+    patcherseam_playcircle_setprogress(x->component, x->length > 0 ? x->position / x->length : 0);
+    if (x->current == sym(""))
+        patcherseam_playcircle_reset(x->component);
 }
 
 t_object *audio_new()
@@ -322,7 +320,7 @@ void audio_createpreviewcomponent(t_audioowner *x, t_object *, void **component)
 {
     if (!x->patcher)
         makePreviewPatcher(x);
-    *component = playcircle_component_new ? playcircle_component_new(&x->head.ob) : nullptr;
+    *component = patcherseam_playcircle_new(&x->head.ob);
 }
 
 void send(t_object *o, const char *msg, long argc = 0, t_atom *argv = nullptr)
@@ -379,8 +377,8 @@ void audio_resume(t_audioowner *x, t_symbol *file, void *component)
     sendInt(x->player, 1);
     x->position = 0;
     readLength(x, file);
-    if (x->component && x->component != component && playcircle_component_reset)
-        playcircle_component_reset(x->component);
+    if (x->component && x->component != component)
+        patcherseam_playcircle_reset(x->component);
     x->component = component;
 }
 

@@ -12,15 +12,13 @@
 #include "kiv_smallstores.h"
 
 #include "kernel/object/attributes_internal.h"
+#include "kernel/seams/graphics_services.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-// The drawing layer tells readable images; without it every image is taken.
-extern "C" long jgraphics_image_file_supported(const char *filename) __attribute__((weak));
 
 namespace
 {
@@ -190,7 +188,8 @@ void media_filter(t_mediaowner *x, long, long fields, char **record, t_dictionar
     } else {
         if (categoryowner_outsidetab(extra, file))
             return;
-        if (jgraphics_image_file_supported && !jgraphics_image_file_supported(file))
+        // The drawing layer tells readable images; without it every image is taken.
+        if (!graphics_image_file_supported(file))
             return;
     }
     *skip = 0;

@@ -10,6 +10,7 @@
 #include "kiv_browsersearch.h"
 
 #include "kernel/object/attributes_internal.h"
+#include "model/patcher/docs_seams.h"
 
 #include <algorithm>
 #include <cctype>
@@ -270,15 +271,10 @@ void owner_filter(t_objectsowner *, long, long fields, char **record, t_dictiona
 }
 
 // The one-line digest of the class's documentation, or nothing. The
-// documentation lives in the windows' layer: the headless suites have none.
-extern "C" t_dictionary *object_refpage_get_class_info_fromclassname_ex(t_symbol *, t_symbol *)
-    __attribute__((weak));
-
+// documentation is its own layer: the headless suites have none.
 std::string class_digest(t_symbol *name)
 {
-    t_dictionary *d = object_refpage_get_class_info_fromclassname_ex
-                          ? object_refpage_get_class_info_fromclassname_ex(sym("box"), name)
-                          : nullptr;
+    t_dictionary *d = docsseam_refpage_class_info(sym("box"), name);
     t_symbol *digest = nullptr;
     if (d && dictionary_getsym(d, sym("digest"), &digest) == 0 && digest)
         return digest->name;

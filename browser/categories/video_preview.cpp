@@ -7,6 +7,7 @@
 
 #include "browser/categories/owners.h"
 
+#include "kernel/seams/graphics_services.h"
 #include "kiv.h"
 #include "kiv_jgraphics.h"
 #include "kiv_smallstores.h"
@@ -14,13 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-// The drawing layer reads and writes the posters; a program without it
-// has none.
-extern "C" t_jsurface *jgraphics_image_surface_create_referenced(const char *filename, short path)
-    __attribute__((weak));
-extern "C" t_kiv_err jgraphics_image_surface_writejpeg(t_jsurface *surface, const char *filename, short path)
-    __attribute__((weak));
 
 namespace
 {
@@ -233,14 +227,16 @@ t_jsurface *videopreview_supplyimage(t_videopreview *p, long index, const char *
     char cachename[MAX_PATH_CHARS];
     std::snprintf(cachename, sizeof cachename, "%s.jpg", file);
     const short cache = kivcache_getpath();
-    if (cache && jgraphics_image_surface_create_referenced)
-        if (t_jsurface *s = jgraphics_image_surface_create_referenced(cachename, cache)) {
+    // The drawing layer reads and writes the posters; a program without it
+    // has none.
+    if (cache)
+        if (auto *s = static_cast<t_jsurface *>(graphics_image_surface_create_referenced(cachename, cache))) {
             kivcache_usefile(sym(cachename), path, file);
             return s;
         }
     t_jsurface *s = readFrame(p, file);
-    if (s && cache && jgraphics_image_surface_writejpeg)
-        jgraphics_image_surface_writejpeg(s, cachename, cache);
+    if (s && cache)
+        graphics_image_surface_writejpeg(s, cachename, cache);
     return s;
 }
 

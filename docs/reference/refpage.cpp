@@ -178,8 +178,14 @@ t_kiv_err seam_unibrowser_search(t_symbol *search)
 }
 
 const t_patcher_docs_services s_docs_services = {
-    seam_gethelpfilename,           seam_gethelpfiletab,    seam_getrefpagefilename,
-    object_refpage_objname2objname, seam_unibrowser_search, classref_show,
+    seam_gethelpfilename,
+    seam_gethelpfiletab,
+    seam_getrefpagefilename,
+    object_refpage_objname2objname,
+    seam_unibrowser_search,
+    classref_show,
+    object_refpage_get_class_info_fromclassname_ex,
+    object_refpage_get_fallback_dictionary_item,
 };
 
 // A class registered in "box" has its reference information looked up

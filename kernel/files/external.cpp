@@ -4,6 +4,7 @@
 // context; the memory of bundles that failed in the current burst; the
 // class lookups of the loader; the debugger hook for generated code.
 
+#include "kernel/files/external_forwarding.h"
 #include "kernel/files/loader_filetypes.h"
 #include "kernel/seams/projects_services.h"
 #include "kiv_class.h"
@@ -20,13 +21,10 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
-
-// Why the forwarding library could not be used; the binding sits above the
-// kernel, so a program without it leaves this null.
-extern "C" __attribute__((weak)) const char *machoglue_error(void);
 
 extern "C" {
 KIV_API t_jit_descriptor __jit_debug_descriptor = {1, 0, nullptr, nullptr};
@@ -36,6 +34,7 @@ namespace
 {
 
 std::unordered_set<t_symbol *> *s_failed = nullptr;
+std::string s_forwardingerror;
 bool s_clear_queued = false;
 long s_disablecfm = 0;
 
@@ -78,6 +77,16 @@ const char *text_of(t_symbol *s)
 }
 
 } // namespace
+
+void external_setforwardingerror(const char *reason)
+{
+    s_forwardingerror = reason ? reason : "";
+}
+
+const char *external_forwardingerror(void)
+{
+    return s_forwardingerror.c_str();
+}
 
 extern "C" {
 
@@ -134,7 +143,7 @@ short external_bundleload(void *memory, const char *name, t_symbol *classname, s
         // An external built against the forwarding library is refused with
         // the reason the library could not be used.
         if (why && std::strstr(why, "KivAPI.so")) {
-            const char *reason = machoglue_error ? machoglue_error() : "";
+            const char *reason = external_forwardingerror();
             error("%s: needs the forwarding library KivAPI.so, which cannot be used (%s)", text_of(classname),
                   reason && *reason ? reason : "not found");
         } else {

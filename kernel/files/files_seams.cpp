@@ -68,6 +68,20 @@ void filesseam_filedb_update_setready(void)
         t->update_setready();
 }
 
+void filesseam_filedb_addfolder_kind_package(int16_t path, t_symbol *kind, t_symbol *package)
+{
+    const t_filesseam_filedb *t = s_filedb.get();
+    if (t && t->addfolder_kind_package)
+        t->addfolder_kind_package(path, kind, package);
+}
+
+void filesseam_filedb_config(void)
+{
+    const t_filesseam_filedb *t = s_filedb.get();
+    if (t && t->config)
+        t->config();
+}
+
 // ---------------------------------------------------------------- packages
 void filesseam_set_packages(const t_filesseam_packages *s)
 {

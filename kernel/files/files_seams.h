@@ -28,6 +28,11 @@ struct t_filesseam_filedb {
     // 0 when the database removed a file it knew as a single file.
     long (*removefile)(const char *nativepath);
     void (*update_setready)(void);
+    // kivdb_addfolder_kind_package: a package's folder, whose files are of
+    // the kind, joins the database.
+    void (*addfolder_kind_package)(int16_t path, t_symbol *kind, t_symbol *package);
+    // kivdb_config: the database takes in the folders it was given.
+    void (*config)(void);
 };
 void filesseam_set_filedb(const t_filesseam_filedb *s);
 // Without the file database nothing is recorded and no single file is known
@@ -35,6 +40,8 @@ void filesseam_set_filedb(const t_filesseam_filedb *s);
 void filesseam_filedb_addfile(const char *nativepath, bool single);
 long filesseam_filedb_removefile(const char *nativepath);
 void filesseam_filedb_update_setready(void);
+void filesseam_filedb_addfolder_kind_package(int16_t path, t_symbol *kind, t_symbol *package);
+void filesseam_filedb_config(void);
 
 // ---------------------------------------------------------------- packages
 struct t_filesseam_packages {

@@ -24,6 +24,20 @@ void builtin_loadbang_clearqueue(void)
         t->loadbang_clearqueue();
 }
 
+void builtin_loadbang_queueobject(t_object *patcher)
+{
+    const t_builtin_services *t = table();
+    if (t && t->loadbang_queueobject)
+        t->loadbang_queueobject(patcher);
+}
+
+void builtin_loadbang_deleteobject(t_object *patcher)
+{
+    const t_builtin_services *t = table();
+    if (t && t->loadbang_deleteobject)
+        t->loadbang_deleteobject(patcher);
+}
+
 void builtin_loadbang_dequeue(void)
 {
     const t_builtin_services *t = table();

@@ -21,12 +21,18 @@ struct t_builtin_services {
     // thispatcher_getoutlet2: the right outlet of the thispatcher object
     // passing a message to its patcher on the calling thread, or null.
     void *(*thispatcher_outlet2)(void);
+    // loadbang_queueobject: queues a top-level patcher for the next
+    // loadbang pass; loadbang_deleteobject: takes a freed one out of it.
+    void (*loadbang_queueobject)(t_object *patcher);
+    void (*loadbang_deleteobject)(t_object *patcher);
 };
 
 void builtin_services_set(const t_builtin_services *s);
 
 // Without built-in objects nothing is queued and nothing runs loadbang.
 void builtin_loadbang_clearqueue(void);
+void builtin_loadbang_queueobject(t_object *patcher);
+void builtin_loadbang_deleteobject(t_object *patcher);
 void builtin_loadbang_dequeue(void);
 void builtin_loadbang_patcher(t_object *x);
 // 0 without built-in objects: no "opened" object takes the file.

@@ -37,3 +37,16 @@ void graphics_surface_destroy(void *surface)
     if (t && t->surface_destroy && surface)
         t->surface_destroy(surface);
 }
+
+long graphics_image_file_supported(const char *filename)
+{
+    const t_graphics_services *t = table();
+    return (t && t->image_file_supported) ? t->image_file_supported(filename) : 1;
+}
+
+t_kiv_err graphics_image_surface_writejpeg(void *surface, const char *filename, short path)
+{
+    const t_graphics_services *t = table();
+    return (t && t->image_surface_writejpeg && surface) ? t->image_surface_writejpeg(surface, filename, path)
+                                                        : -1;
+}

@@ -64,3 +64,40 @@ void windows_iterate(long (*fn)(t_object *window, void *data), void *data)
     if (t && t->window_iterate && fn)
         t->window_iterate(fn, data);
 }
+
+t_object *windows_jed_open(void)
+{
+    const t_windows_services *t = table();
+    return t && t->jed_open ? t->jed_open() : nullptr;
+}
+
+t_symbol *windows_nextuntitled(void)
+{
+    const t_windows_services *t = table();
+    return t && t->nextuntitled ? t->nextuntitled() : nullptr;
+}
+
+long windows_getcurrentmodifiers(void)
+{
+    const t_windows_services *t = table();
+    return t && t->getcurrentmodifiers ? t->getcurrentmodifiers() : 0;
+}
+
+long windows_menu_command_setstate(t_symbol *command, long state)
+{
+    const t_windows_services *t = table();
+    return t && t->menu_command_setstate ? t->menu_command_setstate(command, state) : 0;
+}
+
+short windows_getfiles(struct _jdialog_filerecord **records, long *count, const t_fourcc *types,
+                       long typecount, short startfolder, const char *message, const char *prompt)
+{
+    const t_windows_services *t = table();
+    if (t && t->getfiles)
+        return t->getfiles(records, count, types, typecount, startfolder, message, prompt);
+    if (records)
+        *records = nullptr;
+    if (count)
+        *count = 0;
+    return 1;
+}

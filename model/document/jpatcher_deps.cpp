@@ -52,6 +52,26 @@ void patcherseam_receive_ui_initclass(void)
         t->receive_ui_initclass();
 }
 
+void *patcherseam_playcircle_new(t_object *owner)
+{
+    const t_patcher_frame_services *t = s_frame.get();
+    return (t && t->playcircle_new) ? t->playcircle_new(owner) : nullptr;
+}
+
+void patcherseam_playcircle_setprogress(void *component, double progress)
+{
+    const t_patcher_frame_services *t = s_frame.get();
+    if (t && t->playcircle_setprogress)
+        t->playcircle_setprogress(component, progress);
+}
+
+void patcherseam_playcircle_reset(void *component)
+{
+    const t_patcher_frame_services *t = s_frame.get();
+    if (t && t->playcircle_reset)
+        t->playcircle_reset(component);
+}
+
 void patcher_project_services_set(const t_patcher_project_services *s)
 {
     s_project.set(s);

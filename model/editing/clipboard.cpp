@@ -8,6 +8,8 @@
 #include "model/patcher/jpatcher_window.h"
 #include "model/periphery/prototypes_templates.h"
 
+#include "kernel/seams/builtin_services.h"
+#include "kernel/seams/windows_services.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_json.h"
 #include "kiv_undo.h"
@@ -15,12 +17,6 @@
 #include <atomic>
 #include <cstring>
 #include <string>
-
-extern "C" {
-void loadbang_clearqueue(void) __attribute__((weak));
-t_symbol *jwind_nextuntitled(void) __attribute__((weak));
-t_object *jed_open(void) __attribute__((weak));
-}
 
 namespace
 {
@@ -449,8 +445,8 @@ long current_datatypes()
 }
 // A new untitled patcher: the default template, else an empty patcher,
 // filled by `fill`, then named, unlocked, shown and sent loadbang. The
-// windows layer and the built-in objects' loadbang queue are used when the
-// program links them.
+// windows layer names it and the built-in objects' loadbang queue is
+// emptied, when the program has them.
 t_object *new_untitled(void (*fill)(t_object *))
 {
     t_object *patcher = templates_loaddefault(sym("box"));
@@ -460,13 +456,12 @@ t_object *new_untitled(void (*fill)(t_object *))
         return nullptr;
     if (fill)
         fill(patcher);
-    if (jwind_nextuntitled)
-        object_method(patcher, sym("setname"), jwind_nextuntitled());
+    if (t_symbol *name = windows_nextuntitled())
+        object_method(patcher, sym("setname"), name);
     jpatcher_set_locked(patcher, 0);
     object_method(patcher, sym("vis"));
     jpatcher_loadbang(patcher);
-    if (loadbang_clearqueue)
-        loadbang_clearqueue();
+    builtin_loadbang_clearqueue();
     return patcher;
 }
 
@@ -474,12 +469,11 @@ t_object *new_untitled(void (*fill)(t_object *))
 // patcher, or its plain text in a new text editor.
 void *clipboard_newfrom(t_clipboard *)
 {
-    if (loadbang_clearqueue)
-        loadbang_clearqueue();
+    builtin_loadbang_clearqueue();
     const t_atom_long types = current_datatypes();
     if (!(types & (CLIPBOARD_OLDPATCHER | CLIPBOARD_JSONBOXES))) {
-        if ((types & CLIPBOARD_TEXT) && jed_open)
-            if (t_object *editor = jed_open())
+        if (types & CLIPBOARD_TEXT)
+            if (t_object *editor = windows_jed_open())
                 object_method(editor, sym("paste"));
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include "model/patcher/jpatcher_script.h"
 #include "model/document/jpatcher_write.h"
 
+#include "kernel/seams/windows_services.h"
 #include "kiv_dictobj.h"
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
@@ -112,13 +113,11 @@ void group_new_boxes(t_jpatchercontroller *x)
         sysmem_freeptr(made);
 }
 
-extern "C" long jkeyboard_getcurrentmodifiers(void) __attribute__((weak));
-
-// Shift held, when the windows layer is linked to tell.
+// Shift held, when the windows layer is there to tell.
 bool shift_held()
 {
     const long k_shift = 2;
-    return jkeyboard_getcurrentmodifiers && (jkeyboard_getcurrentmodifiers() & k_shift) != 0;
+    return (windows_getcurrentmodifiers() & k_shift) != 0;
 }
 
 const t_fourcc k_json = KIV_FOURCC('J', 'S', 'O', 'N');

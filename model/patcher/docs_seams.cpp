@@ -71,3 +71,15 @@ t_kiv_err docsseam_showreference(t_symbol *classname, t_object *box)
         return -1;
     return t->showreference(classname, box);
 }
+
+t_dictionary *docsseam_refpage_class_info(t_symbol *name_space, t_symbol *classname)
+{
+    const t_patcher_docs_services *t = s_docs.get();
+    return (t && t->refpage_class_info) ? t->refpage_class_info(name_space, classname) : nullptr;
+}
+
+t_dictionary *docsseam_refpage_fallback_item(t_object *obj, t_symbol *section)
+{
+    const t_patcher_docs_services *t = s_docs.get();
+    return (t && t->refpage_fallback_item) ? t->refpage_fallback_item(obj, section) : nullptr;
+}

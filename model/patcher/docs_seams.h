@@ -1,6 +1,8 @@
-// What the patcher model uses of documentation and help: help and reference
-// page names of objects, and the browser opened on a search (interface texts
-// and their translations are the kernel's: kiv_translation.h). The documentation layer installs its table
+// What the patcher model, the file browser and the inspector use of
+// documentation and help: help and reference page names of objects, the
+// browser opened on a search, and the reference information of a class
+// (interface texts and their translations are the kernel's:
+// kiv_translation.h). The documentation layer installs its table
 // once (patcher_docs_services_set); until then each call answers as the
 // system does without documentation, as said beside it.
 #pragma once
@@ -21,6 +23,13 @@ struct t_patcher_docs_services {
     // The reference of the class shown (with the box's inlets and outlets
     // when a box is given); 0 when it showed.
     t_kiv_err (*showreference)(t_symbol *classname, t_object *box);
+    // object_refpage_get_class_info_fromclassname_ex: the reference
+    // information of the class of that namespace (its "digest", its
+    // "attributes" by name), or null when it is undocumented.
+    t_dictionary *(*refpage_class_info)(t_symbol *name_space, t_symbol *classname);
+    // object_refpage_get_fallback_dictionary_item: the entry of that section
+    // ("attributes") that stands in for an object's undocumented item, or null.
+    t_dictionary *(*refpage_fallback_item)(t_object *obj, t_symbol *section);
 };
 void patcher_docs_services_set(const t_patcher_docs_services *s);
 
@@ -36,3 +45,6 @@ t_symbol *docsseam_refpage_objname2objname(t_symbol *classname);
 t_kiv_err docsseam_unibrowser_search(const char *text);
 // Shows the class's reference; -1 when nothing could show it.
 t_kiv_err docsseam_showreference(t_symbol *classname, t_object *box);
+// Null without documentation: every class is undocumented.
+t_dictionary *docsseam_refpage_class_info(t_symbol *name_space, t_symbol *classname);
+t_dictionary *docsseam_refpage_fallback_item(t_object *obj, t_symbol *section);

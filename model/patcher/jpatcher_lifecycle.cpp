@@ -3,6 +3,7 @@
 
 #include "model/patcher/jpatcher_lifecycle.h"
 
+#include "kernel/seams/builtin_services.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_undo.h"
@@ -15,12 +16,6 @@
 #include <cstring>
 
 // ---------------------------------------------------------------- seams
-
-// The loadbang queue of the built-in objects, a library the model does not
-// link: taken by name when the program holds it (the application and the
-// suites that load documents), else nothing is queued.
-extern "C" void loadbang_queueobject(t_object *patcher) __attribute__((weak));
-extern "C" void loadbang_deleteobject(t_object *x) __attribute__((weak));
 
 namespace
 {
@@ -68,13 +63,12 @@ void lifeseam_controller_imprint(t_object *controller, t_object *patcher)
 }
 void lifeseam_loadbang_queueobject(t_object *patcher)
 {
-    LIFESEAM_CALL(loadbang_queueobject, loadbang_queueobject ? loadbang_queueobject(patcher) : (void)0,
-                  patcher);
+    // Else the built-in objects' loadbang queue, when they are there.
+    LIFESEAM_CALL(loadbang_queueobject, builtin_loadbang_queueobject(patcher), patcher);
 }
 void lifeseam_loadbang_deleteobject(t_object *patcher)
 {
-    LIFESEAM_CALL(loadbang_deleteobject, loadbang_deleteobject ? loadbang_deleteobject(patcher) : (void)0,
-                  patcher);
+    LIFESEAM_CALL(loadbang_deleteobject, builtin_loadbang_deleteobject(patcher), patcher);
 }
 void lifeseam_init_snapshotlist(t_object *patcher, t_dictionary *d)
 {

@@ -19,9 +19,6 @@
 #include <string>
 #include <vector>
 
-// The text window, when the program has the windows layer.
-extern "C" t_object *jed_open(void) __attribute__((weak));
-
 namespace
 {
 
@@ -218,7 +215,7 @@ void jpatcher_listfiles(t_object *p)
         return;
     char name[512];
     jpatcher_namestring(p, name);
-    t_object *ed = jed_open ? jed_open() : nullptr;
+    t_object *ed = windows_jed_open();
     if (ed) {
         object_attr_setsym(ed, gensym("title"), gensym((std::string("File List (") + name + ")").c_str()));
         object_method(ed, gensym("inserttext"), text, gensym("utf-8"));

@@ -12,8 +12,9 @@
 #include "kiv_linklist.h"
 #include "kiv_memory.h"
 #include "kiv_registry.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/patcher_seams.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,9 +22,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// The parameter hub of a top-level patcher, when parameters exist.
-extern "C" t_object *parameter_get_hub_for_patcher(t_object *patcher, long create) __attribute__((weak));
 
 namespace
 {
@@ -504,9 +502,10 @@ void jpatcher_loadbang_parameter(t_object *patcher)
                             JPATCHER_TRAVERSE_POSTORDER);
     // No plug-in device or host application runs patchers on this platform.
     t_object *top = toppatcher_of(patcher);
-    if (!jpatcher_in_toplevel_load(top) || !parameter_get_hub_for_patcher)
+    if (!jpatcher_in_toplevel_load(top))
         return;
-    t_object *hub = parameter_get_hub_for_patcher(top, 0);
+    // The parameter hub of the top-level patcher, when parameters exist.
+    t_object *hub = patcherseam_hub_for_patcher(top, 0);
     if (hub && !object_method(hub, sy().has_gathered))
         object_method(hub, sy().quicksetup);
 }

@@ -239,6 +239,12 @@ t_object *patcherseam_hub_for_patcher(t_object *patcher, long create)
     return (t && t->hub_for_patcher) ? t->hub_for_patcher(patcher, create) : nullptr;
 }
 
+t_object *patcherseam_param_object(t_object *patcher, t_symbol *name)
+{
+    const t_patcher_params_services *t = s_params.get();
+    return (t && t->param_object) ? t->param_object(patcher, name) : nullptr;
+}
+
 void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, long flags)
 {
     const t_patcher_params_services *t = s_params.get();

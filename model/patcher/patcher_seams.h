@@ -146,10 +146,13 @@ struct t_patcher_params_services {
     long (*snapshot_initial_restore)(t_object *patcher);
     // snapshotlist_rewriteorigin: the patcher is saved under a new name.
     void (*snapshot_rewriteorigin)(t_object *patcher, t_symbol *origin);
+    // object_parameter_get_param_object: the parameter object of the
+    // patcher's parameter of that name, or null.
+    t_object *(*param_object)(t_object *patcher, t_symbol *name);
 };
 void patcher_params_services_set(const t_patcher_params_services *s);
 // Without the parameter subsystem no patcher has snapshots or a hub, so
-// there is nothing to delete, mark, restore or map.
+// there is nothing to delete, mark, restore or map, and no parameter to edit.
 void patcherseam_snapshots_deleteall(t_object *patcher);
 void patcherseam_snapshot_devalidate(t_object *patcher);
 t_object *patcherseam_hub_for_patcher(t_object *patcher, long create);
@@ -157,6 +160,7 @@ void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, l
 void patcherseam_snapshot_appendtodictionary(t_object *patcher, t_dictionary *d);
 long patcherseam_snapshot_initial_restore(t_object *patcher);
 void patcherseam_snapshot_rewriteorigin(t_object *patcher, t_symbol *origin);
+t_object *patcherseam_param_object(t_object *patcher, t_symbol *name);
 
 // ---------------------------------------------------------------- later parts of the patcher class
 struct t_patcher_class_hooks {
@@ -408,7 +412,8 @@ const t_patchline_draw_services *patchlineseam_draw(void);
 
 // ---------------------------------------------------------------- window frame, projects
 // What a patcher's files, dependencies and project messages call of the
-// window frame and the projects subsystem. The stand-ins live in
+// window frame and the projects subsystem, and what the file browser's rows
+// call of the frame's browser views. The stand-ins live in
 // jpatcher_deps.cpp.
 struct t_patcher_frame_services {
     // PatcherFrameComponent::updateObtrusiveErrors in every window of the
@@ -418,13 +423,23 @@ struct t_patcher_frame_services {
     void (*tabschanged)(t_object *patcher);
     // receive_ui_initclass: the box menu of receive boxes.
     void (*receive_ui_initclass)(void);
+    // playcircle_component_new: the play button of a sound row, which sends
+    // the owner "play" and "pause"; _setprogress shows how far it played
+    // (0 to 1), _reset shows it stopped.
+    void *(*playcircle_new)(t_object *owner);
+    void (*playcircle_setprogress)(void *component, double progress);
+    void (*playcircle_reset)(void *component);
 };
 void patcher_frame_services_set(const t_patcher_frame_services *s);
 // Without the frame there is no error bar and no tab bar to update, and
-// receive boxes keep their do-nothing box menu.
+// receive boxes keep their do-nothing box menu; no play button is made
+// (null) and there is none to show progress on.
 void patcherseam_frame_update_obtrusiveerrors(t_object *patcher);
 void patcherseam_frame_tabschanged(t_object *patcher);
 void patcherseam_receive_ui_initclass(void);
+void *patcherseam_playcircle_new(t_object *owner);
+void patcherseam_playcircle_setprogress(void *component, double progress);
+void patcherseam_playcircle_reset(void *component);
 
 struct t_patcher_project_services {
     // dependencylist_new / _refresh / _getsize / _getindex: a patcher's

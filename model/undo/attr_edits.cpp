@@ -6,6 +6,7 @@
 #include "model/undo/attr_edits.h"
 
 #include "model/patcher/jpatcher_internal.h"
+#include "model/patcher/patcher_seams.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
@@ -15,9 +16,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// The parameter subsystem, when the program links it.
-extern "C" __attribute__((weak)) t_object *object_parameter_get_param_object(t_object *obj, t_symbol *name);
 
 using jplocal::patcher_of;
 using jplocal::replaying;
@@ -230,9 +228,7 @@ t_atom_long jpatchercontroller_setparameterattr_imp(t_jpatchercontroller *x, t_s
     t_object *patcher = patcher_of(x);
     if (!patcher || argc <= 2 || !argv || atom_gettype(argv) != A_SYM || atom_gettype(argv + 1) != A_SYM)
         return -1;
-    t_object *param = object_parameter_get_param_object
-                          ? object_parameter_get_param_object(patcher, atom_getsym(argv))
-                          : nullptr;
+    t_object *param = patcherseam_param_object(patcher, atom_getsym(argv));
     if (!param)
         return -1;
     t_symbol *attr = atom_getsym(argv + 1);

@@ -5,6 +5,7 @@
 
 #include "patcher/frame/AutoCompletionComponent.h"
 
+#include "kernel/seams/seam_table.h"
 #include "kiv_dispatch.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
@@ -1045,20 +1046,17 @@ void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message)
 
 void patcherframe_fill_seams()
 {
-    static const t_patcher_frame_services s_services = {
-        .update_obtrusiveerrors =
-            [](t_object *patcher) {
-                PatcherFrameComponent::forEachFrameOf(
-                    patcher, [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
-            },
-        .tabschanged =
-            [](t_object *patcher) {
-                PatcherFrameComponent::forEachFrameOf(patcher,
-                                                      [](PatcherFrameComponent &f) { f.updateTabs(); });
-            },
-        .receive_ui_initclass = receive_ui_initclass,
-    };
-    patcher_frame_services_set(&s_services);
+    // The browser views' play circle joins the same table at its own start-up.
+    seam_table_join<t_patcher_frame_services>([](t_patcher_frame_services &t) {
+        t.update_obtrusiveerrors = [](t_object *patcher) {
+            PatcherFrameComponent::forEachFrameOf(
+                patcher, [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
+        };
+        t.tabschanged = [](t_object *patcher) {
+            PatcherFrameComponent::forEachFrameOf(patcher, [](PatcherFrameComponent &f) { f.updateTabs(); });
+        };
+        t.receive_ui_initclass = receive_ui_initclass;
+    });
     // Box editors show the completion pop-up of the editing aids.
     autocompletion_install();
 }

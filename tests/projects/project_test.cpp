@@ -13,8 +13,11 @@
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
+#include "kiv_jdialog.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher.h"
+#include "model/periphery/jdrag_seams.h"
+#include "projects/project_view.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -1255,6 +1258,80 @@ TEST_F(Projects, ItemsThatAreNotDocumentsOpenInTheTextEditor)
     EXPECT_EQ(project_open_dataspec_vis(x, notes, 1), nullptr);
     EXPECT_EQ(g_edited, "notes.txt");
     windows_services_set(nullptr);
+    project_free(x);
+}
+
+int16_t g_chosenfolder = 0;
+
+TEST_F(Projects, AddExistingFilesAddsTheFilesChosenInThePanel)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/notes.txt", "x");
+    t_project *x = make();
+    // Without the windows layer no panel shows, and nothing is added.
+    project_addexistingfiles(x);
+    EXPECT_EQ(project_finditem(x, "main.kivpat"), nullptr);
+
+    g_chosenfolder = folder;
+    t_windows_services panels{};
+    panels.getfiles = [](t_jdialog_filerecord **records, long *count, const t_fourcc *, long, short,
+                         const char *, const char *) -> short {
+        const char *names[] = {"main.kivpat", "notes.txt"};
+        *records =
+            static_cast<t_jdialog_filerecord *>(sysmem_newptrclear(2 * long(sizeof(t_jdialog_filerecord))));
+        for (int i = 0; i < 2; i++) {
+            (*records)[i].path = g_chosenfolder;
+            std::snprintf((*records)[i].name, sizeof(*records)[i].name, "%s", names[i]);
+        }
+        *count = 2;
+        return 0;
+    };
+    windows_services_set(&panels);
+    project_addexistingfiles(x);
+    windows_services_set(nullptr);
+    const t_dataspec *main = project_finditem(x, "main.kivpat");
+    const t_dataspec *notes = project_finditem(x, "notes.txt");
+    ASSERT_TRUE(main && notes);
+    EXPECT_EQ(main->category, project_category_forkind("patcher"));
+    EXPECT_EQ(notes->category, project_category_forkind("textfile"));
+    project_free(x);
+}
+
+// A drag of one patcher item, with nothing as its source.
+const t_jdrag_services *patcher_drag()
+{
+    static const t_jdrag_services s_drag = [] {
+        t_jdrag_services t{};
+        t.matchdragrole = [](t_object *, t_symbol *role, long) -> long { return role == gensym("patcher"); };
+        t.itemcount = [](t_object *) -> long { return 1; };
+        t.getitemstring = [](t_object *, long index, long) {
+            return index == 0 ? gensym("main.kivpat") : nullptr;
+        };
+        t.getobject = [](t_object *, long) -> t_object * { return nullptr; };
+        return t;
+    }();
+    return &s_drag;
+}
+
+TEST_F(Projects, APatcherDraggedOntoTheWindowJoinsItsCategory)
+{
+    t_project *x = make();
+    t_object dummy{};
+    auto *drag = reinterpret_cast<struct _jdrag *>(&dummy);
+    // Without the windows layer there is no drag to take.
+    EXPECT_EQ(project_acceptsdrag(x, -1, drag), -1);
+    EXPECT_EQ(project_dragdrop(x, -1, nullptr, drag), 0);
+    EXPECT_EQ(project_finditem(x, "main.kivpat"), nullptr);
+
+    jdrag_services_set(patcher_drag());
+    const long patchers = project_category_forkind("patcher");
+    EXPECT_EQ(project_acceptsdrag(x, -1, drag), patchers);
+    EXPECT_EQ(project_acceptsdrag(x, project_category_forkind("textfile"), drag), -1);
+    EXPECT_EQ(project_dragdrop(x, -1, nullptr, drag), 1);
+    jdrag_services_set(nullptr);
+    const t_dataspec *main = project_finditem(x, "main.kivpat");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->category, patchers);
     project_free(x);
 }
 

@@ -27,6 +27,7 @@
 #include "kiv_systime.h"
 #include "kiv_translation.h"
 #include "kiv_undo.h"
+#include "model/patcher/docs_seams.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/dataview/jdataview_internal.h"
 #include "ui/windows/jpopupmenu.h"
@@ -39,13 +40,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// The class documentation is the documentation layer's; the data views'
-// own suites do not link it, and there every attribute is undocumented.
-extern "C" t_dictionary *object_refpage_get_class_info_fromclassname_ex(t_symbol *, t_symbol *)
-    __attribute__((weak));
-extern "C" t_dictionary *object_refpage_get_fallback_dictionary_item(t_object *, t_symbol *)
-    __attribute__((weak));
 
 namespace
 {
@@ -1369,11 +1363,13 @@ long attreditor_cluefromobjref(t_attreditor *row, char **name, char **descriptio
     long found = -1;
     // A box attribute is documented with the box, any other with the class
     // of the row's first object.
+    // The class documentation is the documentation layer's; without it (the
+    // data views' own suites) every attribute is undocumented.
     t_dictionary *info = nullptr;
-    if (o && object_refpage_get_class_info_fromclassname_ex) {
+    if (o) {
         t_symbol *ns = class_namespace(object_class(o));
         t_symbol *classname = attrattr_long(o, row->name, "jboxattr") ? sym("jbox") : object_classname(o);
-        info = object_refpage_get_class_info_fromclassname_ex(ns ? ns : sym("box"), classname);
+        info = docsseam_refpage_class_info(ns ? ns : sym("box"), classname);
     }
     t_dictionary *entry = nullptr;
     if (info) {
@@ -1382,8 +1378,8 @@ long attreditor_cluefromobjref(t_attreditor *row, char **name, char **descriptio
                 0 &&
             attributes)
             dictionary_getdictionary(attributes, row->name, reinterpret_cast<t_object **>(&entry));
-        if (!entry && object_refpage_get_fallback_dictionary_item)
-            entry = object_refpage_get_fallback_dictionary_item(o, sym("attributes"));
+        if (!entry)
+            entry = docsseam_refpage_fallback_item(o, sym("attributes"));
     }
     auto text_of = [](t_dictionary *d, const char *key, std::string &out) {
         const char *c = nullptr;

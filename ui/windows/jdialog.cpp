@@ -124,6 +124,7 @@ const t_windows_services *windows_services_panels()
         t.getfile = jdialog_getfile;
         t.savefile = jdialog_savefile;
         t.choosefolder = jdialog_choosefolder;
+        t.getfiles = jdialog_open_dialog_multi;
         return t;
     }();
     return &s_panels;

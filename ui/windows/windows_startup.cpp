@@ -2,6 +2,8 @@
 // entries of the kernel's windows seam, and the one notice that the program
 // runs without windows when no display can be opened.
 #include "kernel/seams/windows_services.h"
+#include "kiv_jkeyboard.h"
+#include "kiv_jmenu.h"
 #include "kiv_jwind.h"
 #include "ui/windows/KivLookAndFeel.h"
 #include "ui/windows/clickboxes.h"
@@ -36,9 +38,14 @@ t_windows_services make_table()
     t.getfile = p->getfile;
     t.savefile = p->savefile;
     t.choosefolder = p->choosefolder;
+    t.getfiles = p->getfiles;
     t.jed_binbuf = editor_binbuf;
     t.jed_openfile = editor_openfile;
     t.window_iterate = windowlist_traverse;
+    t.jed_open = jed_open;
+    t.nextuntitled = jwind_nextuntitled;
+    t.getcurrentmodifiers = jkeyboard_getcurrentmodifiers;
+    t.menu_command_setstate = jmenu_command_setstate;
     return t;
 }
 

@@ -3,7 +3,9 @@
 #include "graphics/jgraphics_juce.h"
 #include "patcher/frame/obc.h"
 
+#include "kernel/seams/seam_table.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/patcher_seams.h"
 
 #include "kiv_jbox.h"
 
@@ -244,6 +246,12 @@ t_kiv_err playcircle_notify(t_playcircle *x, t_symbol *s, t_symbol *msg, t_objec
 
 void playcircle_initclass(void)
 {
+    // The file browser's sound rows play through this button.
+    seam_table_join<t_patcher_frame_services>([](t_patcher_frame_services &t) {
+        t.playcircle_new = playcircle_component_new;
+        t.playcircle_setprogress = playcircle_component_setprogress;
+        t.playcircle_reset = playcircle_component_reset;
+    });
     if (s_class)
         return;
     if (t_kivclass *existing = class_findbyname(sym("box"), sym("playcircle"))) {
