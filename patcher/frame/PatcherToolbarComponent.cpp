@@ -7,7 +7,6 @@
 #include "model/patcher/jpatcher_script.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/frame_seams.h"
-#include "patcher/view/patcherview.h"
 
 namespace
 {

@@ -4,7 +4,6 @@
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/filebrowser/results.h"
 #include "patcher/frame/frame_seams.h"
-#include "patcher/view/patcherview.h"
 
 #include "kiv_browsersearch.h"
 #include "kiv_charset.h"
