@@ -18,8 +18,6 @@ void addftx(void) __attribute__((weak));
 void addint(void) __attribute__((weak));
 void addinx(void) __attribute__((weak));
 void addmess(void) __attribute__((weak));
-void advise(void) __attribute__((weak));
-void advise_explain(void) __attribute__((weak));
 void alias(void) __attribute__((weak));
 void appbuilder_keyword(void) __attribute__((weak));
 void appbuilder_register(void) __attribute__((weak));
@@ -137,12 +135,6 @@ void attribute_new_binbuf(void) __attribute__((weak));
 void attribute_new_format(void) __attribute__((weak));
 void attribute_new_objval(void) __attribute__((weak));
 void attribute_new_parse(void) __attribute__((weak));
-void backgroundtask_cancel(void) __attribute__((weak));
-void backgroundtask_execute(void) __attribute__((weak));
-void backgroundtask_execute_method(void) __attribute__((weak));
-void backgroundtask_join(void) __attribute__((weak));
-void backgroundtask_join_object(void) __attribute__((weak));
-void backgroundtask_purge_object(void) __attribute__((weak));
 void bangout(void) __attribute__((weak));
 void binarydata_appendtodictionary(void) __attribute__((weak));
 void binbuf_addtext(void) __attribute__((weak));
@@ -1001,8 +993,6 @@ void kft_idle(void) __attribute__((weak));
 void kft_init(void) __attribute__((weak));
 void kiv_unicodekeydown(void) __attribute__((weak));
 void kiv_unicodekeyup(void) __attribute__((weak));
-void kivserver_getcontent(void) __attribute__((weak));
-void kivserver_getremoteurl(void) __attribute__((weak));
 void kivversion(void) __attribute__((weak));
 void linklist_append(void) __attribute__((weak));
 void linklist_chuck(void) __attribute__((weak));
@@ -1298,7 +1288,6 @@ void onecopy_fileload(void) __attribute__((weak));
 void open_dialog(void) __attribute__((weak));
 void open_messageset(void) __attribute__((weak));
 void open_promptset(void) __attribute__((weak));
-void ouchstring(void) __attribute__((weak));
 void outlet_add(void) __attribute__((weak));
 void outlet_addmonitor(void) __attribute__((weak));
 void outlet_anything(void) __attribute__((weak));
@@ -1413,10 +1402,8 @@ void path_topathname(void) __attribute__((weak));
 void path_topotentialname(void) __attribute__((weak));
 void pathname_fromfsref(void) __attribute__((weak));
 void plug_free(void) __attribute__((weak));
-void plug_getoptions(void) __attribute__((weak));
 void plug_init(void) __attribute__((weak));
 void plug_setloopfun(void) __attribute__((weak));
-void plug_setoptions(void) __attribute__((weak));
 void post(void) __attribute__((weak));
 void post_displayrecent(void) __attribute__((weak));
 void post_getpos(void) __attribute__((weak));
@@ -1525,23 +1512,10 @@ void quickmap_lookup_key1(void) __attribute__((weak));
 void quickmap_lookup_key2(void) __attribute__((weak));
 void quickmap_new(void) __attribute__((weak));
 void quickmap_readonly(void) __attribute__((weak));
-void quittask_install(void) __attribute__((weak));
-void quittask_remove(void) __attribute__((weak));
 void quotestring(void) __attribute__((weak));
 void readatom(void) __attribute__((weak));
 void readtohandle(void) __attribute__((weak));
-void recent_add(void) __attribute__((weak));
 void reg_object_namespace_lookup(void) __attribute__((weak));
-void remote_object_attr_getvalueof(void) __attribute__((weak));
-void remote_object_attr_getvalueof_flags(void) __attribute__((weak));
-void remote_object_attr_setvalueof(void) __attribute__((weak));
-void remote_object_attr_setvalueof_flags(void) __attribute__((weak));
-void remote_object_get(void) __attribute__((weak));
-void remote_object_get_flags(void) __attribute__((weak));
-void remote_object_method_typed(void) __attribute__((weak));
-void remote_object_method_typed_flags(void) __attribute__((weak));
-void remote_object_new_typed(void) __attribute__((weak));
-void remote_object_new_typed_flags(void) __attribute__((weak));
 void rerand(void) __attribute__((weak));
 void rescopy(void) __attribute__((weak));
 void saveas_autoextension(void) __attribute__((weak));
@@ -1687,24 +1661,6 @@ void sysparallel_task_workerproc(void) __attribute__((weak));
 void sysparallel_worker_execute(void) __attribute__((weak));
 void sysparallel_worker_free(void) __attribute__((weak));
 void sysparallel_worker_new(void) __attribute__((weak));
-void sysprocess_activate(void) __attribute__((weak));
-void sysprocess_getcurrentid(void) __attribute__((weak));
-void sysprocess_getid(void) __attribute__((weak));
-void sysprocess_getpath(void) __attribute__((weak));
-void sysprocess_isrunning(void) __attribute__((weak));
-void sysprocess_launch(void) __attribute__((weak));
-void sysprocesswatcher_new(void) __attribute__((weak));
-void syssem_close(void) __attribute__((weak));
-void syssem_create(void) __attribute__((weak));
-void syssem_open(void) __attribute__((weak));
-void syssem_post(void) __attribute__((weak));
-void syssem_trywait(void) __attribute__((weak));
-void syssem_wait(void) __attribute__((weak));
-void sysshmem_alloc(void) __attribute__((weak));
-void sysshmem_close(void) __attribute__((weak));
-void sysshmem_getptr(void) __attribute__((weak));
-void sysshmem_getsize(void) __attribute__((weak));
-void sysshmem_open(void) __attribute__((weak));
 void systhread_cond_broadcast(void) __attribute__((weak));
 void systhread_cond_free(void) __attribute__((weak));
 void systhread_cond_new(void) __attribute__((weak));
@@ -1821,10 +1777,7 @@ void usergesture_begin(void) __attribute__((weak));
 void usergesture_end(void) __attribute__((weak));
 void utils_setcontext(void) __attribute__((weak));
 void utils_usecontext(void) __attribute__((weak));
-void wind_advise(void) __attribute__((weak));
-void wind_advise_explain(void) __attribute__((weak));
 void wind_clean(void) __attribute__((weak));
-void wind_nocancel(void) __attribute__((weak));
 void wind_noworrymove(void) __attribute__((weak));
 void wind_setcursor(void) __attribute__((weak));
 void xmltree_attr_symcompare(void) __attribute__((weak));
@@ -1966,9 +1919,9 @@ const t_api_entry s_group1[] = {
     {"symbol_tr", reinterpret_cast<void *>(&symbol_tr), 1},
     {"post", reinterpret_cast<void *>(&post), 1},
     {"error", reinterpret_cast<void *>(&error), 1},
-    {"ouchstring", reinterpret_cast<void *>(&ouchstring), 1},
-    {"advise", reinterpret_cast<void *>(&advise), 1},
-    {"advise_explain", reinterpret_cast<void *>(&advise_explain), 1},
+    {"ouchstring", nullptr, 1},
+    {"advise", nullptr, 1},
+    {"advise_explain", nullptr, 1},
     {"drawstr", reinterpret_cast<void *>(&drawstr), 1},
     {"postatom", reinterpret_cast<void *>(&postatom), 1},
     {"assist_string", reinterpret_cast<void *>(&assist_string), 1},
@@ -2194,8 +2147,8 @@ const t_api_entry s_group5[] = {
     {"quickmap_lookup_key2", reinterpret_cast<void *>(&quickmap_lookup_key2), 1},
     {"quickmap_readonly", reinterpret_cast<void *>(&quickmap_readonly), 1},
     {"quickmap_new", reinterpret_cast<void *>(&quickmap_new), 1},
-    {"quittask_install", reinterpret_cast<void *>(&quittask_install), 1},
-    {"quittask_remove", reinterpret_cast<void *>(&quittask_remove), 1},
+    {"quittask_install", nullptr, 1},
+    {"quittask_remove", nullptr, 1},
     {"expr_new", reinterpret_cast<void *>(&expr_new), 1},
     {"expr_eval", reinterpret_cast<void *>(&expr_eval), 1},
     {"fontinfo_getname", reinterpret_cast<void *>(&fontinfo_getname), 1},
@@ -2212,9 +2165,9 @@ const t_api_entry s_group5[] = {
 const t_api_entry s_group6[] = {
     {"wind_noworrymove", reinterpret_cast<void *>(&wind_noworrymove), 0},
     {"wind_setcursor", reinterpret_cast<void *>(&wind_setcursor), 1},
-    {"wind_nocancel", reinterpret_cast<void *>(&wind_nocancel), 1},
-    {"wind_advise", reinterpret_cast<void *>(&wind_advise), 1},
-    {"wind_advise_explain", reinterpret_cast<void *>(&wind_advise_explain), 1},
+    {"wind_nocancel", nullptr, 1},
+    {"wind_advise", nullptr, 1},
+    {"wind_advise_explain", nullptr, 1},
     {"dialog_setkey", reinterpret_cast<void *>(&dialog_setkey), 1},
 };
 const t_api_entry s_group7[] = {
@@ -2695,8 +2648,8 @@ const t_api_entry s_group17[] = {
     {"rerand", reinterpret_cast<void *>(&rerand), 1},
     {"sched_set_takeover", reinterpret_cast<void *>(&sched_set_takeover), 1},
     {"path_addsearchpath", reinterpret_cast<void *>(&path_addsearchpath), 0},
-    {"plug_setoptions", reinterpret_cast<void *>(&plug_setoptions), 0},
-    {"plug_getoptions", reinterpret_cast<void *>(&plug_getoptions), 1},
+    {"plug_setoptions", nullptr, 0},
+    {"plug_getoptions", nullptr, 1},
     {"kft_init", reinterpret_cast<void *>(&kft_init), 1},
     {"kft_idle", reinterpret_cast<void *>(&kft_idle), 1},
     {"lowload_jpatcher_frombuffer", reinterpret_cast<void *>(&lowload_jpatcher_frombuffer), 1},
@@ -2722,7 +2675,7 @@ const t_api_entry s_group18[] = {
     {"onecopy_fileload", reinterpret_cast<void *>(&onecopy_fileload), 1},
     {"filekind_nametoicon", reinterpret_cast<void *>(&filekind_nametoicon), 1},
     {"helpstring", reinterpret_cast<void *>(&helpstring), 1},
-    {"recent_add", reinterpret_cast<void *>(&recent_add), 1},
+    {"recent_add", nullptr, 1},
 };
 const t_api_entry s_group19[] = {
     {"object_method_parse", reinterpret_cast<void *>(&object_method_parse), 1},
@@ -3102,12 +3055,12 @@ const t_api_entry s_group21[] = {
     {"multigraph_parallel_iterator_data", reinterpret_cast<void *>(&multigraph_parallel_iterator_data), 1},
     {"multigraph_parallel_iterator_execute", reinterpret_cast<void *>(&multigraph_parallel_iterator_execute), 1},
     {"multigraph_parallel_iterator_workerproc", reinterpret_cast<void *>(&multigraph_parallel_iterator_workerproc), 1},
-    {"backgroundtask_execute", reinterpret_cast<void *>(&backgroundtask_execute), 1},
-    {"backgroundtask_execute_method", reinterpret_cast<void *>(&backgroundtask_execute_method), 1},
-    {"backgroundtask_purge_object", reinterpret_cast<void *>(&backgroundtask_purge_object), 1},
-    {"backgroundtask_join_object", reinterpret_cast<void *>(&backgroundtask_join_object), 1},
-    {"backgroundtask_cancel", reinterpret_cast<void *>(&backgroundtask_cancel), 1},
-    {"backgroundtask_join", reinterpret_cast<void *>(&backgroundtask_join), 1},
+    {"backgroundtask_execute", nullptr, 1},
+    {"backgroundtask_execute_method", nullptr, 1},
+    {"backgroundtask_purge_object", nullptr, 1},
+    {"backgroundtask_join_object", nullptr, 1},
+    {"backgroundtask_cancel", nullptr, 1},
+    {"backgroundtask_join", nullptr, 1},
     {"object_dictionary_fromnewargs", reinterpret_cast<void *>(&object_dictionary_fromnewargs), 1},
 };
 const t_api_entry s_group22[] = {
@@ -3839,36 +3792,36 @@ const t_api_entry s_group28[] = {
     {"patcherdomain_freeoutlets", reinterpret_cast<void *>(&patcherdomain_freeoutlets), 1},
     {"patcherdomain_namespace_init", reinterpret_cast<void *>(&patcherdomain_namespace_init), 1},
     {"patcherdomain_class_register", reinterpret_cast<void *>(&patcherdomain_class_register), 1},
-    {"remote_object_new_typed", reinterpret_cast<void *>(&remote_object_new_typed), 1},
-    {"remote_object_new_typed_flags", reinterpret_cast<void *>(&remote_object_new_typed_flags), 1},
-    {"remote_object_get", reinterpret_cast<void *>(&remote_object_get), 1},
-    {"remote_object_get_flags", reinterpret_cast<void *>(&remote_object_get_flags), 1},
-    {"remote_object_method_typed", reinterpret_cast<void *>(&remote_object_method_typed), 1},
-    {"remote_object_method_typed_flags", reinterpret_cast<void *>(&remote_object_method_typed_flags), 1},
-    {"remote_object_attr_setvalueof", reinterpret_cast<void *>(&remote_object_attr_setvalueof), 1},
-    {"remote_object_attr_setvalueof_flags", reinterpret_cast<void *>(&remote_object_attr_setvalueof_flags), 1},
-    {"remote_object_attr_getvalueof", reinterpret_cast<void *>(&remote_object_attr_getvalueof), 1},
-    {"remote_object_attr_getvalueof_flags", reinterpret_cast<void *>(&remote_object_attr_getvalueof_flags), 1},
-    {"kivserver_getcontent", reinterpret_cast<void *>(&kivserver_getcontent), 1},
-    {"kivserver_getremoteurl", reinterpret_cast<void *>(&kivserver_getremoteurl), 1},
-    {"sysshmem_alloc", reinterpret_cast<void *>(&sysshmem_alloc), 1},
-    {"sysshmem_open", reinterpret_cast<void *>(&sysshmem_open), 1},
-    {"sysshmem_close", reinterpret_cast<void *>(&sysshmem_close), 1},
-    {"sysshmem_getsize", reinterpret_cast<void *>(&sysshmem_getsize), 1},
-    {"sysshmem_getptr", reinterpret_cast<void *>(&sysshmem_getptr), 1},
-    {"syssem_create", reinterpret_cast<void *>(&syssem_create), 1},
-    {"syssem_open", reinterpret_cast<void *>(&syssem_open), 1},
-    {"syssem_close", reinterpret_cast<void *>(&syssem_close), 1},
-    {"syssem_wait", reinterpret_cast<void *>(&syssem_wait), 1},
-    {"syssem_trywait", reinterpret_cast<void *>(&syssem_trywait), 1},
-    {"syssem_post", reinterpret_cast<void *>(&syssem_post), 1},
-    {"sysprocess_isrunning", reinterpret_cast<void *>(&sysprocess_isrunning), 1},
-    {"sysprocess_getid", reinterpret_cast<void *>(&sysprocess_getid), 1},
-    {"sysprocess_launch", reinterpret_cast<void *>(&sysprocess_launch), 1},
-    {"sysprocess_activate", reinterpret_cast<void *>(&sysprocess_activate), 1},
-    {"sysprocess_getpath", reinterpret_cast<void *>(&sysprocess_getpath), 1},
-    {"sysprocess_getcurrentid", reinterpret_cast<void *>(&sysprocess_getcurrentid), 1},
-    {"sysprocesswatcher_new", reinterpret_cast<void *>(&sysprocesswatcher_new), 1},
+    {"remote_object_new_typed", nullptr, 1},
+    {"remote_object_new_typed_flags", nullptr, 1},
+    {"remote_object_get", nullptr, 1},
+    {"remote_object_get_flags", nullptr, 1},
+    {"remote_object_method_typed", nullptr, 1},
+    {"remote_object_method_typed_flags", nullptr, 1},
+    {"remote_object_attr_setvalueof", nullptr, 1},
+    {"remote_object_attr_setvalueof_flags", nullptr, 1},
+    {"remote_object_attr_getvalueof", nullptr, 1},
+    {"remote_object_attr_getvalueof_flags", nullptr, 1},
+    {"kivserver_getcontent", nullptr, 1},
+    {"kivserver_getremoteurl", nullptr, 1},
+    {"sysshmem_alloc", nullptr, 1},
+    {"sysshmem_open", nullptr, 1},
+    {"sysshmem_close", nullptr, 1},
+    {"sysshmem_getsize", nullptr, 1},
+    {"sysshmem_getptr", nullptr, 1},
+    {"syssem_create", nullptr, 1},
+    {"syssem_open", nullptr, 1},
+    {"syssem_close", nullptr, 1},
+    {"syssem_wait", nullptr, 1},
+    {"syssem_trywait", nullptr, 1},
+    {"syssem_post", nullptr, 1},
+    {"sysprocess_isrunning", nullptr, 1},
+    {"sysprocess_getid", nullptr, 1},
+    {"sysprocess_launch", nullptr, 1},
+    {"sysprocess_activate", nullptr, 1},
+    {"sysprocess_getpath", nullptr, 1},
+    {"sysprocess_getcurrentid", nullptr, 1},
+    {"sysprocesswatcher_new", nullptr, 1},
     {"syntax_addtoken", reinterpret_cast<void *>(&syntax_addtoken), 1},
     {"jbox_get_boxpath", reinterpret_cast<void *>(&jbox_get_boxpath), 1},
     {"project_newfromdevicepatcher", reinterpret_cast<void *>(&project_newfromdevicepatcher), 1},

@@ -69,6 +69,28 @@ void *machoglue_get(const char *name)
     return nullptr;
 }
 
+namespace
+{
+const t_api_program_function *s_program_functions = nullptr;
+int s_program_functioncount = 0;
+} // namespace
+
+void machoglue_program_functions_set(const t_api_program_function *functions, int count)
+{
+    s_program_functions = functions;
+    s_program_functioncount = functions ? count : 0;
+}
+
+void *machoglue_entryaddress(const t_api_entry &entry)
+{
+    if (entry.address)
+        return entry.address;
+    for (int k = 0; k < s_program_functioncount; ++k)
+        if (!std::strcmp(s_program_functions[k].name, entry.name))
+            return s_program_functions[k].address;
+    return nullptr;
+}
+
 void machoglue_bindgroup(int i)
 {
     if (!s_machoglue_bundle || i < 0 || i >= g_api_groupcount)
@@ -77,11 +99,12 @@ void machoglue_bindgroup(int i)
     char setter[256];
     for (int k = 0; k < g.count; ++k) {
         const t_api_entry &e = g.entries[k];
-        if (!e.address)
+        void *address = machoglue_entryaddress(e);
+        if (!address)
             continue; // not built yet: skipped like a setter the library lacks
         std::snprintf(setter, sizeof setter, "fset_%s", e.name);
         if (void *fn = dlsym(s_machoglue_bundle, setter))
-            reinterpret_cast<void (*)(void *)>(fn)(e.address);
+            reinterpret_cast<void (*)(void *)>(fn)(address);
     }
 }
 

@@ -20,9 +20,10 @@ set(KIV_FLOORS
   "kivview"                                        # the patcher view
   "kivconsoleview kivclue kivtours kivlessons"     # the console's views; clue window, tours, lessons
   "kivapi")                                        # the binding table
-# The program (app/) stands above them all. The binding table alone names
-# functions of every floor and of the program, by weak references that stay
-# 0 until they are built: that is what it is for.
+# The program (app/) stands above them all. The binding table names the
+# functions of every floor by weak references that stay 0 until they are
+# built; the program's own it cannot name, so the program hands those over at
+# its start-up (api/program_functions.txt).
 
 # Each library, linked whole into a program with only the libraries of the
 # floors below it, must link: a call upstairs is an undefined reference and

@@ -19,8 +19,6 @@ foreach(line IN LISTS lines)
     list(APPEND program "${CMAKE_MATCH_1}")
   endif()
 endforeach()
-set(top ${floor})
-math(EXPR top "${floor} - 1")
 
 foreach(lib IN LISTS libs)
   execute_process(COMMAND ${NM} -g --defined-only "${path_${lib}}" OUTPUT_VARIABLE defs_${lib}
@@ -47,9 +45,7 @@ foreach(lib IN LISTS libs)
       list(APPEND above ${other})
     endif()
   endforeach()
-  # The binding table is the one library the program stands on that names
-  # the program's own functions.
-  if(program AND floor_${lib} LESS top)
+  if(program)
     list(APPEND above program)
   endif()
   foreach(name IN LISTS weak)

@@ -118,6 +118,23 @@ TEST(Machoglue, ExactlyThePresentSettersAreCalledOnceWithTheProgramsAddresses)
     EXPECT_EQ(f.log(f.app), expected);
 }
 
+// The program's own functions stand above the table: it names none of them,
+// and binds each with the address the program hands over at its start-up.
+TEST(Machoglue, TheProgramsOwnFunctionsAreBoundWithTheAddressesItHandsOver)
+{
+    Folders f;
+    f.put(f.app, "testapi_full.so");
+    EXPECT_EQ(table_address("advise"), nullptr);
+    static int own_advise;
+    const t_api_program_function own[] = {{"advise", &own_advise}};
+    machoglue_program_functions_set(own, 1);
+    machoglue_init();
+    machoglue_program_functions_set(nullptr, 0);
+    const std::string log = f.log(f.app);
+    EXPECT_NE(log.find(line("fset_advise", &own_advise)), std::string::npos) << log;
+    EXPECT_LT(log.find("fset_outlet_int"), log.find("fset_advise")) << "in binding order";
+}
+
 TEST(Machoglue, ALibraryWithOnlyTheVersionCall)
 {
     Folders f;
@@ -157,8 +174,10 @@ TEST(Machoglue, AnExternalThatNeedsAMissingLibraryIsRefusedWithTheReason)
     EXPECT_EQ(external_bundleload(nullptr, name, gensym("orphan"), folder), -1);
     bool said = false;
     for (const ConsoleRow &row : console_rows())
-        said = said || row.text.find("orphan: needs the forwarding library KivAPI.so, which cannot be used (no KivAPI.so)") !=
-                           std::string::npos;
+        said = said ||
+               row.text.find(
+                   "orphan: needs the forwarding library KivAPI.so, which cannot be used (no KivAPI.so)") !=
+                   std::string::npos;
     EXPECT_TRUE(said);
 }
 

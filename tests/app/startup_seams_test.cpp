@@ -6,6 +6,7 @@
 // the started program.
 #include "support/started_program.h"
 
+#include "api/binding_table.h"
 #include "console/postseams.h"
 #include "docs/translation/translation_services.h"
 #include "graphics/graphics_seams.h"
@@ -60,6 +61,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace
@@ -514,6 +516,25 @@ std::vector<double> box_colour(t_object *patcher, const char *attr)
 // An object box of the earlier interface generation that names its text
 // colour takes the legacy defaults of the colours it leaves out; one of the
 // modern generation keeps the current ones.
+// The binding table names none of the program's own functions; the program
+// hands every one of them over, so that the forwarding library gets them all.
+TEST(StartedProgram, TheBindingHasEveryFunctionOfTheProgramsOwn)
+{
+    long program = 0;
+    for (int g = 0; g < g_api_groupcount; ++g)
+        for (int k = 0; k < g_api_groups[g].count; ++k) {
+            const t_api_entry &e = g_api_groups[g].entries[k];
+            if (e.address)
+                continue;
+            void *own = dlsym(RTLD_DEFAULT, e.name);
+            if (!own)
+                continue; // not built: the exports suite keeps their list
+            ++program;
+            EXPECT_EQ(machoglue_entryaddress(e), own) << e.name;
+        }
+    EXPECT_GE(program, 40);
+}
+
 TEST(StartedProgram, ADocumentOfTheEarlierInterfaceGenerationReadsItsLegacyDefaults)
 {
     const std::string box = R"("boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "+ 5", "id" : "obj-1",

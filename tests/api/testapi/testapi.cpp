@@ -41,6 +41,7 @@ __attribute__((visibility("default"))) void abi_set(long v)
 SETTER(outlet_int)
 SETTER(clock_new)
 SETTER(binbuf_new)
+SETTER(advise)
 SETTER(jgraphics_rectangle)
 // Not names of the table: never called.
 SETTER(not_in_the_table)
