@@ -4,7 +4,6 @@
 #include "kiv_jpatchline.h"
 #include "kiv_prefs.h"
 #include "patcher/frame/frame_seams.h"
-#include "patcher/view/BoxComponent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -203,9 +202,9 @@ const std::set<std::string> *autocompletion_winners()
 
 void autocompletion_install()
 {
-    textfieldcompletion_setmaker([](BoxComponent &box, juce::TextEditor &editor, t_object *completion,
+    textfieldcompletion_setmaker([](t_object *box, juce::TextEditor &editor, t_object *completion,
                                     int bottomMargin) -> std::unique_ptr<TextfieldCompletion> {
-        return std::make_unique<AutoCompletionComponent>(&box, editor, completion, bottomMargin);
+        return std::make_unique<AutoCompletionComponent>(box, editor, completion, bottomMargin);
     });
 }
 
@@ -267,7 +266,7 @@ class AutoCompletionComponent::Content : public juce::Component
 
 // ---------------------------------------------------------------- the pop-up
 
-AutoCompletionComponent::AutoCompletionComponent(BoxComponent *b, juce::TextEditor &e, t_object *c, int offset)
+AutoCompletionComponent::AutoCompletionComponent(t_object *b, juce::TextEditor &e, t_object *c, int offset)
     : juce::ResizableWindow({}, juce::Colours::white, false),
       juce::ComponentMovementWatcher(e.getTopLevelComponent()), box(b), editor(e), completion(c),
       done(kivframe::tr("Done")), topOffset(offset)
@@ -714,8 +713,7 @@ int AutoCompletionComponent::getNumSections()
 {
     if (mode != 0)
         return 2;
-    t_object *boxobject = box ? box->box : nullptr;
-    return boxobject && object_classname(boxobject) == sym("message") ? 1 : 2;
+    return box && object_classname(box) == sym("message") ? 1 : 2;
 }
 
 void *AutoCompletionComponent::getSectionAtIndex(int index)

@@ -48,7 +48,7 @@ class AutoCompletionComponent : public juce::ResizableWindow,
                                 public TextfieldCompletion
 {
   public:
-    AutoCompletionComponent(BoxComponent *box, juce::TextEditor &editor, t_object *completion, int topOffset);
+    AutoCompletionComponent(t_object *box, juce::TextEditor &editor, t_object *completion, int topOffset);
     ~AutoCompletionComponent() override;
 
     // TextfieldCompletion
@@ -136,7 +136,7 @@ class AutoCompletionComponent : public juce::ResizableWindow,
     void runQuery(const juce::String &word, long kind, ACQuery &into);
     int caretBytes() const;
 
-    BoxComponent *box;
+    t_object *box; // the model's box whose text is typed
     std::unique_ptr<HierarchicalListBox> listBox;
     juce::TextEditor &editor;
     t_object *completion;

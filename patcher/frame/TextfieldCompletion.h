@@ -11,8 +11,6 @@
 
 #include <memory>
 
-class BoxComponent;
-
 class TextfieldCompletion
 {
   public:
@@ -33,11 +31,9 @@ class TextfieldCompletion
     virtual bool containsScreenPoint(juce::Point<int> p) const = 0;
 };
 
-// Makes the pop-up of a box for its editor and completion object; the
-// bottom margin is the box text's.
-using TextfieldCompletionMaker = std::unique_ptr<TextfieldCompletion> (*)(BoxComponent &box,
-                                                                          juce::TextEditor &editor,
-                                                                          t_object *completion,
-                                                                          int bottomMargin);
+// Makes the pop-up of a box (the model's box whose text is typed) for its
+// editor and completion object; the bottom margin is the box text's.
+using TextfieldCompletionMaker = std::unique_ptr<TextfieldCompletion> (*)(t_object *box, juce::TextEditor &editor,
+                                                                          t_object *completion, int bottomMargin);
 void textfieldcompletion_setmaker(TextfieldCompletionMaker maker);
 TextfieldCompletionMaker textfieldcompletion_getmaker();

@@ -668,7 +668,7 @@ void TextfieldComponent::editorKeyPressed(const juce::KeyPress &key)
         double margins[4] = {};
         if (textfield)
             textfield_get_textmargins(textfield, margins, margins + 1, margins + 2, margins + 3);
-        completion = maker(boxComponent, *editor, with, int(margins[3]));
+        completion = maker(boxComponent.box, *editor, with, int(margins[3]));
     }
     if (completion)
         completion->notifyKeyPressed(key);
