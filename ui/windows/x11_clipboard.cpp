@@ -92,10 +92,14 @@ bool read_property(Connection &c, juce::MemoryBlock &out, Atom &type, int &forma
 bool convert(Connection &c, Atom target, juce::MemoryBlock &out, Atom &type)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(1);
+    XEvent e;
+    // What earlier transfers left in the queue is no news of this one.
+    XSync(c.display, False);
+    while (XCheckTypedWindowEvent(c.display, c.window, PropertyNotify, &e)) {
+    }
     XDeleteProperty(c.display, c.window, c.property);
     XConvertSelection(c.display, c.clipboard, target, c.property, c.window, CurrentTime);
     XFlush(c.display);
-    XEvent e;
     if (!wait_for(c, SelectionNotify, e, deadline,
                   [&](const XEvent &ev) { return ev.xselection.selection == c.clipboard; }) ||
         e.xselection.property == None)
@@ -117,6 +121,9 @@ bool convert(Connection &c, Atom target, juce::MemoryBlock &out, Atom &type)
         juce::MemoryBlock part;
         if (!read_property(c, part, type, format))
             return false;
+        // The news of the notice itself, read and deleted already.
+        if (type == None)
+            continue;
         if (part.getSize() == 0)
             return true;
         out.append(part.getData(), part.getSize());
