@@ -8,6 +8,7 @@
 // search.
 #include "support/gui_fixtures.h"
 #include "support/shown_document.h"
+#include "support/stand_in_opener.h"
 #include "support/started_program.h"
 
 #include "kiv.h"
@@ -490,17 +491,7 @@ TEST(Inspector, ThePreferencesWindowsToolbarShowsThePreferencesFolder)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     const fs::path root = fs::temp_directory_path() / ("kiv_prefs_toolbar_" + std::to_string(getpid()));
-    fs::create_directories(root / "bin");
-    const fs::path log = root / "opened.log";
-    std::ofstream(root / "bin" / "xdg-open")
-        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log.string() << "'\n";
-    fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string oldBus = bus ? bus : "";
-    setenv("PATH", (root / "bin").string().append(":").append(oldPath).c_str(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-
+    const auto opener = std::make_unique<kivtest::StandInOpener>(root);
     Document d;
     ASSERT_TRUE(d.window && kivtest::take_input_focus(*d.window));
     t_object *kiv = gensym("kiv")->thing;
@@ -544,18 +535,11 @@ TEST(Inspector, ThePreferencesWindowsToolbarShowsThePreferencesFolder)
     std::string folder = where;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    std::string opened;
-    for (int i = 0; i < 300 && opened.empty(); i++) {
-        kivtest::pump(20);
-        std::ifstream in(log);
-        std::getline(in, opened);
-    }
-    EXPECT_EQ(opened, folder) << "the button did not show the preferences folder";
+    const std::vector<std::string> opened = opener->lines(1, [] { kivtest::pump(10); });
+    EXPECT_EQ(opened, (std::vector<std::string>{"1", folder}))
+        << "the button did not show the preferences folder";
 
     preferences_setlong("inspector_showcolumnheader", 0);
-    setenv("PATH", oldPath.c_str(), 1);
-    if (bus)
-        setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
     ASSERT_TRUE(kivtest::take_input_focus(*singleinspector_window(kiv)));
     xdotool("key --clearmodifiers ctrl+w");
     EXPECT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }));

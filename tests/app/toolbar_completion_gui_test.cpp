@@ -232,6 +232,16 @@ TextfieldTextEditor *new_box_being_typed(Shown &s, BoxComponent *&editing)
     return field ? field->getEditor() : nullptr;
 }
 
+// The document's last box whose object is of that class, or null.
+t_object *box_of(t_object *patcher, const char *classname)
+{
+    t_object *found = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym(classname))
+            found = b;
+    return found;
+}
+
 bool made_box_of(t_object *patcher, const juce::String &classname)
 {
     for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
@@ -279,10 +289,7 @@ TEST(ToolbarStory, CopyAndCutFollowTheTextSelectedInTheBoxBeingTyped)
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     Shown s("arithmetic.kivpat");
     ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
-    t_object *plus = nullptr;
-    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
-        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym("+"))
-            plus = b;
+    t_object *plus = box_of(s.patcher, "+");
     ASSERT_TRUE(plus);
     BoxComponent *box = s.canvas->boxComponentFromBox(plus);
     ASSERT_TRUE(box);
@@ -364,10 +371,7 @@ TEST(ToolbarStory, TheExportedImageOfTheCanvasMatchesTheScreenAndAClosedFolderKe
     EXPECT_NEAR(exported.getWidth(), 2 * (span.width + 20), 4);
     EXPECT_NEAR(exported.getHeight(), 2 * (span.height + 20), 4);
     // The plus box of the screen is in the export, twice its size.
-    t_object *plus = nullptr;
-    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
-        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym("+"))
-            plus = b;
+    t_object *plus = box_of(s.patcher, "+");
     ASSERT_TRUE(plus);
     BoxComponent *c = s.canvas->boxComponentFromBox(plus);
     ASSERT_TRUE(c);
@@ -477,10 +481,7 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     kivtest::save_screenshot(*s.window, ".inspector");
 
     // A box selected later is what the drawer's inspector shows next.
-    t_object *plus = nullptr;
-    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
-        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym("+"))
-            plus = b;
+    t_object *plus = box_of(s.patcher, "+");
     ASSERT_TRUE(plus);
     BoxComponent *plusbox = s.canvas->boxComponentFromBox(plus);
     ASSERT_TRUE(plusbox);
