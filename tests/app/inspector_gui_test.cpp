@@ -528,13 +528,8 @@ TEST(Inspector, ThePreferencesWindowsToolbarShowsThePreferencesFolder)
     kivtest::save_screen("");
 
     click(reveal->getScreenBounds().getCentre());
-    int16_t prefs = 0;
-    char where[MAX_PATH_CHARS] = "";
-    ASSERT_EQ(preferences_path(nullptr, 0, &prefs), 0);
-    path_toabsolutesystempath(prefs, "", where);
-    std::string folder = where;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = kivtest::preferences_folder();
+    ASSERT_FALSE(folder.empty());
     const std::vector<std::string> opened = opener->lines(1, [] { kivtest::pump(10); });
     EXPECT_EQ(opened, (std::vector<std::string>{"1", folder}))
         << "the button did not show the preferences folder";

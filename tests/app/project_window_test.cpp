@@ -532,13 +532,8 @@ TEST_F(ProjectWindowAnswers, TheRevealCommandsShowTheirFoldersOnTheDesktop)
     project_contextmenu_do(x, project_finditem(x, "shown.kivpat"), 1);
     EXPECT_EQ(opened(2), (std::vector<std::string>{"1", root.string(), "1", (dir / "patchers").string()}));
     preferences_showprefsfolder();
-    int16_t prefs = 0;
-    char where[MAX_PATH_CHARS] = "";
-    ASSERT_EQ(preferences_path(nullptr, 0, &prefs), 0);
-    path_toabsolutesystempath(prefs, "", where);
-    std::string folder = where;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = kivtest::preferences_folder();
+    ASSERT_FALSE(folder.empty());
     const std::vector<std::string> all = opened(3);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[5], folder);

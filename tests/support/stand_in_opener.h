@@ -4,6 +4,9 @@
 // PATH and the bus come back when it goes.
 #pragma once
 
+#include "kiv.h"
+#include "kiv_prefs.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,21 @@
 
 namespace kivtest
 {
+
+// The preferences folder as the opener is handed it: absolute, without a
+// trailing slash; empty when there is none.
+inline std::string preferences_folder()
+{
+    int16_t prefs = 0;
+    char where[MAX_PATH_CHARS] = "";
+    if (preferences_path(nullptr, 0, &prefs) != 0)
+        return {};
+    path_toabsolutesystempath(prefs, "", where);
+    std::string folder = where;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
 
 class StandInOpener
 {
