@@ -7,8 +7,8 @@
 
 #include "model/document/patcher_load.h"
 
-#include "kiv_translation.h"
 #include "kernel/seams/patcher_services.h"
+#include "kiv_atomarray.h"
 #include "kiv_dialog.h"
 #include "kiv_dictionary.h"
 #include "kiv_eventcontext.h"
@@ -22,6 +22,7 @@
 #include "kiv_path.h"
 #include "kiv_post.h"
 #include "kiv_sysfile.h"
+#include "kiv_translation.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
@@ -370,6 +371,52 @@ t_object *jpatcher_load_frombuffer(const char *name, short id, const char *text,
     return jpatcher_load_frombuffer_namespace(name, id, text, length, argc, argv, gensym("box"));
 }
 
+namespace
+{
+
+// What the load in progress has built; the outermost build starts it anew.
+struct t_loadspent {
+    long depth = 0;
+    long patchers = 0;
+    long boxes = 0;
+    bool refused = false;
+};
+t_loadspent s_spent;
+
+long boxes_of(t_dictionary *patcher)
+{
+    t_object *boxes = nullptr;
+    if (dictionary_getatomarray(patcher, gensym("boxes"), &boxes) != 0 || !boxes)
+        return 0;
+    return long(atomarray_getsize(reinterpret_cast<t_atomarray *>(boxes)));
+}
+
+// Whether the load may build one more patcher of `boxes` boxes; says once
+// in the console why it may not.
+bool within_budget(const char *name, long boxes)
+{
+    const t_jpatcher_loadbudget &b = jpatcher_loadbudget();
+    if (!s_spent.refused && s_spent.patchers + 1 <= b.maxpatchers && s_spent.boxes + boxes <= b.maxboxes) {
+        s_spent.patchers++;
+        s_spent.boxes += boxes;
+        return true;
+    }
+    if (!s_spent.refused)
+        error("can't load patcher %s: the load would make more than %ld patchers or %ld boxes (the files its "
+              "boxes name multiply); nothing more is loaded",
+              name ? name : "", b.maxpatchers, b.maxboxes);
+    s_spent.refused = true;
+    return false;
+}
+
+} // namespace
+
+t_jpatcher_loadbudget &jpatcher_loadbudget(void)
+{
+    static t_jpatcher_loadbudget budget;
+    return budget;
+}
+
 t_object *jpatcher_load_fromdictionary_namespace(const char *name, short id, t_dictionary *document,
                                                  long argc, t_atom *argv, t_symbol *ns)
 {
@@ -381,6 +428,10 @@ t_object *jpatcher_load_fromdictionary_namespace(const char *name, short id, t_d
         return nullptr;
     }
     auto *p = reinterpret_cast<t_dictionary *>(sub);
+    if (s_spent.depth == 0)
+        s_spent = t_loadspent{};
+    if (!within_budget(name, boxes_of(p)))
+        return nullptr;
     dictionary_deleteentry(p, gensym("arguments"));
     if (argc > 0 && argv)
         dictionary_appendatoms(p, gensym("arguments"), argc, argv);
@@ -394,7 +445,11 @@ t_object *jpatcher_load_fromdictionary_namespace(const char *name, short id, t_d
     dictionary_appendsym(p, gensym("classnamespace"), effective_namespace(ns));
     t_atom a;
     atom_setobj(&a, sub);
-    return static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
+    // The files its boxes name are built inside, and count against this load.
+    s_spent.depth++;
+    auto *x = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
+    s_spent.depth--;
+    return x;
 }
 
 t_object *jpatcher_load_fromdictionary(const char *name, short id, t_dictionary *document, long argc,
