@@ -164,6 +164,29 @@ TEST_F(Document, FilesThatMultiplyAtEachLevelStopAtTheLoadsBound)
     fs::remove_all(dir);
 }
 
+// A text of tiny objects holds a hundred times its size in memory: past
+// the load's bound of objects it is refused, and said so once.
+TEST_F(Document, ADocumentOfMoreObjectsThanTheLoadsBoundIsRefused)
+{
+    std::string data;
+    for (int i = 0; i < 2000; i++)
+        data += (i ? ", " : "") + std::string("{ \"k\" : ") + std::to_string(i) + " }";
+    const std::string text =
+        "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ ], \"lines\" : [ ], \"data\" : [ " + data +
+        " ] } }";
+    const t_jpatcher_loadbudget saved = jpatcher_loadbudget();
+    jpatcher_loadbudget().maxobjects = 1000;
+    t_object *x = open_text(text);
+    jpatcher_loadbudget() = saved;
+    EXPECT_EQ(x, nullptr);
+    long said = 0;
+    for (const std::string &row : everything())
+        said += row.find("1000 objects") != std::string::npos &&
+                row.find("nothing more is loaded") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_NE(open_text(text), nullptr) << "under the usual bound it loads";
+}
+
 TEST_F(Document, DamagedDocumentsSayWhyAndLoadWhatTheyCan)
 {
     const fs::path dir = fs::temp_directory_path() / ("kiv_document_" + std::to_string(getpid()));
