@@ -350,8 +350,12 @@ void stable_by_time(std::vector<juce::MidiMessage> &v)
 bool file_bytes(const juce::File &file, juce::MemoryBlock *out)
 {
     const juce::int64 k_largest = 16 * 1024 * 1024;
-    if (!file.existsAsFile() || file.getSize() > k_largest)
+    if (!file.existsAsFile())
         return false;
+    if (file.getSize() > k_largest) {
+        cpost("jmidifile: %s: larger than 16 MB, not read\n", file.getFileName().toRawUTF8());
+        return false;
+    }
     juce::FileInputStream in(file);
     return in.openedOk() && in.readIntoMemoryBlock(*out, ssize_t(k_largest)) == size_t(file.getSize());
 }
