@@ -215,6 +215,12 @@ const t_patcher_services *kernel_table()
 
 } // namespace
 
+t_jpatcher_loadbudget &jpatcher_loadbudget(void)
+{
+    static t_jpatcher_loadbudget budget;
+    return budget;
+}
+
 extern "C" {
 
 long jpatcher_dictionaryfile_isjpatcher(const char *name, short id)
@@ -356,12 +362,6 @@ struct t_spending {
 };
 
 } // namespace
-
-t_jpatcher_loadbudget &jpatcher_loadbudget(void)
-{
-    static t_jpatcher_loadbudget budget;
-    return budget;
-}
 
 t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const char *text, long length,
                                              long argc, t_atom *argv, t_symbol *ns)
