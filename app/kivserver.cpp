@@ -627,9 +627,6 @@ struct t_livemark {
     ~t_livemark() { --state->active; }
 };
 
-// On the connection's own thread: read, queue, wait for the main thread.
-// The client's first line: its token and who it is. False for a client
-// that shows no token or the wrong one.
 // A stranger's line is read a byte at a time up to its small bound, so
 // that nothing of what follows it is taken and a line without an end holds
 // no more than the bound.
@@ -650,6 +647,9 @@ bool read_helloline(t_object *connection, std::string &line)
     return false;
 }
 
+// On the connection's own thread: read, queue, wait for the main thread.
+// The client's first line: its token and who it is. False for a client
+// that shows no token or the wrong one.
 bool read_hello(t_kivserver *x, t_object *connection, t_context *c)
 {
     std::string line;
