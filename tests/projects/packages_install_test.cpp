@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -312,6 +313,32 @@ TEST_F(PackageInstall, AnArchiveOfTheContentsAloneGetsAFolderNamedByThePackage)
     EXPECT_EQ(read_text(root + "/Flat/help/a.txt"), "a");
     EXPECT_EQ(infolong(root + "/Flat", "vluinstall"), 1);
     EXPECT_NE(packages_getpackagepath("Flat"), 0);
+}
+
+// Without the user's documents folder there is no install root to make:
+// the install says so instead of doing nothing silently.
+TEST_F(PackageInstall, WithoutADocumentsFolderTheInstallSaysWhy)
+{
+    scan();
+    archive("fresh.kivpack", "Fresh", R"({"name":"Fresh"})");
+    packages_setinstallroot(0);
+    const char *home = std::getenv("HOME"), *docs = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string saved_home = home ? home : "", saved_docs = docs ? docs : "";
+    fs::create_directories(base + "/home");
+    setenv("HOME", (base + "/home").c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    console_rows();
+    const long result = packages_unpack("fresh.kivpack", kivtest::folder_id(schedule), 1, 1);
+    std::string said;
+    for (const ConsoleRow &r : console_rows())
+        said += r.text + "\n";
+    if (home)
+        setenv("HOME", saved_home.c_str(), 1);
+    if (docs)
+        setenv("XDG_DOCUMENTS_DIR", saved_docs.c_str(), 1);
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(said.find("there is no folder to install Fresh into"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(base + "/home/Documents"));
 }
 
 TEST(PackageBackup, EverySpaceAndPunctuationOfTheDateBecomesAnUnderscore)
