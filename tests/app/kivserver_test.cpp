@@ -675,12 +675,14 @@ TEST_F(KivServer, APeersObjectsAreFreedWhenItsProcessEnds)
     EXPECT_EQ(s_alive, before) << "the object of the peer that ended was freed";
 }
 
-// Many connections that send nothing hold no more than the cap, each for
-// no longer than the idle time.
+// Many connections that send nothing (strangers, before their token) hold
+// no more than their cap, each for no longer than the time of a first line.
 TEST_F(KivServer, ConnectionsPastTheCapAndIdleOnesAreClosed)
 {
     kivremote_limits().maxconnections = 4;
+    kivremote_limits().maxstrangers = 4;
     kivremote_limits().idle_ms = 60000;
+    kivremote_limits().hello_ms = 60000;
     start({});
     std::vector<int> fds;
     for (int i = 0; i < 10; ++i) {
@@ -700,8 +702,9 @@ TEST_F(KivServer, ConnectionsPastTheCapAndIdleOnesAreClosed)
     for (int fd : fds)
         close(fd);
 
-    // The idle ones go after the idle time; the slots serve again.
+    // The idle ones go after their time; the slots serve again.
     kivremote_limits().idle_ms = 200;
+    kivremote_limits().hello_ms = 200;
     const int idle = raw_local_client();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (idle >= 0 && !closed_within(idle, 100) && std::chrono::steady_clock::now() < end)
