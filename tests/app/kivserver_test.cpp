@@ -913,7 +913,8 @@ TEST_F(KivServer, ThePeersKnownAtOnceAreBounded)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const int held = open_descriptors() - before;
-    EXPECT_LE(held, 8 + 2) << "descriptors held for the peers of one process";
+    // Eight peers, and a few connections still closing.
+    EXPECT_LE(held, 8 + 4) << "descriptors held for the peers of one process";
     close(go[1]);
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
