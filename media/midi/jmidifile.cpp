@@ -345,12 +345,17 @@ void stable_by_time(std::vector<juce::MidiMessage> &v)
     });
 }
 
-// The bytes of a file, refused past the size no MIDI file reaches.
+// The bytes of a file, refused past what a user's MIDI files need: the
+// reader holds some forty times the size of a file of notes.
 bool file_bytes(const juce::File &file, juce::MemoryBlock *out)
 {
-    const juce::int64 k_largest = 200 * 1024 * 1024;
-    if (!file.existsAsFile() || file.getSize() > k_largest)
+    const juce::int64 k_largest = 16 * 1024 * 1024;
+    if (!file.existsAsFile())
         return false;
+    if (file.getSize() > k_largest) {
+        cpost("jmidifile: %s: larger than 16 MB, not read\n", file.getFileName().toRawUTF8());
+        return false;
+    }
     juce::FileInputStream in(file);
     return in.openedOk() && in.readIntoMemoryBlock(*out, ssize_t(k_largest)) == size_t(file.getSize());
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,28 @@ TEST_F(MidiFiles, DelaysAndRefusals)
     double twice = 2;
     send("scaleevents", &twice);
     EXPECT_NEAR(events()[1].time, 800, 1e-6);
+}
+
+// A file of one track of notes: its reader holds some forty times its size,
+// so one past what any user's MIDI file needs is refused unread.
+TEST_F(MidiFiles, AFileLargerThanAUsersMidiFilesIsRefused)
+{
+    auto file_of = [&](const std::string &name, size_t notes) {
+        std::string track;
+        for (size_t i = 0; i < notes; i++)
+            track += i == 0 ? std::string("\x00\x90\x3c\x40", 4) : std::string("\x00\x3c\x40", 3);
+        track += std::string("\x00\xff\x2f\x00", 4);
+        const uint32_t n = uint32_t(track.size());
+        std::string bytes = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+        for (int shift : {24, 16, 8, 0})
+            bytes += char((n >> shift) & 0xff);
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes << track;
+        return path;
+    };
+    EXPECT_EQ(read(file_of("large.mid", 1000000)), 0) << "a file of a million notes is read";
+    EXPECT_GE(events().size(), 1000000u);
+    EXPECT_EQ(read(file_of("huge.mid", 6000000)), -1) << "a file of 18 MB is refused";
 }
 
 // The reader's own pass gives what the toolkit's file reader gave, merged:
