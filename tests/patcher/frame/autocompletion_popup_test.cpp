@@ -86,7 +86,8 @@ struct Fake {
     t_object ob;
 };
 std::vector<long> g_kinds;
-const char *const k_classes[] = {"metro", "metronome", "message", "mean", "Metro2", "mtof", "midiin", "match", "mousestate"};
+const char *const k_classes[] = {"metro", "metronome", "message", "mean",      "Metro2",
+                                 "mtof",  "midiin",    "match",   "mousestate"};
 
 long fake_query(Fake *, const char *text, long type, long *count, t_symbol ***names, t_symbol ***kinds,
                 t_hashtab **history)
