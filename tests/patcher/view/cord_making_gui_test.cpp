@@ -163,7 +163,8 @@ TEST_F(CordWindow, AnOutletThePointerRestsOnIsHighlightedAndGetsItsBubble)
                                      juce::Point<int>(b.getRight() - 1, b.getBottom() - 1),
                                      juce::Point<int>(b.getX() + 1, b.getCentreY())})
         EXPECT_EQ(after.getPixelAt(p.x, p.y), before.getPixelAt(p.x, p.y)) << "at " << p.toString();
-    EXPECT_NE(after.getPixelAt(body.getCentreX(), body.getY() + 2), before.getPixelAt(body.getCentreX(), body.getY() + 2))
+    EXPECT_NE(after.getPixelAt(body.getCentreX(), body.getY() + 2),
+              before.getPixelAt(body.getCentreX(), body.getY() + 2))
         << "the bubble itself shows";
 
     canvas->updateMouseNearParameters(0, nullptr, 0);
