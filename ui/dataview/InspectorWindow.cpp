@@ -96,8 +96,10 @@ class ValueLabel : public juce::Label
             juce::Label::paint(g);
             return;
         }
-        const juce::Rectangle<float> swatch =
-            getLocalBounds().toFloat().reduced(4.0f, 3.0f).withWidth(std::min(48.0f, float(getWidth()) - 8.0f));
+        const juce::Rectangle<float> swatch = getLocalBounds()
+                                                  .toFloat()
+                                                  .reduced(4.0f, 3.0f)
+                                                  .withWidth(std::min(48.0f, float(getWidth()) - 8.0f));
         if (!c.isOpaque())
             g.fillCheckerBoard(swatch, 6.0f, 6.0f, juce::Colours::white, juce::Colours::lightgrey);
         g.setColour(c);
@@ -118,7 +120,8 @@ class ValueLabel : public juce::Label
         const bool ok = (n == 3 || n == 4) && av;
         if (ok)
             out = juce::Colour::fromFloatRGBA(float(atom_getfloat(av)), float(atom_getfloat(av + 1)),
-                                              float(atom_getfloat(av + 2)), n == 4 ? float(atom_getfloat(av + 3)) : 1.0f);
+                                              float(atom_getfloat(av + 2)),
+                                              n == 4 ? float(atom_getfloat(av + 3)) : 1.0f);
         sysmem_freeptr(av);
         return ok;
     }
