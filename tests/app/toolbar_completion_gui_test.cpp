@@ -787,3 +787,43 @@ int main(int argc, char **argv)
     ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
     return RUN_ALL_TESTS();
 }
+
+namespace
+{
+
+// A window that another takes the focus from (an inspector opened on one of
+// its boxes) draws its toolbars in one ground: not the old state's colour
+// around the buttons that were redrawn in the new one.
+TEST(ToolbarStory, AWindowThatLosesTheFocusRedrawsItsToolbarsWhole)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    BoxComponent *box = s.canvas->boxComponentFromBox(s.box_of("loadbang"));
+    ASSERT_TRUE(box);
+    click_at(box->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([&] { return !s.window->isActiveWindow(); })) << "nothing took the focus";
+    kivtest::pump(600);
+    ASSERT_TRUE(kivtest::save_screen(".inactive"));
+    const juce::Image screen = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".inactive"));
+    ASSERT_TRUE(screen.isValid());
+    juce::Rectangle<int> covered;
+    if (juce::Component *inspector = inspectorcontroller_current())
+        covered = inspector->getScreenBounds();
+    // The bars' ground at a button's corner and where no button is.
+    for (int bar : {0, 2}) {
+        SCOPED_TRACE("toolbar " + std::to_string(bar));
+        PatcherToolbarComponent *t = s.frame->getPatcherToolbarComponent(bar);
+        ASSERT_TRUE(t && t->getNumItems() > 0);
+        const juce::Rectangle<int> r = t->getScreenBounds();
+        const juce::Point<int> corner = t->getItemComponent(0)->getScreenBounds().getTopLeft() + juce::Point<int>(1, 1);
+        const juce::Point<int> bare = bar == 2 ? juce::Point<int>(r.getCentreX(), r.getBottom() - 3)
+                                               : juce::Point<int>(r.getCentreX(), r.getY() + 2);
+        ASSERT_FALSE(covered.contains(bare) || covered.contains(corner));
+        EXPECT_EQ(screen.getPixelAt(corner.x, corner.y), screen.getPixelAt(bare.x, bare.y))
+            << "at " << corner.toString() << " and " << bare.toString();
+    }
+}
+
+} // namespace
