@@ -682,6 +682,19 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
                    (jbox_get_object(b) ? object_classname(jbox_get_object(b))->name : "?") + " ";
     EXPECT_NE(classes.find("route"), std::string::npos) << "an object box of the class: " << classes;
     EXPECT_TRUE(popup->isVisible()) << "the palette stays for the next one";
+    // The next one made goes below the last, not on top of it.
+    click_at(route->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    ASSERT_EQ(jpatcher_get_count(s.patcher), before + 2);
+    std::vector<juce::Rectangle<double>> made;
+    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_object(b) && object_classname(jbox_get_object(b)) == gensym("route")) {
+            t_rect br{};
+            jbox_get_patching_rect(b, &br);
+            made.emplace_back(br.x, br.y, br.width, br.height);
+        }
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FALSE(made[0].intersects(made[1])) << made[0].toString() << " and " << made[1].toString();
 
     click_at(s.canvas->getScreenBounds().getCentre() + juce::Point<int>(0, 100));
     kivtest::pump(400);
