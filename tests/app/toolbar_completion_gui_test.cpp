@@ -616,10 +616,23 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
     PatcherToolbarItemComponent *button = s.item(2, "objectpalette");
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->hasIcon());
+    ASSERT_TRUE(kivtest::save_screen(".before"));
     click_at(button->getScreenBounds().getCentre());
     kivtest::pump(400);
     auto *popup = on_desktop<JPopupHolderComponent>();
     ASSERT_TRUE(popup) << "the palette shows";
+    {
+        // Without a compositor its window is cut to its rounded outline: the
+        // corners show what was under them, not black.
+        ASSERT_TRUE(kivtest::save_screen(".shown"));
+        const juce::Image before = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".before"));
+        const juce::Image after = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".shown"));
+        const juce::Rectangle<int> b = popup->getScreenBounds();
+        for (const juce::Point<int> p : {juce::Point<int>(b.getRight() - 1, b.getY()),
+                                         juce::Point<int>(b.getX(), b.getBottom() - 1),
+                                         juce::Point<int>(b.getRight() - 1, b.getBottom() - 1)})
+            EXPECT_EQ(after.getPixelAt(p.x, p.y), before.getPixelAt(p.x, p.y)) << "at " << p.toString();
+    }
     EXPECT_TRUE(button->getToggleState()) << "its button shows it open";
     PatcherComponent *palette = canvas_in(popup);
     ASSERT_TRUE(palette);
