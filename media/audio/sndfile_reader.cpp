@@ -171,6 +171,13 @@ juce::AudioFormatReader *sndfile_reader(std::unique_ptr<juce::InputStream> strea
         refusal->clear();
     if (!stream)
         return nullptr;
+    // An MPEG stream has no header, only the sync bits of its first frame,
+    // which headerless data (a small negative first sample of a raw file)
+    // has as often: such bytes stay the raw format's.
+    uint8_t head[2] = {};
+    stream->setPosition(0);
+    if (stream->read(head, 2) == 2 && head[0] == 0xff && (head[1] & 0xe0) == 0xe0)
+        return nullptr;
     stream->setPosition(0);
     SF_INFO info{};
     SNDFILE *file = sf_open_virtual(&s_io, SFM_READ, &info, stream.get());

@@ -256,11 +256,19 @@ TEST_F(RealSoundFiles, ARecognisedFileNothingReadsIsRefusedWithAMessage)
         said = said || r.text.find("can't read unknown-code.wav") != std::string::npos;
     EXPECT_TRUE(said) << "no console line says why the file was not opened";
 
-    // Bytes that no reader recognises still open as raw data.
+    // Bytes that no reader recognises still open as raw data: text, and
+    // samples whose first is a small negative number, which look like the
+    // sync bits that begin an MPEG frame.
     kivtest::write_file(at("notes.txt"), std::string(4000, 'k'));
-    ASSERT_EQ(open("notes.txt"), 0);
-    EXPECT_EQ(call<long>(x, "getformat"), long(fc("DATA")));
-    EXPECT_EQ(call<long>(x, "getlength"), 1000);
+    std::string raw(4000, '\0');
+    raw.replace(0, 4, "\xff\xfb\x90\x64");
+    kivtest::write_file(at("samples.raw"), raw);
+    for (const char *name : {"notes.txt", "samples.raw"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(open(name), 0);
+        EXPECT_EQ(call<long>(x, "getformat"), long(fc("DATA")));
+        EXPECT_EQ(call<long>(x, "getlength"), 1000);
+    }
 }
 
 } // namespace
