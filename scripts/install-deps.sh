@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev lld-14
   rapidjson-dev nlohmann-json3-dev
-  sox abcmidi sndfile-programs
+  sox abcmidi sndfile-programs librsvg2-bin adwaita-icon-theme
   xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-dejavu-core fonts-liberation2 fontconfig-config
 )
 
