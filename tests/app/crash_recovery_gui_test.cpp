@@ -3,6 +3,7 @@
 // them as answered. A restored document opens dirty, its file untouched
 // until the user saves.
 #include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +114,22 @@ TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByThe
     ASSERT_FALSE(window.empty()) << again.log;
     EXPECT_TRUE(again.waitFor("recovered: bang")) << again.log;
     EXPECT_TRUE(again.window(k_question).empty()) << "the question has closed";
+    kivtest::settle(600); // the bar slides in
     run("import -window root " + kivtest::screenshot_path("CrashRecovery.Restored.png").string() +
         " 2>/dev/null");
+    {
+        // The bar that says so shows its words whole: in that narrow window
+        // on two lines, a bar of more than one line's height.
+        const juce::Image shot =
+            juce::ImageFileFormat::loadFrom(juce::File(kivtest::screenshot_path("CrashRecovery.Restored.png").string()));
+        const kivtest::Geometry g = kivtest::geometry(window);
+        ASSERT_TRUE(shot.isValid() && g.width > 0);
+        const auto yellow = [](juce::Colour c) { return c.getRed() > 240 && c.getBlue() < 200 && c.getGreen() > 220; };
+        int rows = 0;
+        for (int y = g.y; y < g.y + g.height; y++)
+            rows += yellow(shot.getPixelAt(g.x + g.width / 2 + 60, y));
+        EXPECT_GT(rows, 34) << "the restore bar is " << rows << " rows high";
+    }
     EXPECT_EQ(read_file(home.file), original);
     // The user saves: the file now holds the moved box.
     run("xdotool mousemove --window " + window + " 300 200 click 1");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -220,6 +221,34 @@ TEST_F(MidiFiles, ReadAsTheToolkitsReaderMergesIt)
                   std::vector<uint8_t>(m.getRawData(), m.getRawData() + m.getRawDataSize()))
             << i;
     }
+}
+
+TEST_F(MidiFiles, ANoteEndingOnItsOwnTickStaysInTheFilesOrder)
+{
+    // Key 60 struck and ended at tick 0 (a drum hit); key 62 ended and
+    // struck again at tick 96 (legato), then ended at 192.
+    juce::MidiFile mf;
+    mf.setTicksPerQuarterNote(96);
+    juce::MidiMessageSequence t;
+    t.addEvent(juce::MidiMessage::noteOn(1, 62, uint8_t(80)), 0);
+    t.addEvent(juce::MidiMessage::noteOn(1, 60, uint8_t(100)), 0);
+    t.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+    t.addEvent(juce::MidiMessage::noteOff(1, 62), 96);
+    t.addEvent(juce::MidiMessage::noteOn(1, 62, uint8_t(81)), 96);
+    t.addEvent(juce::MidiMessage::noteOff(1, 62), 192);
+    mf.addTrack(t);
+    const std::string src = dir + "/drum.mid";
+    {
+        juce::FileOutputStream out(juce::File(juce::String::fromUTF8(src.c_str())));
+        ASSERT_TRUE(mf.writeTo(out));
+    }
+    ASSERT_EQ(read(src), 0);
+    std::vector<std::vector<int>> got;
+    for (const t_midifile_event &e : events())
+        got.push_back({int(std::lround(e.time)), e.bytes[0] & 0xf0, e.bytes[1]});
+    const std::vector<std::vector<int>> want = {{0, 0x90, 62},   {0, 0x90, 60},   {0, 0x80, 60},
+                                                {500, 0x80, 62}, {500, 0x90, 62}, {1000, 0x80, 62}};
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(MidiFiles, MalformedInputIsToleratedOrRefused)
