@@ -74,6 +74,7 @@
 #include "model/document/patcher_load.h"
 #include "objects/objects.h"
 #include "ui/dataview/midisetup.h"
+#include "model/patcher/jpatcher_messages.h"
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
@@ -378,7 +379,8 @@ void fill_interface_seams()
 }
 
 // The loadbang queue walks patcher trees through the patcher model.
-const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter,
+                                                   jinlet_comlet};
 
 // What making and freeing a patcher calls of the loadbang queue, the bang
 // passes and the window.
