@@ -4,6 +4,7 @@
 // item. Handlers build the box's text here and create it through the drag
 // layer's object creation, which places it at the drop point.
 #include "model/periphery/jpatcher_drop.h"
+#include "model/editing/clipboard_edits.h"
 
 #include "kernel/seams/audio_services.h"
 #include "kiv_dictfiles.h"
@@ -468,20 +469,27 @@ void paste_file(t_object *patcher, t_object *drag, long index)
 {
     // A file that cannot be read is said in the console, as for a file
     // dropped from another program, and changes nothing.
-    t_dictionary *d = jpatcher_read_dropped_document(patcher, item_text(drag, index, 0).c_str());
+    const std::string file = item_text(drag, index, 0);
+    t_dictionary *d = jpatcher_read_dropped_document(patcher, file.c_str());
     if (!d)
         return;
     double x = 0, y = 0;
     dragseam_getlocation(drag, index, &x, &y);
+    x += 15.0 * static_cast<double>(index);
+    y += 15.0 * static_cast<double>(index);
+    // Through the editing controller the boxes come in front, selected, as
+    // one step that Undo names after the drag.
+    if (t_jpatchercontroller *c = controller_of(patcher)) {
+        object_free(d);
+        jpatchercontroller_begintransaction(c, "drag");
+        jpatchercontroller_pastefileat(c, file.c_str(), sym("drag"), x, y);
+        jpatchercontroller_endtransaction(c);
+        return;
+    }
     t_pt saved;
     jpatcher_getoffset(patcher, &saved);
-    jpatcher_setoffset(patcher, x + 15.0 * static_cast<double>(index), y + 15.0 * static_cast<double>(index));
-    t_jpatchercontroller *c = controller_of(patcher);
-    if (c)
-        jpatchercontroller_begintransaction(c, "insertobject");
+    jpatcher_setoffset(patcher, x, y);
     jpatcher_pastefromdictionary(patcher, d);
-    if (c)
-        jpatchercontroller_endtransaction(c);
     jpatcher_setoffset(patcher, saved.x, saved.y);
     object_free(d);
 }

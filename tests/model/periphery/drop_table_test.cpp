@@ -508,6 +508,43 @@ TEST_F(DropTable, OnlyAFileWhoseFirstBpatcherIsEmbeddedIsDroppedAsAnExtractingBp
     EXPECT_EQ(jpatcher_file_contains_bpatcher("/tmp/no such clipping.kivpat"), 0);
 }
 
+// "Insert the contents": a patcher file's boxes land at the drop point, and
+// one undo, named "drag", takes them all away again.
+TEST_F(DropTable, APatcherFileInsertedIsOneUndoableStepNamedDrag)
+{
+    const std::string file = ::testing::TempDir() + "insert_me.kivpat";
+    std::ofstream(file) << R"({"patcher":{"fileversion":1,"rect":[0,0,200,100],"boxes":[)"
+                        << R"({"box":{"kivclass":"newobj","text":"+ 1","id":"obj-1","patching_rect":[0,0,40,22]}},)"
+                        << R"({"box":{"kivclass":"newobj","text":"+ 2","id":"obj-2","patching_rect":[0,40,40,22]}}],)"
+                        << R"("lines":[]}})";
+    drag.items = {{"patcher", file}};
+    ASSERT_EQ(jpatcher_acceptsdrag(patcher_, d(), nullptr), 1);
+    const auto insert = std::find_if(drag.actions.begin(), drag.actions.end(),
+                                     [](const Action &a) { return a.handler == "drag_patcher_insert"; });
+    ASSERT_NE(insert, drag.actions.end());
+    drag.actions = {*insert};
+    t_pt where = {100, 50};
+    jpatcher_dragdrop(patcher_, d(), nullptr, &where);
+    std::vector<t_object *> made = boxes();
+    ASSERT_EQ(made.size(), 2u);
+    std::vector<double> ys;
+    for (t_object *b : made) {
+        t_rect r;
+        jbox_get_patching_rect(b, &r);
+        EXPECT_DOUBLE_EQ(r.x, 100);
+        ys.push_back(r.y);
+    }
+    std::sort(ys.begin(), ys.end());
+    EXPECT_EQ(ys, (std::vector<double>{50, 90}));
+    t_jpatchercontroller *c =
+        reinterpret_cast<t_jpatchercontroller *>(reinterpret_cast<t_jpatcher *>(patcher_)->controller);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "drag");
+    jpatchercontroller_undo(c);
+    EXPECT_TRUE(boxes().empty());
+    std::remove(file.c_str());
+}
+
 TEST_F(DropTable, AClippingThatCannotBeReadIsPastedAndSaysWhy)
 {
     drag.items = {{"clipping", "/tmp/no such clipping.kivpat"}};
