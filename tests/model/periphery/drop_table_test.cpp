@@ -513,10 +513,11 @@ TEST_F(DropTable, OnlyAFileWhoseFirstBpatcherIsEmbeddedIsDroppedAsAnExtractingBp
 TEST_F(DropTable, APatcherFileInsertedIsOneUndoableStepNamedDrag)
 {
     const std::string file = ::testing::TempDir() + "insert_me.kivpat";
-    std::ofstream(file) << R"({"patcher":{"fileversion":1,"rect":[0,0,200,100],"boxes":[)"
-                        << R"({"box":{"kivclass":"newobj","text":"+ 1","id":"obj-1","patching_rect":[0,0,40,22]}},)"
-                        << R"({"box":{"kivclass":"newobj","text":"+ 2","id":"obj-2","patching_rect":[0,40,40,22]}}],)"
-                        << R"("lines":[]}})";
+    std::ofstream(file)
+        << R"({"patcher":{"fileversion":1,"rect":[0,0,200,100],"boxes":[)"
+        << R"({"box":{"kivclass":"newobj","text":"+ 1","id":"obj-1","patching_rect":[0,0,40,22]}},)"
+        << R"({"box":{"kivclass":"newobj","text":"+ 2","id":"obj-2","patching_rect":[0,40,40,22]}}],)"
+        << R"("lines":[]}})";
     drag.items = {{"patcher", file}};
     ASSERT_EQ(jpatcher_acceptsdrag(patcher_, d(), nullptr), 1);
     const auto insert = std::find_if(drag.actions.begin(), drag.actions.end(),
@@ -543,6 +544,39 @@ TEST_F(DropTable, APatcherFileInsertedIsOneUndoableStepNamedDrag)
     jpatchercontroller_undo(c);
     EXPECT_TRUE(boxes().empty());
     std::remove(file.c_str());
+}
+
+// Dropped on a box: each item's text becomes a message box connected to
+// it, as one symbol; or reaches the box's object as the message the action
+// names.
+TEST_F(DropTable, ItemsDroppedOnABoxAreConnectedInMessageBoxesOrSentToIt)
+{
+    droprec_class();
+    t_object *target = newobj("droprec");
+    ASSERT_NE(target, nullptr);
+    drag.items = {{"text", "hello"}, {"text", "two words"}};
+    object_method(target, gensym("drag_jbox_connect"), d(), nullptr, nullptr);
+    std::vector<std::string> texts;
+    long cords = 0;
+    for (t_object *b : boxes()) {
+        if (b == target)
+            continue;
+        texts.push_back(text_of(b));
+        for (t_object *l = jpatcher_get_firstline(patcher_); l; l = jpatchline_get_nextline(l))
+            cords += jpatchline_get_box1(l) == b && jpatchline_get_box2(l) == target &&
+                     jpatchline_get_outletnum(l) == 0 && jpatchline_get_inletnum(l) == 0;
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"hello", "two words"}));
+    EXPECT_EQ(cords, 2);
+
+    g_heard.clear();
+    object_method(target, gensym("drag_jbox_message"), d(), nullptr, nullptr, gensym("read"));
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"read hello", "read two words"}));
+    // Without a message to send, nothing is sent.
+    g_heard.clear();
+    object_method(target, gensym("drag_jbox_message"), d(), nullptr, nullptr, nullptr);
+    EXPECT_TRUE(g_heard.empty());
 }
 
 TEST_F(DropTable, AClippingThatCannotBeReadIsPastedAndSaysWhy)
