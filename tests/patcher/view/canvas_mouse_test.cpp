@@ -9,11 +9,11 @@
 #include "kiv_errorsub.h"
 #include "kiv_jdrag.h"
 #include "kiv_undo.h"
-#include "model/document/jpatcher_paste.h"
+#include "objects/objects.h"
 #include "model/patcher/jpatcher.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
-#include "objects/objects.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
@@ -524,10 +524,7 @@ TEST_F(CanvasMouse, AMessageDroppedOnABoxMakesItsMessageBoxAboveItConnected)
         double x, y;
         char hilite;
         const std::string &label;
-    } const steps[] = {{300, 250, 0, onPatcher},
-                       {110, 110, 1, onBox},
-                       {112, 111, 1, onBox},
-                       {300, 250, 0, onPatcher},
+    } const steps[] = {{300, 250, 0, onPatcher}, {110, 110, 1, onBox}, {112, 111, 1, onBox}, {300, 250, 0, onPatcher},
                        {110, 110, 1, onBox}};
     for (const Step &k : steps) {
         moveTo(k.x, k.y);
