@@ -6,13 +6,13 @@
 #include "kernel/files/files_test_support.h"
 #include "params_test_support.h"
 
-#include "kiv_undo.h"
-#include "model/document/jpatcher_workspace.h"
-#include "model/document/jpatcher_write.h"
-#include "model/patcher/jpatcher_script.h"
-#include "model/patcher/jpatcher_window.h"
 #include "params/snapshot.h"
 #include "params/snapshotlist.h"
+#include "kiv_undo.h"
+#include "model/document/jpatcher_write.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/document/jpatcher_workspace.h"
+#include "model/patcher/jpatcher_script.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -187,8 +187,7 @@ TEST_F(SnapshotList, APatcherDocumentCarriesItsSnapshots)
     t_dictionary *doc = dictionary_new();
     ASSERT_EQ(jpatcher_appendtodictionary(patcher_, doc), 0);
     t_dictionary *saved_patcher = nullptr;
-    ASSERT_EQ(dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&saved_patcher)),
-              0);
+    ASSERT_EQ(dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&saved_patcher)), 0);
     t_atom_long autosave = -1;
     EXPECT_EQ(dictionary_getlong(saved_patcher, gensym("autosave"), &autosave), 0);
     EXPECT_EQ(autosave, 0);
@@ -359,9 +358,8 @@ TEST_F(SnapshotList, DiscoveryKeepsWhatStillFitsAndDropsTheRest)
     t_object *list = &reinterpret_cast<t_object &>(*list_);
     t_dictionary *twice = dictionary_new();
     dictionary_appendsym(twice, gensym("ID"), symbol_unique());
-    dictionary_appenddictionary(
-        twice, gensym("snapshot"),
-        reinterpret_cast<t_object *>(dictionary_clone(snapshotlist_snapshot(list_, 1))));
+    dictionary_appenddictionary(twice, gensym("snapshot"),
+                                reinterpret_cast<t_object *>(dictionary_clone(snapshotlist_snapshot(list_, 1))));
     object_method(list, gensym("appendcontainer"), twice, nullptr);
     t_dictionary *other = dictionary_clone(twice);
     t_object *os = nullptr;
