@@ -380,7 +380,7 @@ void fill_interface_seams()
 
 // The loadbang queue walks patcher trees through the patcher model.
 const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter,
-                                                   jinlet_comlet};
+                                                    jinlet_comlet};
 
 // What making and freeing a patcher calls of the loadbang queue, the bang
 // passes and the window.
@@ -534,8 +534,9 @@ void install_app_seams()
     // The dict box's editor asks on its window when the edited text does not parse.
     // The window's alert answers with the legacy codes (3 for the second
     // button, 2 for the third); the seam counts buttons from the left.
-    static const t_dictseam_alert s_dict_alert = {[](t_object *window, const char *message, const char *explanation,
-                                                     const char *b1, const char *b2, const char *b3) -> short {
+    static const t_dictseam_alert s_dict_alert = {[](t_object *window, const char *message,
+                                                     const char *explanation, const char *b1, const char *b2,
+                                                     const char *b3) -> short {
         const short code = wind_advise_explain(window, message, explanation, b1, b2, b3);
         return code == 3 ? 2 : code == 2 ? 3 : code;
     }};

@@ -1,8 +1,7 @@
 // Services that the dictionary objects need from subsystems built elsewhere:
-// the patcher model's compressed text, the file dialogs and the alerts. Each service is a table of functions that its own subsystem
-// installs once (dictseam_set_<service>); until then each call does what the
-// system does when the service has nothing to offer, as said beside it, and
-// never reports work it did not do.
+// the patcher model's compressed text, the file dialogs and the alerts. Each service is a table of functions
+// that its own subsystem installs once (dictseam_set_<service>); until then each call does what the system
+// does when the service has nothing to offer, as said beside it, and never reports work it did not do.
 #pragma once
 
 #include "kiv_path.h"

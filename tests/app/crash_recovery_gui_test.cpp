@@ -187,8 +187,8 @@ TEST(CrashRecovery, AnEditInsideASubpatcherIsRestoredWithTheDocument)
         for (int i = 0; i < 100 && !logged; ++i) {
             app.drain(50);
             const std::string ws = home.workspace().empty() ? "" : read_file(home.workspace());
-            logged = ws.find("subpatchers") != std::string::npos && ws.find("logfilename") != std::string::npos &&
-                     home.editLogs() >= 1;
+            logged = ws.find("subpatchers") != std::string::npos &&
+                     ws.find("logfilename") != std::string::npos && home.editLogs() >= 1;
         }
         ASSERT_TRUE(logged) << "the workspace names the subpatcher's log: "
                             << (home.workspace().empty() ? "" : read_file(home.workspace())) << app.log;
@@ -212,7 +212,8 @@ TEST(CrashRecovery, AnEditInsideASubpatcherIsRestoredWithTheDocument)
     }
     ASSERT_TRUE(saved) << again.log;
     const auto squeezed = [](std::string t) {
-        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+        t.erase(std::remove_if(t.begin(), t.end(),
+                               [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
                 t.end());
         return t;
     };

@@ -132,9 +132,10 @@ TEST(KivWorkspace, AnEntrysProjectIsLoadedAgainAndOpensThePatcher)
         bool opens, inproject;
     } cases[] = {
         {songs / "Songs.kivproj", songs / "patchers" / "song.kivpat", nullptr, true, true},
-        {top / "Gone" / "Gone.kivproj", songs / "patchers" / "song.kivpat", "unable to load project", true, false},
-        {other / "Other.kivproj", top / "stray.kivpat", "unable to open patcher [stray.kivpat] from project [", false,
+        {top / "Gone" / "Gone.kivproj", songs / "patchers" / "song.kivpat", "unable to load project", true,
          false},
+        {other / "Other.kivproj", top / "stray.kivpat",
+         "unable to open patcher [stray.kivpat] from project [", false, false},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.project);

@@ -606,7 +606,8 @@ TEST(StartedProgram, AnOldFormatCommentReachesTheNextInletOrOutletBox)
         t_kivclass *c = class_findbyname(gensym("box"), gensym(cls));
         ASSERT_NE(c, nullptr);
         using t_stdargs = t_kiv_err (*)(t_object *, t_dictionary *, t_symbol *, long, t_atom *);
-        auto stdargs = reinterpret_cast<t_stdargs>(reinterpret_cast<void (*)()>(class_method(c, gensym("stdargs"))));
+        auto stdargs =
+            reinterpret_cast<t_stdargs>(reinterpret_cast<void (*)()>(class_method(c, gensym("stdargs"))));
         t_atom words[2];
         atom_setsym(words, gensym("left"));
         atom_setsym(words + 1, gensym("operand"));

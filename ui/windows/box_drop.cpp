@@ -92,8 +92,8 @@ long prototype_offered(t_object *box, t_object *target, t_jdrag *drag)
 long colours_offered(t_object *box, t_jdrag *drag)
 {
     t_object *swatch = jdrag_getobject(drag, 0);
-    t_symbol *wanted = swatch && object_attr_get(swatch, sym("label")) ? object_attr_getsym(swatch, sym("label"))
-                                                                        : nullptr;
+    t_symbol *wanted =
+        swatch && object_attr_get(swatch, sym("label")) ? object_attr_getsym(swatch, sym("label")) : nullptr;
     long n = 0;
     t_symbol **names = nullptr;
     object_attr_getnames(box, &n, &names);
