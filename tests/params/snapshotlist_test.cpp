@@ -491,12 +491,12 @@ t_dictionary *patcher_snapshot(t_object *patcher, t_dictionary *payload)
 TEST_F(SnapshotList, ChildSnapshotsReachTheirBoxesAndTheRestoreIsAnnounced)
 {
     static bool s_done = [] {
-        t_kivclass *c = class_new("snaprecorder", reinterpret_cast<method>(snaprecorder_new), nullptr,
+        t_kivclass *c = class_new("snaprecorder", reinterpret_cast<method>(reinterpret_cast<void (*)()>(snaprecorder_new)), nullptr,
                                   long(sizeof(t_snaprecorder)), nullptr, A_GIMME, 0);
-        class_addmethod(c, reinterpret_cast<method>(snaprecorder_apply), "applysnapshot", A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(snaprecorder_apply)), "applysnapshot", A_CANT, 0);
         class_register(gensym("box"), c);
         t_kivclass *t = class_new("snapteller", nullptr, nullptr, long(sizeof(t_object)), nullptr, 0);
-        class_addmethod(t, reinterpret_cast<method>(teller_notify), "notify", A_CANT, 0);
+        class_addmethod(t, reinterpret_cast<method>(reinterpret_cast<void (*)()>(teller_notify)), "notify", A_CANT, 0);
         class_register(gensym("nobox"), t);
         return true;
     }();
