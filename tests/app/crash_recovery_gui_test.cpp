@@ -92,6 +92,20 @@ void edit_and_kill(Home &home)
 
 const char *k_question = "Kiv did not quit normally";
 
+// The user saves the document shown in the window with Ctrl+S: true once
+// the file differs from what it held.
+bool saves(Kivapp &app, const std::string &window, const fs::path &file, const std::string &original)
+{
+    run("xdotool mousemove --window " + window + " 300 200 click 1");
+    run("xdotool key --clearmodifiers ctrl+s");
+    for (int i = 0; i < 100; ++i) {
+        app.drain(50);
+        if (read_file(file) != original)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByTheUser)
@@ -119,14 +133,7 @@ TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByThe
         " 2>/dev/null");
     EXPECT_EQ(read_file(home.file), original);
     // The user saves: the file now holds the moved box.
-    run("xdotool mousemove --window " + window + " 300 200 click 1");
-    run("xdotool key --clearmodifiers ctrl+s");
-    bool saved = false;
-    for (int i = 0; i < 100 && !saved; ++i) {
-        again.drain(50);
-        saved = read_file(home.file) != original;
-    }
-    ASSERT_TRUE(saved) << again.log;
+    ASSERT_TRUE(saves(again, window, home.file, original)) << again.log;
     EXPECT_EQ(read_file(home.file).find("40.0,\n       40.0"), std::string::npos);
     EXPECT_FALSE(again.waitForWindow("recover_me").empty()) << "the title is clean after the save";
     again.kill9();
@@ -203,14 +210,7 @@ TEST(CrashRecovery, AnEditInsideASubpatcherIsRestoredWithTheDocument)
         " 2>/dev/null");
     ASSERT_FALSE(inner.empty()) << "the subpatcher's window is back with its edit: " << again.log;
     // Saved, the document holds the moved box of the subpatcher.
-    run("xdotool mousemove --window " + inner + " 300 200 click 1");
-    run("xdotool key --clearmodifiers ctrl+s");
-    bool saved = false;
-    for (int i = 0; i < 100 && !saved; ++i) {
-        again.drain(50);
-        saved = read_file(home.file) != original;
-    }
-    ASSERT_TRUE(saved) << again.log;
+    ASSERT_TRUE(saves(again, inner, home.file, original)) << again.log;
     const auto squeezed = [](std::string t) {
         t.erase(std::remove_if(t.begin(), t.end(),
                                [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
