@@ -46,6 +46,10 @@ class DrawableRemapper
 // images left out, wide groups split); null when it is no SVG or is refused
 // (posting why).
 std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg);
+// The same for the drawing in an SVG file, whose text is checked as every
+// SVG text the program reads is; null when it cannot be read or is refused
+// (posting why).
+std::unique_ptr<juce::Drawable> jsvg_drawable_from_file(const juce::File &file);
 
 // Points a remap table at another drawing (or none), keeping its pairs: a
 // drawing replaced under a table must not leave it reading the old one.
