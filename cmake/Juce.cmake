@@ -39,6 +39,9 @@ target_link_libraries(kivjuce PUBLIC Freetype::Freetype Fontconfig::Fontconfig A
 # positions, and grows without bound on many: every call of it goes through
 # the bound in platform/toolkit_dashes.cpp first.
 target_sources(kivjuce PRIVATE ${PROJECT_SOURCE_DIR}/platform/toolkit_dashes.cpp)
+# The toolkit's shared-memory window images are made for the user alone and
+# removed when the program lets go of them (platform/toolkit_shm.cpp).
+target_sources(kivjuce PRIVATE ${PROJECT_SOURCE_DIR}/platform/toolkit_shm.cpp)
 target_include_directories(kivjuce PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(kivjuce INTERFACE
   "LINKER:--wrap=_ZNK4juce14PathStrokeType18createDashedStrokeERNS_4PathERKS1_PKfiRKNS_15AffineTransformEf")
