@@ -99,13 +99,6 @@ std::unique_ptr<juce::Drawable> jsvg_drawable_from_file(const juce::File &file)
     return d;
 }
 
-std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg)
-{
-    std::unique_ptr<juce::Drawable> d;
-    build(svg, "svg", d);
-    return d;
-}
-
 void jsvg_init()
 {
     t_fourcc type = 0;
