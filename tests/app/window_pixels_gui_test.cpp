@@ -46,9 +46,14 @@ TEST(WindowPixels, AreSharedWithTheUserAloneAndLeaveNothingBehind)
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     kivtest::Kivapp app({});
     ASSERT_TRUE(app.waitFor("code: ")) << app.log;
-    app.drain(1500); // the console window is shown and painted
     const pid_t pid = app.pid;
-    const std::vector<Segment> made = segments_of(pid);
+    // The console window is shown and painted; the toolkit lets its image go
+    // a few seconds after the last paint.
+    std::vector<Segment> made = segments_of(pid);
+    for (int i = 0; i < 100 && made.empty(); i++) {
+        app.drain(50);
+        made = segments_of(pid);
+    }
     ASSERT_FALSE(made.empty()) << "the windows paint through shared memory";
     for (const Segment &s : made) {
         EXPECT_EQ(s.mode & 0777, 0600u) << "segment " << s.id;
