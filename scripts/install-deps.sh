@@ -8,7 +8,7 @@ packages=(
   juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev libsndfile1-dev
-  libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
+  libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev bubblewrap xdg-dbus-proxy
   libpcre2-dev libexpat1-dev libssl-dev libyaml-dev libicu-dev
   libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
