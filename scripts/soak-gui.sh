@@ -63,7 +63,7 @@ round() { # seed document folder round seconds [replay log]
     export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_CACHE_HOME=$dir/home/.cache
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export LSAN_OPTIONS=suppressions=$root/scripts/soak-lsan.supp:print_suppressions=0
-    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/soak-ubsan.supp
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     exec "$build/kivapp" "$doc"
   ) >"$dir/kivapp-$n.log" 2>&1 &
   local pid=$!

@@ -1008,15 +1008,17 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
 
 // Closing a dirty window: the alert's three answers, each followed by what
 // it promises (Save writes the file and closes, Don't Save closes and
-// leaves the file, Cancel leaves both).
+// leaves the file, Cancel and the Escape key leave both).
 TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
 {
     const struct {
         const char *answer;
-        double at; // across the alert
+        double at; // across the alert; none: the Escape key
         bool closes, writes;
-    } answers[] = {
-        {"Save", 0.19, true, true}, {"Cancel", 0.79, false, false}, {"Don't Save", 0.5, true, false}};
+    } answers[] = {{"Save", 0.19, true, true},
+                   {"Cancel", 0.79, false, false},
+                   {"Escape", 0, false, false},
+                   {"Don't Save", 0.5, true, false}};
     for (const auto &a : answers) {
         SCOPED_TRACE(a.answer);
         const fs::path file = example("arithmetic.kivpat");
@@ -1043,9 +1045,12 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
                     return (alert = c), true;
             return false;
         })) << "no alert";
-        shoot(std::string(".") + (a.closes ? a.writes ? "save" : "dontsave" : "cancel"));
+        shoot(std::string(".") + (a.closes ? a.writes ? "save" : "dontsave" : a.at ? "cancel" : "escape"));
         // The alert's row of buttons: Save, Don't Save, Cancel.
-        xdotool("mousemove " + within(alert, int(alert.width * a.at), alert.height - 25) + " click 1");
+        if (a.at)
+            xdotool("mousemove " + within(alert, int(alert.width * a.at), alert.height - 25) + " click 1");
+        else
+            keys("Escape");
         auto shown = [&] {
             const std::vector<std::string> t = titles();
             return std::find(t.begin(), t.end(), "*arithmetic") != t.end();
