@@ -720,16 +720,21 @@ void kiv_minimizeall(t_object *, t_symbol *, long argc, t_atom *argv)
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 
-long bring_one(t_object *window, void *)
+long gather_shown(t_object *window, void *shown)
 {
     if (object_attr_getlong(window, sym("visible")))
-        object_method(window, sym("bringtofront"));
+        static_cast<std::vector<t_object *> *>(shown)->push_back(window);
     return 0;
 }
 
 void kiv_bringalltofront(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    windowlist_traverse(bring_one, nullptr);
+    // The list runs from the front window back; raised from the back, the
+    // windows keep their order and the one in use ends on top.
+    std::vector<t_object *> shown;
+    windowlist_traverse(gather_shown, &shown);
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        object_method(*it, sym("bringtofront"));
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 

@@ -250,6 +250,19 @@ class Story : public ::testing::Test
     {
         return juce::String(run("xdotool getwindowname " + w.id)).trim().toStdString();
     }
+    // Whether window a is stacked above window b: xwininfo lists the
+    // root's children from the top down.
+    bool above(const Window &a, const Window &b)
+    {
+        const std::string tree = run("xwininfo -root -children 2>/dev/null");
+        auto place = [&](const Window &w) {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "0x%lx ", std::stoul(w.id));
+            return tree.find(hex);
+        };
+        const size_t pa = place(a), pb = place(b);
+        return pa != std::string::npos && pb != std::string::npos && pa < pb;
+    }
     std::vector<std::string> titles()
     {
         std::vector<std::string> t;
@@ -1996,6 +2009,88 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     ASSERT_TRUE(console);
     choose(console, "File", "Quit");
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
+}
+
+// A patcher that covers the console: Window > Console, its key Ctrl+M and
+// Bring All to Front each put the console above it, not only the keys in
+// it; the window list's line of the patcher puts the patcher back on top.
+TEST_F(EveryLine, TheConsoleComesAboveAPatcherThatCoversIt)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console);
+    ASSERT_TRUE(above(w, console)) << "the patcher opened last covers the console";
+    const struct {
+        const char *how;
+        std::function<void()> act;
+    } ways[] = {{"Window > Console", [&] { choose(w, "Window", "Console"); }},
+                {"Ctrl+M", [&] { keys("ctrl+m"); }},
+                {"Bring All to Front",
+                 [&] {
+                     focus(console);
+                     choose(console, "Window", "Bring All to Front");
+                 }}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        focus(w);
+        if (!above(w, console))
+            choose(w, "Window", "arithmetic");
+        ASSERT_TRUE(wait_until([&] { return above(w, console); }, 5000)) << "the patcher's line raises it";
+        way.act();
+        EXPECT_TRUE(wait_until([&] { return above(console, w); }, 5000));
+        shoot(std::string(".") + way.how[0]);
+    }
+}
+
+// The magnifier shown over a zoomed window with a box selected, hidden, the
+// window zoomed back, then a new patcher from the console that appears
+// under the pointer: the toolkit then asks each window in front whether it
+// covers the point, which reads freed memory when the lens left a window
+// peer of its own behind. The soak runs this story against the program
+// built with the sanitizers (KIV_STORY_KIVAPP), which report that read.
+TEST_F(EveryLine, AMagnifierShownAndHiddenLeavesNothingThatANewWindowReads)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const Box trigger = *parse(read(file)).find("t 2 5");
+    auto lens = [&] {
+        for (const Window &c : windows())
+            if (c.width == 200 && c.height == 200)
+                return c;
+        return Window{};
+    };
+    const Window before = w;
+    choose(w, "Window", "Zoom");
+    ASSERT_TRUE(wait_until([&] { return (w = window("arithmetic")) && w.width > before.width; })) << app->log;
+    click(w, 500, 300);
+    keys("ctrl+e");
+    click(w, trigger.x + 10, trigger.y + 8);
+    choose(w, "Window", "Magnifier");
+    EXPECT_TRUE(wait_until([&] { return bool(lens()); })) << "the lens shows";
+    shoot(".lens");
+    choose(w, "Window", "Magnifier");
+    EXPECT_TRUE(wait_until([&] { return !lens(); })) << "and goes";
+    choose(w, "Window", "Zoom");
+    ASSERT_TRUE(wait_until([&] { return (w = window("arithmetic")) && w.width == before.width; }));
+    choose(w, "Window", "Console");
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console);
+    choose(console, "File", "New Patcher");
+    const Window fresh = window("Untitled1");
+    ASSERT_TRUE(fresh) << app->log;
+    // Into the new window and across the others, as a user's pointer goes.
+    for (const Window &c : {fresh, w, console, fresh}) {
+        xdotool("mousemove " + within(c, c.width / 2, c.height / 2));
+        settle(200);
+    }
+    shoot(".new");
+    app->drain(500);
+    EXPECT_TRUE(app->alive()) << app->log;
+    EXPECT_EQ(app->log.find("runtime error"), std::string::npos) << app->log;
+    EXPECT_EQ(app->log.find("AddressSanitizer"), std::string::npos) << app->log;
 }
 
 // Files that cannot be opened, with windows: each is named in the console

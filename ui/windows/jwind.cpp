@@ -136,8 +136,9 @@ void jwind_vis(t_jwind *x)
         return;
     x->window->setVisible(true);
     x->window->toFront(x->focusonvis != 0);
-    if (x->window->isFloating())
-        RaiseAboveOthers(x->window);
+    // The toolkit only asks a window manager to raise it; without one (or
+    // with one that ignores the request) the window would stay covered.
+    RaiseAboveOthers(x->window);
     raise_floating_above(x);
 }
 
@@ -236,6 +237,7 @@ void jwind_bringtofront(t_jwind *x)
     to_front_of_list(x);
     if (x->window && x->window->isVisible()) {
         x->window->toFront(true);
+        RaiseAboveOthers(x->window);
         raise_floating_above(x);
     }
 }
