@@ -2011,6 +2011,48 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
 }
 
+// File > Close closes the window it was chosen in: an object inspector,
+// Preferences and Interface Colors go, and the patcher and the console
+// behind them stay.
+TEST_F(EveryLine, FileCloseClosesTheWindowItWasChosenIn)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const Box plus = *parse(read(file)).find("+");
+    click(w, 500, 300);
+    keys("ctrl+e");
+    const struct {
+        const char *title;
+        std::function<void()> open;
+    } windows_[] = {{"+ Inspector",
+                     [&] {
+                         click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
+                         choose(w, "Object", "Inspector");
+                     }},
+                    {"Preferences", [&] { choose(w, "File", "Preferences..."); }},
+                    {"Interface Colors", [&] { choose(w, "Options", "Interface Colors..."); }}};
+    for (const auto &o : windows_) {
+        SCOPED_TRACE(o.title);
+        o.open();
+        Window opened;
+        ASSERT_TRUE(wait_until([&] {
+            for (const Window &c : windows())
+                if (title(c) != "arithmetic" && title(c) != "Kiv Console" && title(c) != "menu")
+                    return (opened = c), true;
+            return false;
+        })) << shownTitles();
+        table += std::string("opened: ") + title(opened) + "\n";
+        shoot(std::string(".") + o.title);
+        choose(opened, "File", "Close");
+        EXPECT_TRUE(wait_until([&] { return !window(title(opened), 200); }, 5000)) << shownTitles();
+        EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+        EXPECT_TRUE(window("Kiv Console", 2000)) << "the console stays";
+        if (!window("arithmetic", 100))
+            return;
+    }
+}
+
 // A patcher that covers the console: Window > Console, its key Ctrl+M and
 // Bring All to Front each put the console above it, not only the keys in
 // it; the window list's line of the patcher puts the patcher back on top.
