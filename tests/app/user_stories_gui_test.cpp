@@ -3333,6 +3333,50 @@ juce::var saved_box_of_class(const std::string &text, const char *kivclass)
 }
 
 // The class of each box of a saved document, with its rectangle.
+// A one-line message box is saved as one line: reopened and saved again and
+// again, it keeps its height. A new object box left empty by a click
+// elsewhere goes, and is not saved.
+TEST_F(Story, AOneLineMessageKeepsItsHeightAndAnEmptyNewBoxGoes)
+{
+    const fs::path file = write_document(kivtest::examples_folder(), folder, "messages",
+                                         {doc_box("obj-2", "newobj", "print out", {40, 120, 70, 22}, 0)}, {});
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        const std::string before = read(file);
+        const Window w = startFocused({file.string()}, "messages");
+        ASSERT_TRUE(w) << app->log;
+        click(w, 250, 200);
+        keys("ctrl+e");
+        if (round == 0) {
+            xdotool("mousemove " + at(w, 40, 40));
+            settle();
+            keys("m");
+            type("hello");
+            click(w, 250, 200);
+            // A new box, then a click elsewhere before anything is typed.
+            keys("n");
+            click(w, 300, 60);
+            shoot(".empty");
+        } else {
+            // Moved down and back: the document is changed, the box not.
+            click(w, 60, 51);
+            keys("Down");
+            keys("Up");
+        }
+        keys("ctrl+s");
+        wait_until([&] { return read(file) != before; });
+        const std::string text = read(file);
+        const juce::var box = saved_box_of_class(text, "message");
+        ASSERT_TRUE(box.isObject()) << text;
+        EXPECT_FALSE(box.hasProperty("linecount")) << "one line needs no count: " << text;
+        const juce::var rect = box.getProperty("patching_rect", {});
+        ASSERT_TRUE(rect.isArray());
+        EXPECT_EQ(double(rect[3]), 22.0) << "the box keeps its height";
+        EXPECT_EQ(parse(text).boxes.size(), 2u) << "the empty new box is not saved: " << text;
+        app.reset();
+    }
+}
+
 struct SavedBox {
     std::string kivclass, text;
     double x = 0, y = 0;
