@@ -700,6 +700,38 @@ TEST_F(Story, CtrlOOpensADocumentThroughTheFilePanel)
     EXPECT_TRUE(app->waitFor("sum: 7\n")) << app->log;
 }
 
+// The Open panel starts in the user's documents, not in the folder the
+// program was started from, and next time in the folder last used: a name
+// typed alone opens the document there. It lists the program's documents.
+TEST_F(Story, TheOpenPanelStartsInTheDocumentsThenInTheFolderLastUsed)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "home" / "Documents" / "mine.kivpat");
+    std::ofstream(folder / "home" / "Documents" / "notes.txt") << "not a patcher\n";
+    fs::create_directories(folder / "elsewhere");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "elsewhere" / "again.kivpat");
+    const Window console = startFocused({}, "Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    const struct {
+        fs::path typed;
+        const char *opens;
+    } opens[] = {{"mine.kivpat", "mine"}, {folder / "elsewhere" / "again.kivpat", "again"}};
+    for (const auto &o : opens) {
+        SCOPED_TRACE(o.opens);
+        focus(console);
+        keys("ctrl+o");
+        answerPanel("Open", o.typed);
+        EXPECT_TRUE(window(o.opens, 8000)) << shownTitles() << app->log;
+    }
+    // Closed, and opened again by its name alone from the folder last used.
+    keys("ctrl+w");
+    ASSERT_TRUE(wait_until([&] { return !window("again", 200); }, 5000));
+    focus(console);
+    keys("ctrl+o");
+    answerPanel("Open", "again.kivpat");
+    EXPECT_TRUE(window("again", 8000)) << shownTitles() << app->log;
+}
+
 // Ctrl+O of a document already open brings its window forward: no second
 // copy opens, and its loadbang does not run again.
 TEST_F(Story, CtrlOOfAnOpenDocumentBringsItsWindowForward)
