@@ -428,9 +428,19 @@ long undo_or_redo(t_patcherview *x, bool undo)
 }
 
 // The Edit command of the interface definition: locked and unlocked in turn.
+// View > Edit and the padlock show the lock: checked (the open padlock)
+// while the view is unlocked for editing. The menus ask under the message,
+// the state belongs to the command's own name.
+long editmode_enable(t_patcherview *x, t_symbol *)
+{
+    jmenu_command_setstate(sym("edit"), object_attr_getlong(&x->ob, sym("locked")) ? 0 : 1);
+    return 1;
+}
+
 long cmd_editmode(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
 {
     object_attr_setlong(&x->ob, sym("locked"), object_attr_getlong(&x->ob, sym("locked")) ? 0 : 1);
+    editmode_enable(x, nullptr);
     return 0;
 }
 
@@ -1744,7 +1754,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"reference", meth(cmd_reference), meth(reference_enable), 0},
         {"zoomout", meth(cmd_zoom), meth(zoom_enable), 0},
         {"zoomreset", meth(cmd_zoom), meth(zoom_enable), 0},
-        {"editmode", meth(cmd_editmode), meth(always_enable), 0},
+        {"editmode", meth(cmd_editmode), meth(editmode_enable), 0},
         {"newobject", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newmessage", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newcomment", meth(cmd_newbox), meth(newbox_enable), 0},

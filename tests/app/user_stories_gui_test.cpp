@@ -2043,6 +2043,61 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
 }
 
+// The lock shows: the padlock at the bottom left opens and View > Edit gets
+// its check mark when Ctrl+E unlocks the window, and both go back when it
+// locks again.
+TEST_F(EveryLine, ThePadlockAndViewEditShowTheLock)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const every_line::Menu &view = every_line::menu_named("View");
+    auto look = [&](const char *name) {
+        // The padlock, and the menu's Edit line left of its label, where a
+        // check mark stands.
+        const fs::path shot = folder / (std::string(name) + ".png");
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image screen = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const juce::Image padlock =
+            screen.getClippedImage({w.x + 6, w.y + w.height - 30, 24, 24}).createCopy();
+        open(w, view);
+        const Window popup = shownPopUp(w);
+        shoot(std::string(".") + name);
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        keys("Escape");
+        const juce::Image menu = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const int top = w.y + every_line::top_of(view, "Edit");
+        EXPECT_TRUE(popup) << "the View menu";
+        return std::pair{padlock, menu.getClippedImage({popup.x + 2, top, 16, 22}).createCopy()};
+    };
+    auto differ = [](const juce::Image &a, const juce::Image &b) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y++)
+            for (int x = 0; x < a.getWidth(); x++)
+                n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+        return n;
+    };
+    auto dark = [](const juce::Image &a) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y++)
+            for (int x = 0; x < a.getWidth(); x++)
+                n += a.getPixelAt(x, y).getBrightness() < 0.4f;
+        return n;
+    };
+    const auto locked = look("locked");
+    click(w, 500, 300);
+    keys("ctrl+e");
+    const auto unlocked = look("unlocked");
+    EXPECT_GT(differ(locked.first, unlocked.first), 10) << "the padlock opens";
+    EXPECT_EQ(dark(locked.second), 0) << "no check mark while locked";
+    EXPECT_GT(dark(unlocked.second), 3) << "View > Edit is checked while unlocked";
+    focus(w);
+    keys("ctrl+e");
+    const auto again = look("again");
+    EXPECT_EQ(differ(locked.first, again.first), 0) << "the padlock closes again";
+    EXPECT_EQ(dark(again.second), 0);
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
