@@ -19,6 +19,7 @@
 #include "projects/packages.h"
 #include "projects/project.h"
 #include "ui/windows/interface_startup.h"
+#include "ui/windows/jwind_juce.h"
 #include "ui/windows/kivmenumodel.h"
 
 #include "kiv_atomarray.h"
@@ -734,7 +735,7 @@ void kiv_bringalltofront(t_object *, t_symbol *, long argc, t_atom *argv)
     std::vector<t_object *> shown;
     windowlist_traverse(gather_shown, &shown);
     for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        object_method(*it, sym("bringtofront"));
+        jwind_raise(*it);
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 

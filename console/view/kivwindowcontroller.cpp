@@ -809,7 +809,8 @@ void definePreferences()
 // The global receiver's "kivwindow": the Window menu's Console command.
 void kiv_kivwindow(t_object *)
 {
-    kivwindowcontroller_showstandalone();
+    // Above a document window that covers it, not only given the keys.
+    jwind_raise(kivwindowcontroller_showstandalone());
 }
 
 void quittask(void *)

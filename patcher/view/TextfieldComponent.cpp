@@ -625,7 +625,10 @@ void TextfieldComponent::endEdit()
         const char *text = textfield && zgetfn(textfield, sym("getptr"))
                                ? static_cast<const char *>(object_method(textfield, sym("getptr")))
                                : nullptr;
-        if (!text || !*text) {
+        // The box's own text as well: a box may show its text without its
+        // text field holding it.
+        const t_atombuf *boxtext = reinterpret_cast<t_jbox *>(b)->boxtext;
+        if ((!text || !*text) && (!boxtext || boxtext->count == 0)) {
             t_atom a;
             atom_setobj(&a, b);
             textChanged = false;

@@ -871,6 +871,16 @@ kiv::KivTopLevelWindow *jwind_getwindow(t_object *window)
     return x ? x->window : nullptr;
 }
 
+void jwind_raise(t_object *window)
+{
+    t_jwind *x = as_jwind(window);
+    if (!x || !x->window || !x->window->isVisible())
+        return;
+    jwind_bringtofront(x);
+    RaiseAboveOthers(x->window);
+    raise_floating_above(x);
+}
+
 t_object *jwind_fromwindow(const juce::TopLevelWindow *w)
 {
     if (!w)
