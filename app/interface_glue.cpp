@@ -252,7 +252,11 @@ void kiv_window(t_object *, t_symbol *, long argc, t_atom *argv)
             window = w;
     if (OptionKeyDown())
         object_method(window, sym("movetomainscreen"));
-    object_method(window, sym("bringtofront"));
+    // Above the windows that cover it, not only given the keys.
+    if (jwind_getwindow(window))
+        jwind_raise(window);
+    else
+        object_method(window, sym("bringtofront"));
     interface_menubar_process(id);
 }
 

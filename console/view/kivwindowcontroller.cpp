@@ -810,7 +810,9 @@ void definePreferences()
 void kiv_kivwindow(t_object *)
 {
     // Above a document window that covers it, not only given the keys.
-    jwind_raise(kivwindowcontroller_showstandalone());
+    kivwindowcontroller_showstandalone();
+    if (s_standalone)
+        jwind_raise(windowOf(s_standalone));
 }
 
 void quittask(void *)

@@ -136,9 +136,8 @@ void jwind_vis(t_jwind *x)
         return;
     x->window->setVisible(true);
     x->window->toFront(x->focusonvis != 0);
-    // The toolkit only asks a window manager to raise it; without one (or
-    // with one that ignores the request) the window would stay covered.
-    RaiseAboveOthers(x->window);
+    if (x->window->isFloating())
+        RaiseAboveOthers(x->window);
     raise_floating_above(x);
 }
 
@@ -237,7 +236,6 @@ void jwind_bringtofront(t_jwind *x)
     to_front_of_list(x);
     if (x->window && x->window->isVisible()) {
         x->window->toFront(true);
-        RaiseAboveOthers(x->window);
         raise_floating_above(x);
     }
 }
