@@ -2098,6 +2098,21 @@ TEST_F(EveryLine, ThePadlockAndViewEditShowTheLock)
     EXPECT_EQ(dark(again.second), 0);
 }
 
+// Once the last document window closes, the console has the keys without a
+// click: Ctrl+N typed at once makes a new patcher.
+TEST_F(EveryLine, AfterTheLastDocumentClosesTheConsoleHasTheKeys)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    focus(w);
+    keys("ctrl+w");
+    ASSERT_TRUE(wait_until([&] { return !window("arithmetic", 200); }, 5000)) << shownTitles();
+    settle(500);
+    keys("ctrl+n");
+    EXPECT_TRUE(window("Untitled1", 5000)) << "the keys went nowhere: " << shownTitles();
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
