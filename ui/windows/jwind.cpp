@@ -453,6 +453,11 @@ void focus_front_window(void *, t_symbol *, short, t_atom *)
     if (juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
         focused && focused->isShowing())
         return;
+    // A window that has the keys already (a panel just opened) keeps them.
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); i++)
+        if (juce::TopLevelWindow *t = juce::TopLevelWindow::getTopLevelWindow(i);
+            t && t->isShowing() && t->getPeer() && t->getPeer()->isFocused())
+            return;
     for (t_jwind *w : windows())
         if (w->visible && w->window && w->window->isVisible() && !w->window->isMinimised() &&
             !w->window->isFloating()) {
