@@ -400,6 +400,15 @@ class Story : public ::testing::Test
         xdotool("type --delay 30 '" + text + "'");
         settle();
     }
+    // A box made by its key (n, m, c) with the pointer at a point of the
+    // canvas, and typed into.
+    void makeByKey(const Window &w, double x, double y, const char *key, const std::string &text)
+    {
+        xdotool("mousemove " + at(w, x, y));
+        settle();
+        keys(key);
+        type(text);
+    }
     // The program started without a document, and File > New Project
     // (Ctrl+Shift+N) pressed in its console until the project window shows.
     void newProject(Window &w)
@@ -2263,10 +2272,7 @@ TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
     const fs::path file = empty("markup.kivpat");
     const Window w = openUnlocked(file, "markup", 330, 260);
     ASSERT_TRUE(w) << app->log;
-    xdotool("mousemove " + at(w, 40, 30));
-    settle();
-    keys("n");
-    type("markup @text <b>Bold</b> words here");
+    makeByKey(w, 40, 30, "n", "markup @text <b>Bold</b> words here");
     click(w, 330, 260);
     keys("ctrl+s");
     auto markup = [&] {
@@ -3450,10 +3456,7 @@ TEST_F(Story, AOneLineMessageKeepsItsHeightAndAnEmptyNewBoxGoes)
         click(w, 250, 200);
         keys("ctrl+e");
         if (round == 0) {
-            xdotool("mousemove " + at(w, 40, 40));
-            settle();
-            keys("m");
-            type("hello");
+            makeByKey(w, 40, 40, "m", "hello");
             click(w, 250, 200);
             // A new box, then a click elsewhere before anything is typed.
             keys("n");
