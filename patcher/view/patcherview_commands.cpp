@@ -1652,10 +1652,15 @@ long cmd_saveastemplate(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
 {
     if (!x->patcher)
         return 0;
+    // The name offered is the patcher's title, else its file's name.
     t_symbol *title = jpatcher_get_title(x->patcher);
+    std::string preset = title && title->name[0] ? title->name : "";
+    if (t_symbol *file = jpatcher_get_name(x->patcher); preset.empty() && file && file->name[0])
+        preset = file->name;
+    if (const size_t dot = preset.rfind(".kivpat"); dot != std::string::npos && dot + 7 == preset.size())
+        preset.erase(dot);
     char *name = nullptr;
-    if (!jdialog_showtext("Template Name", title && title->name[0] ? title->name : "Untitled", 0, &name) ||
-        !name)
+    if (!jdialog_showtext("Template Name", preset.empty() ? "Untitled" : preset.c_str(), 0, &name) || !name)
         return 0;
     const std::string given = name;
     sysmem_freeptr(name);

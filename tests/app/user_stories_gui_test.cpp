@@ -2122,6 +2122,24 @@ TEST_F(EveryLine, AfterTheLastDocumentClosesTheConsoleHasTheKeys)
     EXPECT_TRUE(window("Untitled1", 5000)) << "the keys went nowhere: " << shownTitles();
 }
 
+// File > Save As Template...: Escape dismisses its dialog and saves
+// nothing, as Cancel does.
+TEST_F(EveryLine, EscapeDismissesTheSaveAsTemplateDialog)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "File", "Save As Template...");
+    const Window dialog = window("Template Name", 5000);
+    ASSERT_TRUE(dialog) << shownTitles();
+    shoot(".dialog");
+    keys("Escape");
+    EXPECT_TRUE(wait_until([&] { return !window("Template Name", 200); }, 5000)) << "the dialog goes";
+    app->drain(500);
+    EXPECT_EQ(app->log.find("template"), std::string::npos) << "nothing was saved: " << app->log;
+    EXPECT_TRUE(app->alive());
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.

@@ -115,6 +115,9 @@ bool run_text_window(const juce::String &title, const juce::String &initial, boo
     // A one-line field takes Return itself: it answers OK as the button would.
     if (!multiline)
         editor.onReturnKey = [&w] { w.exitModalState(1); };
+    // The field has the keys, so Escape reaches it before the window's
+    // Cancel: it cancels as the button would.
+    editor.onEscapeKey = [&w] { w.exitModalState(0); };
     editor.setText(initial, false);
     editor.setSize(multiline ? 420 : 300, multiline ? 200 : 24);
     w.addCustomComponent(&editor);
