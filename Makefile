@@ -29,14 +29,15 @@ test: build
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
 
-# kivapp with the toolkit under ASan and UBSan, in a folder of its own.
+# kivapp with the toolkit under ASan and UBSan, in a folder of its own, with
+# the user story suite that drives it in the stories the soak runs first.
 SOAK_BUILD ?= build-soak
 SOAK_SECONDS ?= 600
 SOAK_SEEDS ?= 1 2 3 4 5 6
 soak: deps
-	@cmake -S . -B $(SOAK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF \
+	@cmake -S . -B $(SOAK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=ON \
 	       -DKIV_BUILD_BENCH=OFF -DKIV_SANITIZE=address,undefined >/dev/null
-	@ninja -C $(SOAK_BUILD) -j $(JOBS) kivapp
+	@ninja -C $(SOAK_BUILD) -j $(JOBS) kivapp app_user_stories_gui_test
 	@scripts/soak-gui.sh --build $(SOAK_BUILD) --seconds $(SOAK_SECONDS) --seeds "$(SOAK_SEEDS)"
 
 clean:

@@ -19,6 +19,7 @@
 #include "projects/packages.h"
 #include "projects/project.h"
 #include "ui/windows/interface_startup.h"
+#include "ui/windows/jwind_juce.h"
 #include "ui/windows/kivmenumodel.h"
 
 #include "kiv_atomarray.h"
@@ -252,7 +253,11 @@ void kiv_window(t_object *, t_symbol *, long argc, t_atom *argv)
             window = w;
     if (OptionKeyDown())
         object_method(window, sym("movetomainscreen"));
-    object_method(window, sym("bringtofront"));
+    // Above the windows that cover it, not only given the keys.
+    if (jwind_getwindow(window))
+        jwind_raise(window);
+    else
+        object_method(window, sym("bringtofront"));
     interface_menubar_process(id);
 }
 
@@ -723,16 +728,21 @@ void kiv_minimizeall(t_object *, t_symbol *, long argc, t_atom *argv)
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 
-long bring_one(t_object *window, void *)
+long gather_shown(t_object *window, void *shown)
 {
     if (object_attr_getlong(window, sym("visible")))
-        object_method(window, sym("bringtofront"));
+        static_cast<std::vector<t_object *> *>(shown)->push_back(window);
     return 0;
 }
 
 void kiv_bringalltofront(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    windowlist_traverse(bring_one, nullptr);
+    // The list runs from the front window back; raised from the back, the
+    // windows keep their order and the one in use ends on top.
+    std::vector<t_object *> shown;
+    windowlist_traverse(gather_shown, &shown);
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        jwind_raise(*it);
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 

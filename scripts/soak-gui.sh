@@ -13,8 +13,9 @@
 #                       [--document FILE] [--no-double-clicks] [--out DIR]
 #   scripts/soak-gui.sh --replay SOAKDIR/seed-N/events.log [--build DIR]
 #
-# The build folder holds kivapp configured with -DKIV_SANITIZE=address,undefined
-# (`make soak` makes it).
+# The build folder holds kivapp and the user story suite configured with
+# -DKIV_SANITIZE=address,undefined (`make soak` makes it); the stories of
+# `sanitized_stories` run first, against that kivapp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -63,7 +64,7 @@ round() { # seed document folder round seconds [replay log]
     export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_CACHE_HOME=$dir/home/.cache
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export LSAN_OPTIONS=suppressions=$root/scripts/soak-lsan.supp:print_suppressions=0
-    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/soak-ubsan.supp
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     exec "$build/kivapp" "$doc"
   ) >"$dir/kivapp-$n.log" 2>&1 &
   local pid=$!
@@ -159,6 +160,29 @@ if [ ! -x "$driver" ] || [ "$root/scripts/soak_driver.cpp" -nt "$driver" ]; then
 fi
 export KIV_SOAK_INNER=1
 failed=0
+# The user stories whose fault only the sanitizers show, against this
+# build's kivapp: the folder's own story suite (built with the sanitizers
+# too) starts it and drives it through the X server.
+sanitized_stories=EveryLine.AMagnifierShownAndHiddenLeavesNothingThatANewWindowReads
+if [ -z "$replay" ]; then
+  if [ ! -x "$build/app_user_stories_gui_test" ]; then
+    echo "soak-gui: no $build/app_user_stories_gui_test (configure with -DKIV_BUILD_TESTS=ON and build it)" >&2
+    exit 2
+  fi
+  echo "-- the stories under the sanitizers: $sanitized_stories"
+  if ! (
+    cd "$root"
+    export KIV_STORY_KIVAPP=$build/kivapp KIV_TEST_DATA=$root/tests/data
+    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    scripts/with-display.sh "$build/app_user_stories_gui_test" --gtest_filter="$sanitized_stories" \
+      >"$out/stories.log" 2>&1
+  ); then
+    echo "FAIL: a story under the sanitizers ($out/stories.log):"
+    tail -n 60 "$out/stories.log"
+    failed=1
+  fi
+fi
 if [ -n "$replay" ]; then
   head=$(head -n 1 "$replay")
   seed=$(echo "$head" | awk '{print $4}')

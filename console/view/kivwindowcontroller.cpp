@@ -809,7 +809,10 @@ void definePreferences()
 // The global receiver's "kivwindow": the Window menu's Console command.
 void kiv_kivwindow(t_object *)
 {
+    // Above a document window that covers it, not only given the keys.
     kivwindowcontroller_showstandalone();
+    if (s_standalone)
+        jwind_raise(windowOf(s_standalone));
 }
 
 void quittask(void *)

@@ -444,6 +444,15 @@ long text_lines(t_object *tf, const t_rect &r)
     long lines = 0;
     if (patcherseam_textfield_getlayoutinfo(tf, r.width, r.height, &w, &h, &lines, &mw, &mh) != 0)
         return 0;
+    // A text sized to its width wraps at that width by a rounding: a count of
+    // two would make the box two lines tall at the next open, and taller
+    // at each open after. A text whose single line fits is one line.
+    double one = 0;
+    long unwrapped = 0;
+    if (lines > 1 &&
+        patcherseam_textfield_getlayoutinfo(tf, 1.0e7, r.height, &one, &h, &unwrapped, &mw, &mh) == 0 &&
+        unwrapped == 1 && one <= r.width + 1)
+        return 1;
     return lines;
 }
 

@@ -2,8 +2,9 @@
 
 #include "graphics/font_internal.h"
 #include "graphics/jgraphics_juce.h"
-#include "model/editing/textentry.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/editing/textentry.h"
+#include "model/undo/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
@@ -617,6 +618,25 @@ void TextfieldComponent::endEdit()
     updateMouseInterception();
     t_object *b = box.box;
     t_object *view = canvas.view;
+    if (canvas.controller && object_classname(b) == sym("newobj")) {
+        // An object box left with no text (a new one left before anything
+        // was typed) holds nothing to keep: it goes, as a step the undo
+        // takes back.
+        const char *text = textfield && zgetfn(textfield, sym("getptr"))
+                               ? static_cast<const char *>(object_method(textfield, sym("getptr")))
+                               : nullptr;
+        // The box's own text as well: a box may show its text without its
+        // text field holding it.
+        const t_atombuf *boxtext = reinterpret_cast<t_jbox *>(b)->boxtext;
+        if ((!text || !*text) && (!boxtext || boxtext->count == 0)) {
+            t_atom a;
+            atom_setobj(&a, b);
+            textChanged = false;
+            jpatchercontroller_removeobjects(reinterpret_cast<t_jpatchercontroller *>(canvas.controller), 1,
+                                             &a);
+            return;
+        }
+    }
     if (!textChanged) {
         if (method m = box_method(b, sym("entertext")))
             as<void (*)(t_object *)>(m)(b);

@@ -428,9 +428,19 @@ long undo_or_redo(t_patcherview *x, bool undo)
 }
 
 // The Edit command of the interface definition: locked and unlocked in turn.
+// View > Edit and the padlock show the lock: checked (the open padlock)
+// while the view is unlocked for editing. The menus ask under the message,
+// the state belongs to the command's own name.
+long editmode_enable(t_patcherview *x, t_symbol *)
+{
+    jmenu_command_setstate(sym("edit"), object_attr_getlong(&x->ob, sym("locked")) ? 0 : 1);
+    return 1;
+}
+
 long cmd_editmode(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
 {
     object_attr_setlong(&x->ob, sym("locked"), object_attr_getlong(&x->ob, sym("locked")) ? 0 : 1);
+    editmode_enable(x, nullptr);
     return 0;
 }
 
@@ -1656,10 +1666,15 @@ long cmd_saveastemplate(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
 {
     if (!x->patcher)
         return 0;
+    // The name offered is the patcher's title, else its file's name.
     t_symbol *title = jpatcher_get_title(x->patcher);
+    std::string preset = title && title->name[0] ? title->name : "";
+    if (t_symbol *file = jpatcher_get_name(x->patcher); preset.empty() && file && file->name[0])
+        preset = file->name;
+    if (const size_t dot = preset.rfind(".kivpat"); dot != std::string::npos && dot + 7 == preset.size())
+        preset.erase(dot);
     char *name = nullptr;
-    if (!jdialog_showtext("Template Name", title && title->name[0] ? title->name : "Untitled", 0, &name) ||
-        !name)
+    if (!jdialog_showtext("Template Name", preset.empty() ? "Untitled" : preset.c_str(), 0, &name) || !name)
         return 0;
     const std::string given = name;
     sysmem_freeptr(name);
@@ -1758,7 +1773,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"reference", meth(cmd_reference), meth(reference_enable), 0},
         {"zoomout", meth(cmd_zoom), meth(zoom_enable), 0},
         {"zoomreset", meth(cmd_zoom), meth(zoom_enable), 0},
-        {"editmode", meth(cmd_editmode), meth(always_enable), 0},
+        {"editmode", meth(cmd_editmode), meth(editmode_enable), 0},
         {"newobject", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newmessage", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newcomment", meth(cmd_newbox), meth(newbox_enable), 0},

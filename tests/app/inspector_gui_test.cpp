@@ -738,6 +738,50 @@ TEST(InspectorStory, AValueTypedIntoAFloatBoxsInspectorMarksThePatcherUndoesAndI
     EXPECT_NE(text.find_first_of("2", max), std::string::npos);
 }
 
+// A text typed into a single text value (a box's scripting name, its
+// hint) is kept whole, spaces and all, and saved so; a list value still
+// takes its words as its elements.
+TEST(InspectorStory, ATextValueTypedIntoTheInspectorKeepsAllItsWords)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    kivtest::ShownDocument d("arithmetic.kivpat", "kiv_inspector_text");
+    ASSERT_TRUE(d.ok()) << "the document window did not show";
+    object_attr_setlong(d.view, gensym("locked"), 0);
+    t_object *plus = d.box_of("+");
+    ASSERT_TRUE(plus);
+    ASSERT_TRUE(kivtest::pump_until([&] { return d.canvas->boxComponentFromBox(plus) != nullptr; }));
+    click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; }));
+    InspectorComponent *c = shown_inspector();
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    for (const char *attr : {"varname", "hint"}) {
+        SCOPED_TRACE(attr);
+        click(c->search.getScreenBounds().getCentre());
+        xdotool("key --clearmodifiers ctrl+a");
+        xdotool(juce::String("type --delay 20 ") + attr);
+        juce::Label *value = nullptr;
+        ASSERT_TRUE(
+            kivtest::pump_until([&] { return (value = c->valueEditor(gensym(attr))) && value->isShowing(); }));
+        click(value->getScreenBounds().getCentre(), 2);
+        ASSERT_TRUE(value->isBeingEdited());
+        xdotool("key --clearmodifiers ctrl+a");
+        xdotool("type --delay 20 'two words'");
+        xdotool("key Return");
+        EXPECT_TRUE(kivtest::pump_until([&] {
+            t_symbol *now = object_attr_getsym(plus, gensym(attr));
+            return now && std::string(now->name) == "two words";
+        })) << object_attr_getsym(plus, gensym(attr))->name;
+    }
+    kivtest::save_screen(".words");
+    kivtest::take_input_focus(*d.window);
+    xdotool("key --clearmodifiers ctrl+s");
+    ASSERT_TRUE(kivtest::pump_until([&] { return !object_attr_getchar(d.patcher, gensym("dirty")); }));
+    std::ifstream in(d.file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\"varname\" : \"two words\""), std::string::npos) << text;
+}
+
 // Ctrl+C in the inspector copies the selected row's attribute, and Ctrl+V
 // puts it on the same row of another box, as one undoable step; while text
 // of a cell is selected, a copy takes that text alone.

@@ -250,6 +250,19 @@ class Story : public ::testing::Test
     {
         return juce::String(run("xdotool getwindowname " + w.id)).trim().toStdString();
     }
+    // Whether window a is stacked above window b: xwininfo lists the
+    // root's children from the top down.
+    bool above(const Window &a, const Window &b)
+    {
+        const std::string tree = run("xwininfo -root -children 2>/dev/null");
+        auto place = [&](const Window &w) {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "0x%lx ", std::stoul(w.id));
+            return tree.find(hex);
+        };
+        const size_t pa = place(a), pb = place(b);
+        return pa != std::string::npos && pb != std::string::npos && pa < pb;
+    }
     std::vector<std::string> titles()
     {
         std::vector<std::string> t;
@@ -386,6 +399,15 @@ class Story : public ::testing::Test
     {
         xdotool("type --delay 30 '" + text + "'");
         settle();
+    }
+    // A box made by its key (n, m, c) with the pointer at a point of the
+    // canvas, and typed into.
+    void makeByKey(const Window &w, double x, double y, const char *key, const std::string &text)
+    {
+        xdotool("mousemove " + at(w, x, y));
+        settle();
+        keys(key);
+        type(text);
     }
     // The program started without a document, and File > New Project
     // (Ctrl+Shift+N) pressed in its console until the project window shows.
@@ -685,6 +707,38 @@ TEST_F(Story, CtrlOOpensADocumentThroughTheFilePanel)
     answerPanel("Open", file);
     EXPECT_TRUE(window("arithmetic")) << app->log;
     EXPECT_TRUE(app->waitFor("sum: 7\n")) << app->log;
+}
+
+// The Open panel starts in the user's documents, not in the folder the
+// program was started from, and next time in the folder last used: a name
+// typed alone opens the document there. It lists the program's documents.
+TEST_F(Story, TheOpenPanelStartsInTheDocumentsThenInTheFolderLastUsed)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "home" / "Documents" / "mine.kivpat");
+    std::ofstream(folder / "home" / "Documents" / "notes.txt") << "not a patcher\n";
+    fs::create_directories(folder / "elsewhere");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "elsewhere" / "again.kivpat");
+    const Window console = startFocused({}, "Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    const struct {
+        fs::path typed;
+        const char *opens;
+    } opens[] = {{"mine.kivpat", "mine"}, {folder / "elsewhere" / "again.kivpat", "again"}};
+    for (const auto &o : opens) {
+        SCOPED_TRACE(o.opens);
+        focus(console);
+        keys("ctrl+o");
+        answerPanel("Open", o.typed);
+        EXPECT_TRUE(window(o.opens, 8000)) << shownTitles() << app->log;
+    }
+    // Closed, and opened again by its name alone from the folder last used.
+    keys("ctrl+w");
+    ASSERT_TRUE(wait_until([&] { return !window("again", 200); }, 5000));
+    focus(console);
+    keys("ctrl+o");
+    answerPanel("Open", "again.kivpat");
+    EXPECT_TRUE(window("again", 8000)) << shownTitles() << app->log;
 }
 
 // Ctrl+O of a document already open brings its window forward: no second
@@ -1008,15 +1062,17 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
 
 // Closing a dirty window: the alert's three answers, each followed by what
 // it promises (Save writes the file and closes, Don't Save closes and
-// leaves the file, Cancel leaves both).
+// leaves the file, Cancel and the Escape key leave both).
 TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
 {
     const struct {
         const char *answer;
-        double at; // across the alert
+        double at; // across the alert; none: the Escape key
         bool closes, writes;
-    } answers[] = {
-        {"Save", 0.19, true, true}, {"Cancel", 0.79, false, false}, {"Don't Save", 0.5, true, false}};
+    } answers[] = {{"Save", 0.19, true, true},
+                   {"Cancel", 0.79, false, false},
+                   {"Escape", 0, false, false},
+                   {"Don't Save", 0.5, true, false}};
     for (const auto &a : answers) {
         SCOPED_TRACE(a.answer);
         const fs::path file = example("arithmetic.kivpat");
@@ -1043,9 +1099,12 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
                     return (alert = c), true;
             return false;
         })) << "no alert";
-        shoot(std::string(".") + (a.closes ? a.writes ? "save" : "dontsave" : "cancel"));
+        shoot(std::string(".") + (a.closes ? a.writes ? "save" : "dontsave" : a.at ? "cancel" : "escape"));
         // The alert's row of buttons: Save, Don't Save, Cancel.
-        xdotool("mousemove " + within(alert, int(alert.width * a.at), alert.height - 25) + " click 1");
+        if (a.at)
+            xdotool("mousemove " + within(alert, int(alert.width * a.at), alert.height - 25) + " click 1");
+        else
+            keys("Escape");
         auto shown = [&] {
             const std::vector<std::string> t = titles();
             return std::find(t.begin(), t.end(), "*arithmetic") != t.end();
@@ -1993,6 +2052,218 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
 }
 
+// The lock shows: the padlock at the bottom left opens and View > Edit gets
+// its check mark when Ctrl+E unlocks the window, and both go back when it
+// locks again.
+TEST_F(EveryLine, ThePadlockAndViewEditShowTheLock)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const every_line::Menu &view = every_line::menu_named("View");
+    auto look = [&](const char *name) {
+        // The padlock, and the menu's Edit line left of its label, where a
+        // check mark stands.
+        const fs::path shot = folder / (std::string(name) + ".png");
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image screen = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const juce::Image padlock =
+            screen.getClippedImage({w.x + 6, w.y + w.height - 30, 24, 24}).createCopy();
+        open(w, view);
+        const Window popup = shownPopUp(w);
+        shoot(std::string(".") + name);
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        keys("Escape");
+        const juce::Image menu = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const int top = w.y + every_line::top_of(view, "Edit");
+        EXPECT_TRUE(popup) << "the View menu";
+        return std::pair{padlock, menu.getClippedImage({popup.x + 2, top, 16, 22}).createCopy()};
+    };
+    auto differ = [](const juce::Image &a, const juce::Image &b) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y++)
+            for (int x = 0; x < a.getWidth(); x++)
+                n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+        return n;
+    };
+    auto dark = [](const juce::Image &a) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); y++)
+            for (int x = 0; x < a.getWidth(); x++)
+                n += a.getPixelAt(x, y).getBrightness() < 0.4f;
+        return n;
+    };
+    const auto locked = look("locked");
+    click(w, 500, 300);
+    keys("ctrl+e");
+    const auto unlocked = look("unlocked");
+    EXPECT_GT(differ(locked.first, unlocked.first), 10) << "the padlock opens";
+    EXPECT_EQ(dark(locked.second), 0) << "no check mark while locked";
+    EXPECT_GT(dark(unlocked.second), 3) << "View > Edit is checked while unlocked";
+    focus(w);
+    keys("ctrl+e");
+    const auto again = look("again");
+    EXPECT_EQ(differ(locked.first, again.first), 0) << "the padlock closes again";
+    EXPECT_EQ(dark(again.second), 0);
+}
+
+// Once the last document window closes, the console has the keys without a
+// click: Ctrl+N typed at once makes a new patcher.
+TEST_F(EveryLine, AfterTheLastDocumentClosesTheConsoleHasTheKeys)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    focus(w);
+    keys("ctrl+w");
+    ASSERT_TRUE(wait_until([&] { return !window("arithmetic", 200); }, 5000)) << shownTitles();
+    settle(500);
+    keys("ctrl+n");
+    EXPECT_TRUE(window("Untitled1", 5000)) << "the keys went nowhere: " << shownTitles();
+}
+
+// File > Save As Template...: Escape dismisses its dialog and saves
+// nothing, as Cancel does.
+TEST_F(EveryLine, EscapeDismissesTheSaveAsTemplateDialog)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "File", "Save As Template...");
+    const Window dialog = window("Template Name", 5000);
+    ASSERT_TRUE(dialog) << shownTitles();
+    shoot(".dialog");
+    keys("Escape");
+    EXPECT_TRUE(wait_until([&] { return !window("Template Name", 200); }, 5000)) << "the dialog goes";
+    app->drain(500);
+    EXPECT_EQ(app->log.find("template"), std::string::npos) << "nothing was saved: " << app->log;
+    EXPECT_TRUE(app->alive());
+}
+
+// File > Close closes the window it was chosen in: an object inspector,
+// Preferences and Interface Colors go, and the patcher and the console
+// behind them stay.
+TEST_F(EveryLine, FileCloseClosesTheWindowItWasChosenIn)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const Box plus = *parse(read(file)).find("+");
+    click(w, 500, 300);
+    keys("ctrl+e");
+    const struct {
+        const char *title;
+        std::function<void()> open;
+    } windows_[] = {{"+ Inspector",
+                     [&] {
+                         click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
+                         choose(w, "Object", "Inspector");
+                     }},
+                    {"Preferences", [&] { choose(w, "File", "Preferences..."); }},
+                    {"Interface Colors", [&] { choose(w, "Options", "Interface Colors..."); }}};
+    for (const auto &o : windows_) {
+        SCOPED_TRACE(o.title);
+        o.open();
+        Window opened;
+        ASSERT_TRUE(wait_until([&] {
+            for (const Window &c : windows())
+                if (title(c) != "arithmetic" && title(c) != "Kiv Console" && title(c) != "menu")
+                    return (opened = c), true;
+            return false;
+        })) << shownTitles();
+        table += std::string("opened: ") + title(opened) + "\n";
+        shoot(std::string(".") + o.title);
+        choose(opened, "File", "Close");
+        EXPECT_TRUE(wait_until([&] { return !window(title(opened), 200); }, 5000)) << shownTitles();
+        EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+        EXPECT_TRUE(window("Kiv Console", 2000)) << "the console stays";
+        if (!window("arithmetic", 100))
+            return;
+    }
+}
+
+// A patcher that covers the console: Window > Console, its key Ctrl+M and
+// Bring All to Front each put the console above it, not only the keys in
+// it; the window list's line of the patcher puts the patcher back on top.
+TEST_F(EveryLine, TheConsoleComesAboveAPatcherThatCoversIt)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console);
+    ASSERT_TRUE(above(w, console)) << "the patcher opened last covers the console";
+    const struct {
+        const char *how;
+        std::function<void()> act;
+    } ways[] = {{"Window > Console", [&] { choose(w, "Window", "Console"); }},
+                {"Ctrl+M", [&] { keys("ctrl+m"); }},
+                {"Bring All to Front",
+                 [&] {
+                     focus(console);
+                     choose(console, "Window", "Bring All to Front");
+                 }}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        focus(w);
+        if (!above(w, console))
+            choose(w, "Window", "arithmetic");
+        ASSERT_TRUE(wait_until([&] { return above(w, console); }, 5000)) << "the patcher's line raises it";
+        way.act();
+        EXPECT_TRUE(wait_until([&] { return above(console, w); }, 5000));
+        shoot(std::string(".") + way.how[0]);
+    }
+}
+
+// The magnifier shown over a zoomed window with a box selected, hidden, the
+// window zoomed back, then a new patcher from the console that appears
+// under the pointer: the toolkit then asks each window in front whether it
+// covers the point, which reads freed memory when the lens left a window
+// peer of its own behind. The soak runs this story against the program
+// built with the sanitizers (KIV_STORY_KIVAPP), which report that read.
+TEST_F(EveryLine, AMagnifierShownAndHiddenLeavesNothingThatANewWindowReads)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const Box trigger = *parse(read(file)).find("t 2 5");
+    auto lens = [&] {
+        for (const Window &c : windows())
+            if (c.width == 200 && c.height == 200)
+                return c;
+        return Window{};
+    };
+    const Window before = w;
+    choose(w, "Window", "Zoom");
+    ASSERT_TRUE(wait_until([&] { return (w = window("arithmetic")) && w.width > before.width; })) << app->log;
+    click(w, 500, 300);
+    keys("ctrl+e");
+    click(w, trigger.x + 10, trigger.y + 8);
+    choose(w, "Window", "Magnifier");
+    EXPECT_TRUE(wait_until([&] { return bool(lens()); })) << "the lens shows";
+    shoot(".lens");
+    choose(w, "Window", "Magnifier");
+    EXPECT_TRUE(wait_until([&] { return !lens(); })) << "and goes";
+    choose(w, "Window", "Zoom");
+    ASSERT_TRUE(wait_until([&] { return (w = window("arithmetic")) && w.width == before.width; }));
+    choose(w, "Window", "Console");
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console);
+    choose(console, "File", "New Patcher");
+    const Window fresh = window("Untitled1");
+    ASSERT_TRUE(fresh) << app->log;
+    // Into the new window and across the others, as a user's pointer goes.
+    for (const Window &c : {fresh, w, console, fresh}) {
+        xdotool("mousemove " + within(c, c.width / 2, c.height / 2));
+        settle(200);
+    }
+    shoot(".new");
+    app->drain(500);
+    EXPECT_TRUE(app->alive()) << app->log;
+    EXPECT_EQ(app->log.find("runtime error"), std::string::npos) << app->log;
+    EXPECT_EQ(app->log.find("AddressSanitizer"), std::string::npos) << app->log;
+}
+
 // Files that cannot be opened, with windows: each is named in the console
 // and in an alert; a text file opens in a text window; /dev/null opens no
 // empty window titled "null".
@@ -2019,10 +2290,7 @@ TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
     const fs::path file = empty("markup.kivpat");
     const Window w = openUnlocked(file, "markup", 330, 260);
     ASSERT_TRUE(w) << app->log;
-    xdotool("mousemove " + at(w, 40, 30));
-    settle();
-    keys("n");
-    type("markup @text <b>Bold</b> words here");
+    makeByKey(w, 40, 30, "n", "markup @text <b>Bold</b> words here");
     click(w, 330, 260);
     keys("ctrl+s");
     auto markup = [&] {
@@ -3191,6 +3459,47 @@ juce::var saved_box_of_class(const std::string &text, const char *kivclass)
 }
 
 // The class of each box of a saved document, with its rectangle.
+// A one-line message box is saved as one line: reopened and saved again and
+// again, it keeps its height. A new object box left empty by a click
+// elsewhere goes, and is not saved.
+TEST_F(Story, AOneLineMessageKeepsItsHeightAndAnEmptyNewBoxGoes)
+{
+    const fs::path file = write_document(kivtest::examples_folder(), folder, "messages",
+                                         {doc_box("obj-2", "newobj", "print out", {40, 120, 70, 22}, 0)}, {});
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        const std::string before = read(file);
+        const Window w = startFocused({file.string()}, "messages");
+        ASSERT_TRUE(w) << app->log;
+        click(w, 250, 200);
+        keys("ctrl+e");
+        if (round == 0) {
+            makeByKey(w, 40, 40, "m", "hello");
+            click(w, 250, 200);
+            // A new box, then a click elsewhere before anything is typed.
+            keys("n");
+            click(w, 300, 60);
+            shoot(".empty");
+        } else {
+            // Moved down and back: the document is changed, the box not.
+            click(w, 60, 51);
+            keys("Down");
+            keys("Up");
+        }
+        keys("ctrl+s");
+        wait_until([&] { return read(file) != before; });
+        const std::string text = read(file);
+        const juce::var box = saved_box_of_class(text, "message");
+        ASSERT_TRUE(box.isObject()) << text;
+        EXPECT_FALSE(box.hasProperty("linecount")) << "one line needs no count: " << text;
+        const juce::var rect = box.getProperty("patching_rect", {});
+        ASSERT_TRUE(rect.isArray());
+        EXPECT_EQ(double(rect[3]), 22.0) << "the box keeps its height";
+        EXPECT_EQ(parse(text).boxes.size(), 2u) << "the empty new box is not saved: " << text;
+        app.reset();
+    }
+}
+
 struct SavedBox {
     std::string kivclass, text;
     double x = 0, y = 0;

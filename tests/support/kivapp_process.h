@@ -115,7 +115,11 @@ class Kivapp
             setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
             if (headless)
                 unsetenv("DISPLAY");
-            const std::string exe = (build_folder() / "kivapp").string();
+            // The soak runs stories against the program built with the
+            // sanitizers, which has no tests of its own.
+            const char *other = std::getenv("KIV_STORY_KIVAPP");
+            const std::string exe =
+                other && *other ? std::string(other) : (build_folder() / "kivapp").string();
             std::vector<char *> argv{const_cast<char *>(exe.c_str())};
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));

@@ -3,69 +3,27 @@
 #include "kiv.h"
 #include "kiv_jcolor.h"
 
-namespace
-{
-
-// The peer of the invisible holder: it shows nothing by itself and stands
-// for the visible component in every question of place and focus.
-class ClippedToPathPeer : public juce::ComponentPeer
+// Paints the holder and its content only inside the path: the toolkit
+// renders a component with an effect into an image first, which this fills
+// the path with.
+class ClippedToPathComponent::PathEffect : public juce::ImageEffectFilter
 {
   public:
-    ClippedToPathPeer(juce::Component &holder, ClippedToPathComponent &o)
-        : juce::ComponentPeer(holder, 0), owner(o)
+    explicit PathEffect(ClippedToPathComponent &o) : owner(o) {}
+    void applyEffect(juce::Image &image, juce::Graphics &g, float scale, float alpha) override
     {
-    }
-
-    void *getNativeHandle() const override { return nullptr; }
-    void setVisible(bool) override {}
-    void setTitle(const juce::String &) override {}
-    void setBounds(const juce::Rectangle<int> &, bool) override {}
-    juce::Rectangle<int> getBounds() const override { return owner.getScreenBounds(); }
-    juce::Point<float> localToGlobal(juce::Point<float> p) override { return owner.localPointToGlobal(p); }
-    juce::Point<float> globalToLocal(juce::Point<float> p) override
-    {
-        return owner.getLocalPoint(nullptr, p);
-    }
-    void setMinimised(bool) override {}
-    bool isMinimised() const override { return false; }
-    void setFullScreen(bool) override {}
-    bool isFullScreen() const override { return false; }
-    void setIcon(const juce::Image &) override {}
-    bool contains(juce::Point<int> p, bool) const override { return owner.hitTest(p.x, p.y); }
-    juce::ComponentPeer::OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-    juce::BorderSize<int> getFrameSize() const override { return {}; }
-    bool setAlwaysOnTop(bool) override { return true; }
-    void toFront(bool) override {}
-    void toBehind(juce::ComponentPeer *) override {}
-    bool isFocused() const override { return owner.hasKeyboardFocus(true); }
-    void grabFocus() override
-    {
-        if (juce::ComponentPeer *real = owner.getPeer())
-            real->grabFocus();
-    }
-    // The real window's peer is asked to look for the focused text target
-    // again (the toolkit lets a peer do no more): it finds it through the
-    // owner, which holds the focus.
-    void textInputRequired(juce::Point<int>, juce::TextInputTarget &) override
-    {
-        if (juce::ComponentPeer *real = owner.getPeer())
-            real->refreshTextInputTarget();
-    }
-    void repaint(const juce::Rectangle<int> &area) override { owner.repaint(area); }
-    void performAnyPendingRepaintsNow() override {}
-    void setAlpha(float) override {}
-    juce::StringArray getAvailableRenderingEngines() override
-    {
-        juce::ComponentPeer *real = owner.getPeer();
-        return real ? real->getAvailableRenderingEngines() : juce::StringArray();
+        g.setOpacity(alpha);
+        g.setFillType(juce::FillType(image, juce::AffineTransform::scale(1.0f / scale)));
+        g.fillPath(owner.clip);
     }
 
   private:
     ClippedToPathComponent &owner;
 };
 
-} // namespace
-
+// The holder is an ordinary child of the lens in the lens's own window: a
+// peer of another class beside the toolkit's window peers would be taken
+// for one of them by the toolkit's window code.
 class ClippedToPathComponent::PeerHolderComp : public juce::Component
 {
   public:
@@ -76,17 +34,16 @@ class ClippedToPathComponent::PeerHolderComp : public juce::Component
         if (juce::Component *parent = owner.getParentComponent())
             parent->mouseWheelMove(e.getEventRelativeTo(parent), wheel);
     }
-    juce::ComponentPeer *createNewPeer(int, void *) override { return new ClippedToPathPeer(*this, owner); }
 
   private:
     ClippedToPathComponent &owner;
 };
 
-ClippedToPathComponent::ClippedToPathComponent() : holder(std::make_unique<PeerHolderComp>(*this))
+ClippedToPathComponent::ClippedToPathComponent()
+    : effect(std::make_unique<PathEffect>(*this)), holder(std::make_unique<PeerHolderComp>(*this))
 {
-    holder->setVisible(true);
-    holder->addToDesktop(0);
-    holderPeer = holder->getPeer();
+    holder->setComponentEffect(effect.get());
+    addAndMakeVisible(*holder);
     resized();
 }
 
@@ -138,73 +95,13 @@ bool ClippedToPathComponent::hitTest(int x, int y)
     return juce::Component::hitTest(x, y) && clip.contains(float(x), float(y), 1.0f);
 }
 
-void ClippedToPathComponent::paint(juce::Graphics &g)
+void ClippedToPathComponent::paintOverChildren(juce::Graphics &g)
 {
+    // A holder of no size has nothing to show through the lens.
     if (!holder || holder->getWidth() == 0 || holder->getHeight() == 0)
         return;
-    const juce::Rectangle<int> c = g.getClipBounds();
-    // The image reaches only as far as the clip: a small repaint costs little.
-    const int w = std::max(holder->getWidth(), c.getRight()),
-              h = std::max(holder->getHeight(), c.getBottom());
-    if (w <= 0 || h <= 0)
-        return;
-    juce::Image image(juce::Image::ARGB, w, h, false);
-    image.clear(c, juce::Colours::transparentBlack);
-    {
-        juce::Graphics ig(image);
-        ig.reduceClipRegion(c);
-        holder->paintEntireComponent(ig, true);
-    }
-    g.setFillType(juce::FillType(image, juce::AffineTransform()));
-    g.fillPath(clip);
     t_jrgba on{0.5, 0.5, 0.5, 1}, off{0, 0, 0, -1};
     jcolor_getcolor(gensym("formatpalette_background"), &on, &off);
     g.setColour(juce::Colour::fromFloatRGBA(float(on.red), float(on.green), float(on.blue), float(on.alpha)));
     g.strokePath(clip, juce::PathStrokeType(5.0f));
-}
-
-void ClippedToPathComponent::forward(const juce::MouseEvent &e)
-{
-    if (!holderPeer)
-        return;
-    holderPeer->handleMouseEvent(e.source.getType(), e.position, e.mods, e.pressure, e.orientation,
-                                 e.eventTime.toMilliseconds(), {}, 0);
-}
-
-void ClippedToPathComponent::mouseDown(const juce::MouseEvent &e)
-{
-    forward(e);
-}
-
-void ClippedToPathComponent::mouseUp(const juce::MouseEvent &e)
-{
-    forward(e);
-}
-
-void ClippedToPathComponent::mouseDrag(const juce::MouseEvent &e)
-{
-    forward(e);
-}
-
-void ClippedToPathComponent::mouseMove(const juce::MouseEvent &e)
-{
-    forward(e);
-}
-
-void ClippedToPathComponent::mouseEnter(const juce::MouseEvent &e)
-{
-    forward(e);
-}
-
-void ClippedToPathComponent::mouseExit(const juce::MouseEvent &e)
-{
-    forward(e);
-}
-
-void ClippedToPathComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel)
-{
-    if (holderPeer)
-        holderPeer->handleMouseWheel(e.source.getType(), e.position, e.eventTime.toMilliseconds(), wheel);
-    else
-        juce::Component::mouseWheelMove(e, wheel);
 }

@@ -1175,6 +1175,14 @@ long jinspector_value_settext(t_jinspector *x, t_attreditor *row, const char *te
         object_error(x ? &x->ob : nullptr, "%s %s: \"%s\" was not applied", row->name->name, refusal, text);
         return 0;
     }
+    // A single text value is all of what was typed, spaces and all: taken
+    // as a list, the attribute would keep its first word.
+    if (type == "symbol" && typed.n > 1 && a && !object_classname_compare(a, sym("attr_offset_array"))) {
+        t_atom whole;
+        atom_setsym(&whole, gensym(text));
+        set_row_value(x, row, 1, &whole);
+        return 1;
+    }
     set_row_value(x, row, typed.n, typed.av);
     return 1;
 }

@@ -47,6 +47,9 @@ short cocoa_utils_advise(t_object *window, const char *message, const char *info
     w.setEscapeKeyCancels(true);
     kiv::ScopedEventContext ctx(kiv::ecWindow, nullptr);
     const int result = w.runModalLoop();
-    // Escape answers as the second button does.
-    return short(result == 0 ? 3 : result);
+    // Escape answers as the last button does, the one that leaves things as
+    // they were (Cancel of Save, Don't Save, Cancel): it must never be the
+    // answer that throws an edit away.
+    const short last = has_text(button3) ? 2 : has_text(button2) ? 3 : 1;
+    return short(result == 0 ? last : result);
 }

@@ -42,6 +42,26 @@ juce::File folder_of(short path)
     return {};
 }
 
+// The folder of the last file a panel chose, for the next panel.
+juce::File &last_folder()
+{
+    static juce::File s_last;
+    return s_last;
+}
+
+// Where a panel opens: the folder asked for, else the one last used, else
+// the user's documents (never the folder the program was started in, which
+// means nothing to the user).
+juce::File start_folder(short path)
+{
+    if (const juce::File asked = folder_of(path); asked.isDirectory())
+        return asked;
+    if (last_folder().isDirectory())
+        return last_folder();
+    const juce::File docs = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return docs.isDirectory() ? docs : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
 juce::String title_of(const char *prompt, const char *message, const char *fallback)
 {
     if (prompt && *prompt)
@@ -95,6 +115,9 @@ bool run_text_window(const juce::String &title, const juce::String &initial, boo
     // A one-line field takes Return itself: it answers OK as the button would.
     if (!multiline)
         editor.onReturnKey = [&w] { w.exitModalState(1); };
+    // The field has the keys, so Escape reaches it before the window's
+    // Cancel: it cancels as the button would.
+    editor.onEscapeKey = [&w] { w.exitModalState(0); };
     editor.setText(initial, false);
     editor.setSize(multiline ? 420 : 300, multiline ? 200 : 24);
     w.addCustomComponent(&editor);
@@ -203,10 +226,11 @@ short jdialog_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *t
         return -1;
     if (!kiv::canShowWindows())
         return 1;
-    juce::FileChooser chooser(title_of(prompt, message, "Open"), folder_of(startfolder),
+    juce::FileChooser chooser(title_of(prompt, message, "Open"), start_folder(startfolder),
                               count < 0 ? juce::String("*") : patterns_of(types, count));
     if (!chooser.browseForFileToOpen())
         return 1;
+    last_folder() = chooser.getResult().getParentDirectory();
     char leaf[MAX_FILENAME_CHARS];
     if (!to_kernel(chooser.getResult(), path, leaf))
         return 1;
@@ -225,14 +249,14 @@ short jdialog_savefile(char *name, short *path, t_fourcc *type, const t_fourcc *
         return -1;
     if (!kiv::canShowWindows())
         return 1;
-    juce::File start = folder_of(startfolder);
+    juce::File start = start_folder(startfolder);
     if (proposedname && *proposedname)
-        start = (start == juce::File() ? juce::File::getCurrentWorkingDirectory() : start)
-                    .getChildFile(juce::File::createLegalFileName(juce::String::fromUTF8(proposedname)));
+        start = start.getChildFile(juce::File::createLegalFileName(juce::String::fromUTF8(proposedname)));
     juce::FileChooser chooser(title_of(prompt, message, "Save"), start, patterns_of(types, count));
     if (!chooser.browseForFileToSave(true))
         return 1;
     juce::File chosen = chooser.getResult();
+    last_folder() = chosen.getParentDirectory();
     // The chosen type: the preselected one when it is offered, else the
     // first type whose suffix the name has, else the first offered.
     t_fourcc chosen_type = (type && *type) ? *type : 0;

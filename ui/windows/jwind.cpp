@@ -445,11 +445,34 @@ void run_lastwindowclosed(void *, t_symbol *, short, t_atom *)
         s_lastwindowclosed();
 }
 
+// After a close the keys go to the window in front of those left (the
+// console, once the last document went), as a window manager would give
+// them: else nothing takes a key until the user clicks a window.
+void focus_front_window(void *, t_symbol *, short, t_atom *)
+{
+    if (juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
+        focused && focused->isShowing())
+        return;
+    // A window that has the keys already (a panel just opened) keeps them.
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); i++)
+        if (juce::TopLevelWindow *t = juce::TopLevelWindow::getTopLevelWindow(i);
+            t && t->isShowing() && t->getPeer() && t->getPeer()->isFocused())
+            return;
+    for (t_jwind *w : windows())
+        if (w->visible && w->window && w->window->isVisible() && !w->window->isMinimised() &&
+            !w->window->isFloating()) {
+            w->window->toFront(true);
+            return;
+        }
+}
+
 // After a close: a program left without any window has no way back to one.
 void closed_one()
 {
     if (s_lastwindowclosed && !any_window_shown())
         defer_low(nullptr, meth(run_lastwindowclosed), nullptr, 0, nullptr);
+    else if (windows_havedisplay())
+        defer_low(nullptr, meth(focus_front_window), nullptr, 0, nullptr);
 }
 
 } // namespace
@@ -867,6 +890,16 @@ kiv::KivTopLevelWindow *jwind_getwindow(t_object *window)
 {
     t_jwind *x = as_jwind(window);
     return x ? x->window : nullptr;
+}
+
+void jwind_raise(t_object *window)
+{
+    t_jwind *x = as_jwind(window);
+    if (!x || !x->window || !x->window->isVisible())
+        return;
+    jwind_bringtofront(x);
+    RaiseAboveOthers(x->window);
+    raise_floating_above(x);
 }
 
 t_object *jwind_fromwindow(const juce::TopLevelWindow *w)

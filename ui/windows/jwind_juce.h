@@ -16,6 +16,11 @@ t_object *jwind_fromwindow(const juce::TopLevelWindow *w);
 void jwind_settitle(t_object *window, const juce::String &title);
 juce::String jwind_gettitle(t_object *window);
 
+// Brings the shown window forward and raises it on the display above the
+// program's other windows (floating ones stay above it): the toolkit only
+// asks a window manager, which may ignore it or be absent.
+void jwind_raise(t_object *window);
+
 bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w);
 bool jwind_isfloating(juce::TopLevelWindow *w);
 

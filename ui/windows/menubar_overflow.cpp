@@ -1,5 +1,6 @@
 #include "ui/windows/menubar_overflow.h"
 
+#include "ui/windows/jmenu_internal.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/kivmenumodel.h"
 
@@ -98,7 +99,23 @@ void OverflowMenuBarModel::menuItemSelected(int itemId, int index)
     }
     auto *top = m_fitted ? dynamic_cast<juce::TopLevelWindow *>(m_fitted->getTopLevelComponent()) : nullptr;
     if (auto *model = dynamic_cast<KivMenuModel *>(&m_shared); model && top) {
-        model->menuItemSelectedIn(itemId, jwind_fromwindow(top));
+        t_object *window = jwind_fromwindow(top);
+        // A window of its own making (an inspector, Preferences) has no
+        // window object for Close to reach: it closes as by its close
+        // button, never the document window that is active behind it. Its
+        // bar (this model) goes with it, so the close comes after.
+        const t_jmenuitem *item = jmenuitem_fromid(itemId);
+        if (!window && item && item->command && item->command->target == gensym("window") &&
+            item->command->name == gensym("close")) {
+            if (auto *closable = dynamic_cast<juce::DocumentWindow *>(top))
+                juce::MessageManager::callAsync(
+                    [w = juce::Component::SafePointer<juce::DocumentWindow>(closable)] {
+                        if (w)
+                            w->closeButtonPressed();
+                    });
+            return;
+        }
+        model->menuItemSelectedIn(itemId, window);
         return;
     }
     m_shared.menuItemSelected(itemId, index);

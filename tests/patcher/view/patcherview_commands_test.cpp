@@ -632,7 +632,7 @@ TEST_F(ViewCommands, NewObjectBoxesGoToTheMiddleOfWhatShowsOrWhereAsked)
     ASSERT_TRUE(made);
     EXPECT_NEAR(rect_of(made).x, shown.x + shown.width / 2, 1);
     EXPECT_NEAR(rect_of(made).y, shown.y + shown.height / 2, 1);
-    EXPECT_EQ(jpatcher_get_count(patcher), before + 2);
+    EXPECT_EQ(jpatcher_get_count(patcher), before + 1) << "the first, left with no text, went";
 }
 
 // The menus and toolbars ask "updatecommand" with a place for the answer:

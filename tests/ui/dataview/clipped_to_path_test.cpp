@@ -1,5 +1,6 @@
 // A component shown cut to a path, without a display: presses inside the
-// path reach the content at the same place and those outside fall through;
+// path reach the content at the same place and those outside fall through
+// to what is under the lens;
 // the painting is the content inside the path and an outline along it;
 // the wheel goes to the lens's parent; without content only the outline
 // shows, and a holder of no size paints nothing.
@@ -7,15 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace
 {
 
 struct Content : juce::Component {
-    std::vector<juce::Point<int>> presses;
     void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::red); }
-    void mouseDown(const juce::MouseEvent &e) override { presses.push_back(e.getPosition()); }
 };
 
 struct Parent : juce::Component {
@@ -23,11 +20,11 @@ struct Parent : juce::Component {
     void mouseWheelMove(const juce::MouseEvent &, const juce::MouseWheelDetails &) override { wheels++; }
 };
 
-juce::MouseEvent event_at(juce::Component &c, float x, float y, bool down = false)
+juce::MouseEvent event_at(juce::Component &c, float x, float y)
 {
     const juce::Time now = juce::Time::getCurrentTime();
     const juce::Point<float> p(x, y);
-    const juce::ModifierKeys mods(down ? juce::ModifierKeys::leftButtonModifier : 0);
+    const juce::ModifierKeys mods;
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods,
                             juce::MouseInputSource::defaultPressure,
                             juce::MouseInputSource::defaultOrientation,
@@ -43,6 +40,7 @@ struct Lens : ::testing::Test {
     void SetUp() override
     {
         parent.setSize(200, 200);
+        parent.setVisible(true);
         parent.addAndMakeVisible(*lens);
         lens->setBounds(20, 20, 100, 100);
         juce::Path circle;
@@ -67,10 +65,12 @@ TEST_F(Lens, PressesInsideThePathReachTheContentAtTheSamePlace)
     EXPECT_TRUE(lens->isComponentContentComponentOrHolderComponent(&content));
     EXPECT_TRUE(lens->isComponentContentComponentOrHolderComponent(lens->getHolderComponent()));
     EXPECT_FALSE(lens->isComponentContentComponentOrHolderComponent(&parent));
-    lens->mouseDown(event_at(*lens, 40, 60, true));
-    lens->mouseUp(event_at(*lens, 40, 60));
-    ASSERT_EQ(content.presses.size(), 1u);
-    EXPECT_EQ(content.presses[0], juce::Point<int>(40, 60));
+    // What the toolkit hands a press to, from the window down.
+    EXPECT_EQ(parent.getComponentAt(juce::Point<int>(60, 80)), &content);
+    EXPECT_EQ(content.getLocalPoint(&parent, juce::Point<int>(60, 80)), juce::Point<int>(40, 60));
+    EXPECT_EQ(parent.getComponentAt(juce::Point<int>(23, 23)), &parent)
+        << "a press in a corner outside the circle reaches what is under the lens";
+    EXPECT_EQ(lens->getHolderComponent()->getPeer(), parent.getPeer()) << "no window of its own";
 }
 
 TEST_F(Lens, TheContentShowsInsideThePathWithAnOutline)

@@ -52,7 +52,7 @@ TEST(Advise, AnswersWithTheCodesOfItsButtons)
     EXPECT_EQ(advise_and_click("Cancel"), 2);
 }
 
-TEST(Advise, EscapeAnswersAsTheSecondButtonAndDisabledButtonsStayDisabled)
+TEST(Advise, EscapeAnswersAsTheLastButtonAndDisabledButtonsStayDisabled)
 {
     bool saveEnabled = true, secondEnabled = false, hasThird = true;
     WhenShown act([&](juce::AlertWindow &w) {
@@ -66,6 +66,12 @@ TEST(Advise, EscapeAnswersAsTheSecondButtonAndDisabledButtonsStayDisabled)
     EXPECT_FALSE(saveEnabled);
     EXPECT_TRUE(secondEnabled);
     EXPECT_FALSE(hasThird);
+
+    // With three, the last is Cancel: Escape never throws the edit away.
+    WhenShown escape([](juce::AlertWindow &w) {
+        static_cast<juce::Component &>(w).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    });
+    EXPECT_EQ(cocoa_utils_advise(nullptr, "Save changes?", nullptr, "Save", "Don't Save", "Cancel", 1, 1, 1), 2);
 }
 
 TEST(Advise, AnswersMinusOneAtOnceWhileDialogsAreSuppressed)
