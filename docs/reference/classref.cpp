@@ -114,6 +114,26 @@ std::vector<std::string> entries_of(t_dictionary *page, const char *category)
     return out;
 }
 
+// The text broken into lines at spaces, so that the window shows it whole.
+std::string wrapped(const std::string &text, size_t width = 88)
+{
+    std::string out, line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
+
 // The class's messages, each with what its page says of it.
 std::vector<std::string> described_messages(t_kivclass *c, t_dictionary *page)
 {
@@ -144,7 +164,7 @@ std::string classref_text(t_symbol *classname, t_object *box)
     if (const std::string digest = text_of(page, "digest"); !digest.empty())
         out += digest + "\n\n";
     if (const std::string description = text_of(page, "description"); !description.empty())
-        out += description + "\n\n";
+        out += wrapped(description) + "\n\n";
     if (page)
         list(out, "Arguments", entries_of(page, "objargs"));
     if (box) {

@@ -1914,23 +1914,70 @@ TEST_F(EveryLine, TheReferenceOfABoxsClassIsMadeFromTheClass)
         }
         return lines;
     };
-    for (const char *line : {"Open Reference", "Open Help"}) {
+    EXPECT_TRUE(enabled(w, "Object", "Open Reference")) << "one box is selected";
+    choose(w, "Object", "Open Reference");
+    const Window ref = window("trigger Reference", 15000);
+    ASSERT_TRUE(ref) << shownTitles() << "\n" << app->log;
+    xdotool("windowraise " + ref.id);
+    settle(300);
+    shoot(".reference");
+    // The title, what the class does (its page's digest and description),
+    // Arguments and its one, Inlets and its one, Outlets and its two,
+    // Messages and the six the trigger takes, Attributes and a line for
+    // none, the example and what to see also.
+    EXPECT_GE(text_lines(ref), 20);
+    focus(ref);
+    keys("ctrl+w");
+    EXPECT_TRUE(wait_until([&] { return !window("trigger Reference", 200); }, 10000));
+    EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+    // Help opens the class's example patch, which runs as it opens.
+    EXPECT_TRUE(enabled(w, "Object", "Open Help"));
+    choose(w, "Object", "Open Help");
+    const Window help = window("trigger", 15000);
+    ASSERT_TRUE(help) << shownTitles() << "\n" << app->log;
+    shoot(".help");
+    EXPECT_TRUE(app->waitFor("trigger: 7", 10000)) << app->log;
+    EXPECT_EQ(app->log.find("no help file found"), std::string::npos) << app->log;
+}
+
+// Help > Examples lists the patches that ship with the program and opens
+// the one chosen; Documentation, Key Commands and Shortcuts open their
+// pages in the documentation window.
+TEST_F(EveryLine, TheHelpMenuOpensTheShippedExamplesAndTheDocumentationsPages)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    // The second example ("lists"): the first is the one open already.
+    open(w, every_line::menu_named("Help"));
+    keys("Down Down Down Down Right");
+    settle(400);
+    shoot(".examples");
+    keys("Down Return");
+    EXPECT_TRUE(window("lists", 15000)) << shownTitles() << "\n" << app->log;
+    EXPECT_TRUE(app->waitFor("packed: 3 2 1", 10000)) << app->log;
+    for (const auto &[line, title] : {std::pair{"Key Commands", "Documentation: Key Commands"},
+                                      {"Shortcuts", "Documentation: Shortcuts"},
+                                      {"Documentation", "Documentation"}}) {
         SCOPED_TRACE(line);
-        EXPECT_TRUE(enabled(w, "Object", line)) << "one box is selected";
-        choose(w, "Object", line);
-        const Window ref = window("trigger Reference", 15000);
-        ASSERT_TRUE(ref) << shownTitles() << "\n" << app->log;
-        xdotool("windowraise " + ref.id);
-        settle(300);
-        shoot(std::string(".") + (line[5] == 'R' ? "reference" : "help"));
-        // The title, Inlets and its one, Outlets and its two, Messages and
-        // the six the trigger takes, Attributes and a line for none.
-        EXPECT_GE(text_lines(ref), 14);
-        EXPECT_EQ(app->log.find("no help file found"), std::string::npos) << app->log;
-        focus(ref);
-        keys("ctrl+w");
-        EXPECT_TRUE(wait_until([&] { return !window("trigger Reference", 200); }, 10000));
-        EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+        choose(w, "Help", line);
+        // The page names itself in the window's title once it shows.
+        const Window docs = window(title, 20000);
+        ASSERT_TRUE(docs) << shownTitles() << "\n" << app->log;
+        xdotool("windowraise " + docs.id);
+        settle(800);
+        shoot(std::string(".") + line[0]);
+        // Under the page's heading, the page's text (a table of keys, the
+        // list of pages).
+        const fs::path shot = folder / "page.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int dark = 0;
+        for (int y = docs.y + k_menubar + 60; y < docs.y + k_menubar + 180; y++)
+            for (int x = docs.x + 10; x < docs.x + 410; x++)
+                dark += image.getPixelAt(x, y).getBrightness() < 0.5f;
+        EXPECT_GT(dark, 300);
+        focus(w);
     }
 }
 
