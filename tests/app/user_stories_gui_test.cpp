@@ -1880,10 +1880,10 @@ TEST_F(EveryLine, TheMenuTableWithABoxSelected)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
-// Object > Open Reference on a box whose class ships no page shows the
-// reference made from the class in a window of its own: its inlets and
-// outlets, its messages and its attributes, one line each; Open Help shows
-// it too, as no help patcher ships.
+// Object > Open Reference on a box shows its class's reference in a window
+// of its own: what the class does, its arguments, its inlets and outlets,
+// its messages with what each does, its attributes and its example; Open
+// Help opens the example patch, which runs.
 TEST_F(EveryLine, TheReferenceOfABoxsClassIsMadeFromTheClass)
 {
     openArithmetic();
@@ -1938,6 +1938,51 @@ TEST_F(EveryLine, TheReferenceOfABoxsClassIsMadeFromTheClass)
     shoot(".help");
     EXPECT_TRUE(app->waitFor("trigger: 7", 10000)) << app->log;
     EXPECT_EQ(app->log.find("no help file found"), std::string::npos) << app->log;
+}
+
+// Lists that are empty say why: MIDI Setup on a machine without MIDI
+// devices, and the Snapshots sidebar of a patcher without snapshots.
+TEST_F(EveryLine, EmptyListsSayWhyTheyAreEmpty)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    // The pixels far from the region's own ground: text drawn there.
+    const auto text_in = [&](int x, int y, int width, int height) {
+        const fs::path shot = folder / "empty.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const juce::Colour ground = image.getPixelAt(x + width - 2, y + height - 2);
+        int far = 0;
+        for (int py = y; py < y + height; py++)
+            for (int px = x; px < x + width; px++) {
+                const juce::Colour c = image.getPixelAt(px, py);
+                far += std::abs(c.getRed() - ground.getRed()) + std::abs(c.getGreen() - ground.getGreen()) +
+                           std::abs(c.getBlue() - ground.getBlue()) >
+                       120;
+            }
+        return far;
+    };
+    choose(w, "Options", "MIDI Setup...");
+    const Window tool = window("MIDI Setup", 15000);
+    ASSERT_TRUE(tool) << shownTitles();
+    xdotool("windowraise " + tool.id);
+    settle(600);
+    shoot(".midisetup");
+    // Under the column headers and the two section headers.
+    EXPECT_GT(text_in(tool.x + 10, tool.y + k_menubar + 70, std::min(tool.width - 20, 400), 40), 40)
+        << "the empty device list says why";
+    focus(tool);
+    keys("ctrl+w");
+    EXPECT_TRUE(wait_until([&] { return !window("MIDI Setup", 200); }, 10000));
+    choose(w, "View", "Snapshots");
+    settle(800);
+    const Window shown = window("arithmetic", 5000);
+    ASSERT_TRUE(shown);
+    shoot(".snapshots");
+    // The drawer on the window's right: its "New..." row, then the line.
+    EXPECT_GT(text_in(shown.x + shown.width - 240, shown.y + k_menubar + 120, 200, 60), 40)
+        << "the empty snapshot list says why";
 }
 
 // Help > Examples lists the patches that ship with the program and opens
