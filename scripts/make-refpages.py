@@ -129,7 +129,7 @@ below the <code>+</code>.</li>
 <li>Drag from the message box's outlet to the left inlet of <code>+ 4</code>, and from the outlet of
 <code>+ 4</code> to <code>print sum</code>: each drag makes a patch cord.</li>
 <li>Lock the patcher (<kbd>Ctrl+E</kbd>) and click the message box: the console (Window &gt; Console,
-<kbd>Ctrl+M</kbd>) shows <code>sum: 7</code>.</li>
+<kbd>Ctrl+M</kbd>) shows <code>sum • 7</code>.</li>
 <li>File &gt; Save (<kbd>Ctrl+S</kbd>) saves it as a .kivpat file.</li>
 </ol>
 <p>Help &gt; Examples opens the patches that come with the program; Object &gt; Open Help (<kbd>Ctrl+Shift+H</kbd>)
@@ -156,6 +156,11 @@ WINDOWS = """<h2>The windows</h2>
 
 
 def main():
+    # One digest per class: the object catalogue's, where it lists the class.
+    with open(os.path.join(ROOT, "resources", "interfaces", "obj-qlookup.json"), encoding="utf-8") as f:
+        for name, entry in json.load(f).items():
+            if name in T and entry.get("digest"):
+                T[name]["digest"] = entry["digest"]
     os.makedirs(REFPAGES, exist_ok=True)
     wanted = set()
     for name, e in sorted(T.items()):

@@ -1985,6 +1985,40 @@ TEST_F(EveryLine, EmptyListsSayWhyTheyAreEmpty)
         << "the empty snapshot list says why";
 }
 
+// Window > Browse > Objects shows its panel's own controls, none of them a
+// placeholder: the "Show Math Operators" switch is a check box a click
+// turns on.
+TEST_F(EveryLine, TheBrowsePanelsSwitchIsACheckBoxThatAClickTurns)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    open(w, every_line::menu_named("Window"));
+    keys("Down Down Down Down Down Down Down Down Down Down Right");
+    settle(400);
+    keys("Return");
+    settle(1500);
+    // The check box at the panel's top left, over the canvas.
+    const int bx = w.x + k_toolbar + 6, by = w.y + k_menubar + k_toolbar + 38;
+    const auto marked = [&] {
+        const fs::path shot = folder / "switch.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int dark = 0;
+        for (int y = by + 3; y < by + 11; y++)
+            for (int x = bx + 3; x < bx + 11; x++)
+                dark += image.getPixelAt(x, y).getBrightness() < 0.5f;
+        return dark;
+    };
+    shoot(".panel");
+    const int before = marked();
+    xdotool("mousemove " + std::to_string(bx + 7) + " " + std::to_string(by + 7) + " click 1");
+    settle(600);
+    shoot(".switched");
+    EXPECT_GT(marked(), before + 4) << "the click draws the check mark";
+    EXPECT_EQ(app->log.find("no such object"), std::string::npos) << app->log;
+}
+
 // Help > Examples lists the patches that ship with the program and opens
 // the one chosen; Documentation, Key Commands and Shortcuts open their
 // pages in the documentation window.

@@ -156,6 +156,74 @@ void clickscreen_mouseup(t_clickscreen *x, t_object *view, t_pt pt, long modifie
         object_method(x->listener, sym("clickscreen_mouseup"), x, view, &pt, modifiers);
 }
 
+// ---------------------------------------------------------------- the check box
+
+struct t_radiogroup {
+    t_jbox b;
+    t_atom_long value, itemtype, size;
+    t_jrgba activecolor;
+    void *outlet;
+};
+
+t_kivclass *s_radiogroup = nullptr;
+
+void *radiogroup_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_radiogroup>(s_radiogroup, argc, argv, [](t_radiogroup *x) {
+        x->size = 1;
+        x->itemtype = 1;
+        x->activecolor = {0.2, 0.2, 0.2, 1};
+        x->outlet = outlet_new(&x->b.ob, nullptr);
+    });
+}
+
+void radiogroup_paint(t_radiogroup *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return;
+    const t_rect r = rect_in_view(&x->b, view);
+    const double side = std::max(6.0, std::min(r.height, 14.0) - 2);
+    const double top = (r.height - side) / 2;
+    jgraphics_set_source_jrgba(g, &x->activecolor);
+    jgraphics_set_line_width(g, 1);
+    jgraphics_rectangle(g, 1.5, top + 0.5, side, side);
+    jgraphics_stroke(g);
+    if (x->value) {
+        // The check mark.
+        jgraphics_set_line_width(g, 2);
+        jgraphics_move_to(g, 1.5 + side * 0.2, top + side * 0.55);
+        jgraphics_line_to(g, 1.5 + side * 0.42, top + side * 0.8);
+        jgraphics_line_to(g, 1.5 + side * 0.85, top + side * 0.2);
+        jgraphics_stroke(g);
+    }
+}
+
+// A value set by a click or an int is sent and told (the owner of a
+// panel's switch hears it as the attribute's change); "set" only shows it.
+void radiogroup_choose(t_radiogroup *x, t_atom_long v)
+{
+    object_attr_setlong(&x->b.ob, sym("value"), v != 0);
+    jbox_redraw(&x->b.ob);
+    outlet_int(x->outlet, x->value);
+}
+
+void radiogroup_int(t_radiogroup *x, t_atom_long v)
+{
+    radiogroup_choose(x, v);
+}
+
+void radiogroup_set(t_radiogroup *x, t_atom_long v)
+{
+    x->value = v != 0;
+    jbox_redraw(&x->b.ob);
+}
+
+void radiogroup_mousedown(t_radiogroup *x, t_object *, t_pt, long)
+{
+    radiogroup_choose(x, !x->value);
+}
+
 void *svgcolor_new(t_symbol *, long argc, t_atom *argv)
 {
     return box_new<t_svgcolor>(s_svgcolor, argc, argv);
@@ -816,6 +884,29 @@ void clickscreen_initclass(void)
         class_register(sym("box"), c);
     }
     s_clickscreen = c;
+}
+
+void radiogroup_initclass(void)
+{
+    if (s_radiogroup)
+        return;
+    t_kivclass *c = make("radiogroup", fm(radiogroup_new), fm(box_free<t_radiogroup>), sizeof(t_radiogroup));
+    if (!class_findbyname(sym("box"), sym("radiogroup"))) {
+        class_addmethod(c, fm(radiogroup_paint), "paint", A_CANT, 0);
+        class_addmethod(c, fm(radiogroup_mousedown), "mousedown", A_CANT, 0);
+        class_addmethod(c, fm(radiogroup_int), "int", A_LONG, 0);
+        class_addmethod(c, fm(radiogroup_set), "set", A_LONG, 0);
+        class_addattr(c, attr_offset_new("value", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_radiogroup, value))));
+        class_addattr(c, attr_offset_new("itemtype", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_radiogroup, itemtype))));
+        class_addattr(c, attr_offset_new("size", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_radiogroup, size))));
+        class_addattr(c, attr_offset_array_new("activecolor", sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               long(offsetof(t_radiogroup, activecolor))));
+        class_register(sym("box"), c);
+    }
+    s_radiogroup = c;
 }
 
 void svgcolor_initclass(void)

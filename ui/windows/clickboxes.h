@@ -3,6 +3,9 @@
 #pragma once
 
 void clickscreen_initclass(void);
+// "radiogroup": a check box (the panels' switches) whose "value" a click
+// turns over, sent from its outlet and told to whoever listens.
+void radiogroup_initclass(void);
 void svgcolor_initclass(void);
 void closebutton_initclass(void);
 void rectbar_initclass(void);
