@@ -900,8 +900,8 @@ void radiogroup_initclass(void)
                                          long(offsetof(t_radiogroup, value))));
         class_addattr(c, attr_offset_new("itemtype", sym("long"), 0, nullptr, nullptr,
                                          long(offsetof(t_radiogroup, itemtype))));
-        class_addattr(c, attr_offset_new("size", sym("long"), 0, nullptr, nullptr,
-                                         long(offsetof(t_radiogroup, size))));
+        class_addattr(
+            c, attr_offset_new("size", sym("long"), 0, nullptr, nullptr, long(offsetof(t_radiogroup, size))));
         class_addattr(c, attr_offset_array_new("activecolor", sym("float64"), 4, 0, nullptr, nullptr, 0,
                                                long(offsetof(t_radiogroup, activecolor))));
         class_register(sym("box"), c);

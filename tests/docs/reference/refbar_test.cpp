@@ -3,10 +3,10 @@
 // the rows and headers it paints; the sidebar following a view's selection,
 // its histories, drags and the layout without details.
 #include "docs/markup/markup.h"
-#include "kiv_jdrag.h"
 #include "docs/reference/refbar.h"
 #include "docs/reference/refbarwindow.h"
 #include "docs/reference/refpage.h"
+#include "kiv_jdrag.h"
 #include "model/document/jpatcher_paste.h"
 
 #include "support/view_fixtures.h"
