@@ -2019,6 +2019,28 @@ TEST_F(EveryLine, TheBrowsePanelsSwitchIsACheckBoxThatAClickTurns)
     EXPECT_EQ(app->log.find("no such object"), std::string::npos) << app->log;
 }
 
+// The sidebar's Search tab: a class typed there is listed, and a click on
+// it opens the class's reference.
+TEST_F(EveryLine, ASearchResultClickedOpensItsClasssReference)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    click(w, 330, 300);
+    keys("ctrl+shift+r");
+    settle(1500);
+    const auto at = [&](int x, int y) { return std::to_string(w.x + x) + " " + std::to_string(w.y + y); };
+    xdotool("mousemove " + at(916, 70) + " click 1"); // the Search tab
+    settle(4000);
+    xdotool("mousemove " + at(774, 98) + " click 1"); // the page's search field
+    settle(300);
+    type("print");
+    settle(3000);
+    shoot(".results");
+    xdotool("mousemove " + at(398, 135) + " click 1"); // the first result
+    EXPECT_TRUE(window("print Reference", 15000)) << shownTitles() << "\n" << app->log;
+}
+
 // Help > Examples lists the patches that ship with the program and opens
 // the one chosen; Documentation, Key Commands and Shortcuts open their
 // pages in the documentation window.
