@@ -1985,10 +1985,10 @@ TEST_F(EveryLine, EmptyListsSayWhyTheyAreEmpty)
         << "the empty snapshot list says why";
 }
 
-// Window > Browse > Objects shows its panel's own controls, none of them a
-// placeholder: the "Show Math Operators" switch is a check box a click
-// turns on.
-TEST_F(EveryLine, TheBrowsePanelsSwitchIsACheckBoxThatAClickTurns)
+// Window > Browse shows its panels' own controls, none of them a
+// placeholder: the Objects panel's "Show Math Operators" switch is a check
+// box a click turns on, the Audio panel's duration range a range slider.
+TEST_F(EveryLine, TheBrowsePanelsControlsAreTheirOwnBoxes)
 {
     openArithmetic();
     if (HasFatalFailure())
@@ -2016,6 +2016,39 @@ TEST_F(EveryLine, TheBrowsePanelsSwitchIsACheckBoxThatAClickTurns)
     settle(600);
     shoot(".switched");
     EXPECT_GT(marked(), before + 4) << "the click draws the check mark";
+    // The Audio panel's duration range is a range slider: its low end
+    // dragged up, the bar reaches there.
+    open(w, every_line::menu_named("Window"));
+    keys("Down Down Down Down Down Down Down Down Down Down Right");
+    settle(400);
+    keys("Down Return");
+    settle(1500);
+    const auto olive = [&](int x, int y) {
+        const fs::path shot = folder / "range.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Colour c =
+            juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(w.x + x, w.y + y);
+        return c.getGreen() - c.getBlue() > 40;
+    };
+    shoot(".audio");
+    EXPECT_FALSE(olive(54, 190)) << "above the range at first";
+    xdotool("mousemove " + std::to_string(w.x + 54) + " " + std::to_string(w.y + 236) + " mousedown 1");
+    for (int y = 230; y >= 160; y -= 10)
+        xdotool("mousemove " + std::to_string(w.x + 54) + " " + std::to_string(w.y + y));
+    xdotool("mouseup 1");
+    settle(600);
+    shoot(".dragged");
+    EXPECT_TRUE(olive(54, 190)) << "the dragged end moved the range";
+    // The other panels show no placeholder either.
+    for (int panel = 2; panel < 6; panel++) {
+        open(w, every_line::menu_named("Window"));
+        keys("Down Down Down Down Down Down Down Down Down Down Right");
+        settle(400);
+        for (int d = 0; d < panel; d++)
+            keys("Down");
+        keys("Return");
+        settle(1200);
+    }
     EXPECT_EQ(app->log.find("no such object"), std::string::npos) << app->log;
 }
 

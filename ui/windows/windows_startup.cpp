@@ -58,6 +58,7 @@ void windows_init(void)
     jed_initclass();
     clickscreen_initclass();
     radiogroup_initclass();
+    rslider_initclass();
     svgcolor_initclass();
     linebox_initclass();
     panelbox_initclass();
