@@ -121,11 +121,12 @@ FIRST_PATCH = """<h2>Your first patch</h2>
 (its top edge) of the boxes they are joined to.</p>
 <ol>
 <li>File &gt; New Patcher (<kbd>Ctrl+N</kbd>) opens an empty patcher window.</li>
-<li>View &gt; Edit (<kbd>Ctrl+E</kbd>) unlocks it for editing (and locks it again).</li>
-<li>Click an empty spot and press <kbd>N</kbd>: a new object box opens under the pointer. Type
-<code>+ 4</code> and click the canvas.</li>
-<li>Press <kbd>M</kbd> elsewhere for a message box, type <code>3</code>; make an object box <code>print sum</code>
-below the <code>+</code>.</li>
+<li>A new patcher opens unlocked, ready for editing; View &gt; Edit (<kbd>Ctrl+E</kbd>) locks and
+unlocks it (the examples open locked).</li>
+<li>Point at an empty spot and press <kbd>N</kbd>: a new object box opens under the pointer. Type
+<code>+ 4</code> and press <kbd>Return</kbd>.</li>
+<li>Click an empty spot, press <kbd>M</kbd> for a message box and type <code>3</code>; click an empty spot
+again and make an object box <code>print sum</code> (<kbd>N</kbd>) below the <code>+</code>.</li>
 <li>Drag from the message box's outlet to the left inlet of <code>+ 4</code>, and from the outlet of
 <code>+ 4</code> to <code>print sum</code>: each drag makes a patch cord.</li>
 <li>Lock the patcher (<kbd>Ctrl+E</kbd>) and click the message box: the console (Window &gt; Console,
