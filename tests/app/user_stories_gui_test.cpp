@@ -2661,6 +2661,17 @@ TEST_F(MappingStory, TheMappingsWindowListsDeletesAndKeepsTheDocumentsMappings)
     keys("Delete");
     settle(500);
     shoot(".deleted");
+    {
+        // The emptied list says why it is empty, where its first row was.
+        const fs::path shot = folder / "deleted.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int text = 0;
+        for (int y = m.y + 32 + 28 + 2; y < m.y + 32 + 28 + 22; y++)
+            for (int x = m.x + 100; x < m.x + 600; x++)
+                text += image.getPixelAt(x, y).getBrightness() < 0.6f;
+        EXPECT_GT(text, 40) << "the empty MIDI list says how a mapping is made";
+    }
     // The Keyboard segment, beside MIDI at the window's top left.
     xdotool("mousemove " + within(m, 140, 15) + " click 1");
     settle(500);
