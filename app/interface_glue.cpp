@@ -598,19 +598,22 @@ long kiv_opendoc(t_object *, t_symbol *s, long argc, t_atom *argv)
     return -1;
 }
 
+// The start page, also in a documentation window already open on another.
 void kiv_docintro(t_object *, t_symbol *)
 {
-    kiv_showbrowserwindow(nullptr, OptionKeyDown() ? sym("openunibrowser") : sym("showunibrowser"), 0, nullptr);
+    open_query("#documentation/", OptionKeyDown());
 }
 
-void kiv_docpage(t_object *, t_symbol *s)
+// Registered as taking any arguments, so that the selector, which names
+// the page, reaches it.
+void kiv_docpage(t_object *, t_symbol *s, long, t_atom *)
 {
     const bool tutorial = s == sym("vztindex") || s == sym("kivindex") || s == sym("ulqindex");
     open_query(std::string("#documentation/") + s->name + (tutorial ? ".kivtut.xml" : ".kivvig.xml"),
                OptionKeyDown());
 }
 
-void kiv_webpage(t_object *, t_symbol *s)
+void kiv_webpage(t_object *, t_symbol *s, long, t_atom *)
 {
     long major = 0, minor = 0, fix = 0;
     std::sscanf(KIV_VERSION_STRING, "%ld.%ld.%ld", &major, &minor, &fix);
@@ -1023,9 +1026,9 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_opendoc), "showdoc", A_GIMME, 0);
     class_replacemethod(c, M(kiv_docintro), "docintro", 0);
     for (const char *name : {"doctarn", "docnew", "keycommands", "shortcuts", "vztindex", "kivindex", "ulqindex"})
-        class_replacemethod(c, M(kiv_docpage), name, 0);
+        class_replacemethod(c, M(kiv_docpage), name, A_GIMME, 0);
     for (const char *name : {"doctesting", "supportpage", "communitypage"})
-        class_replacemethod(c, M(kiv_webpage), name, 0);
+        class_replacemethod(c, M(kiv_webpage), name, A_GIMME, 0);
     class_replacemethod(c, M(kiv_reference), "reference", A_GIMME, 0);
     class_replacemethod(c, M(kiv_openhelp), "openhelp", A_GIMME, 0);
     class_replacemethod(c, M(kiv_refreshmenu), "refreshmenu", A_SYM, 0);

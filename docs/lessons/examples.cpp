@@ -18,7 +18,9 @@ t_jmenu_enumtable *s_examples_hashtab = nullptr;
 
 // The support folder's Examples. Only the authoring edition makes that
 // folder; this program reads one that is there all the same, under the
-// folder name of its own edition.
+// folder name of its own edition. Without one, the examples that ship with
+// the program in its resources ("examples", copied there by the build) are
+// the menu, so a new user finds them on a first run.
 int16_t find_examples()
 {
     if (const int16_t id = path_examplesfolder())
@@ -27,9 +29,12 @@ int16_t find_examples()
         userfolders_appsupport() + "/Verdalune/" + path_userkivfoldername() + "/Examples";
     int16_t id = 0;
     char name[MAX_FILENAME_CHARS] = "";
-    if (path_frompathname(folder.c_str(), &id, name) != 0 || name[0])
-        return 0;
-    return id;
+    if (path_frompathname(folder.c_str(), &id, name) == 0 && !name[0])
+        return id;
+    const int16_t support = path_getsupportpath();
+    if (support && path_getpath(support, "examples", &id) == 0)
+        return id;
+    return 0;
 }
 
 // The menu layer's filter form: the same answer for files and folders.

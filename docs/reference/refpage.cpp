@@ -1,6 +1,7 @@
 #include "docs/reference/refpage.h"
 
 #include "docs/reference/classref.h"
+#include "docs/reference/refpage_files.h"
 #include "kernel/object/seams.h"
 #include "kiv.h"
 #include "model/patcher/docs_seams.h"
@@ -41,7 +42,8 @@ t_classinfo_provider *s_provider = nullptr;
 t_symbol *s_refpage_sourcepath = nullptr;
 t_symbol *s_refpage_destinationpath = nullptr;
 t_symbol *s_refpage_testpath = nullptr;
-t_refpage_classinfo_source s_source = nullptr;
+// The pages that ship with the program, until a suite gives its own.
+t_refpage_classinfo_source s_source = refpage_files_classinfo;
 
 struct t_premade {
     t_symbol *movie, *grab, *record, *mcwrappermethod, *snapshot;
@@ -186,6 +188,7 @@ const t_patcher_docs_services s_docs_services = {
     classref_show,
     object_refpage_get_class_info_fromclassname_ex,
     object_refpage_get_fallback_dictionary_item,
+    refpage_files_openhelp,
 };
 
 // A class registered in "box" has its reference information looked up
@@ -254,6 +257,7 @@ void object_refpage_free(void)
     s_provider = nullptr;
     patcher_docs_services_set(nullptr);
     objseam_set_docs(nullptr);
+    refpage_files_forget();
     if (t_object *kiv = sym("kiv")->thing; kiv && zgetfn(kiv, sym("killjargon")))
         object_method(kiv, sym("killjargon"));
 }
@@ -289,8 +293,8 @@ t_symbol *object_refpage_gettestpath(void)
     return s_refpage_testpath;
 }
 
-// No reference documentation ships with this system: without a source
-// every class is undocumented, and each consumer shows its own empty state.
+// A class without a shipped page is undocumented, and each consumer shows
+// its own empty state for it.
 t_dictionary *object_refpage_get_class_info_fromclassname(t_symbol *classname)
 {
     return object_refpage_get_class_info_fromclassname_ex(sym("box"), classname);

@@ -1,7 +1,7 @@
-// Where the class documentation would come from. No documentation ships
-// with this system, so no source is given and every class lookup answers
-// nothing; a source given here answers them instead (the suites give one to
-// see the consumers' documented paths, in the started program as well).
+// Where the class documentation comes from: the reference pages that ship
+// in the program's resources (refpage_files.h) unless another source is
+// given here (the suites give their own to see the consumers' documented
+// paths, or none to see the undocumented ones).
 #pragma once
 
 #include "kiv.h"

@@ -498,8 +498,8 @@ static t_object *box_of(t_object *obj)
     return box;
 }
 
-// No help patchers ship: help shows the reference made from the class, with
-// the box's inlets and outlets.
+// Help opens the class's help patcher where one ships; otherwise it shows
+// the reference made from the class, with the box's inlets and outlets.
 void object_openhelp(t_object *obj)
 {
     if (!obj)
@@ -509,7 +509,8 @@ void object_openhelp(t_object *obj)
     docsseam_gethelpfiletab(obj, tab, sizeof tab);
     t_symbol *name = object_classname(obj);
     eventcontext_begin(12, EVENTCONTEXT_VARIANT_NONE, nullptr, obj);
-    if (name && name->name[0] && docsseam_showreference(name, box_of(obj)) != 0)
+    if (name && name->name[0] && docsseam_showhelp(name) != 0 &&
+        docsseam_showreference(name, box_of(obj)) != 0)
         classname_openhelp(name->name);
     eventcontext_end();
 }
@@ -518,7 +519,7 @@ void classname_openhelp(const char *name)
 {
     if (!name)
         return;
-    if (docsseam_showreference(sym(name), nullptr) == 0)
+    if (docsseam_showhelp(sym(name)) == 0 || docsseam_showreference(sym(name), nullptr) == 0)
         return;
     char help[1025] = "";
     if (!nametab_helpname(help, sym(name)) || !help[0])

@@ -72,6 +72,14 @@ t_kiv_err docsseam_showreference(t_symbol *classname, t_object *box)
     return t->showreference(classname, box);
 }
 
+t_kiv_err docsseam_showhelp(t_symbol *classname)
+{
+    const t_patcher_docs_services *t = s_docs.get();
+    if (!t || !t->showhelp || !classname || !classname->name[0])
+        return -1;
+    return t->showhelp(classname);
+}
+
 t_dictionary *docsseam_refpage_class_info(t_symbol *name_space, t_symbol *classname)
 {
     const t_patcher_docs_services *t = s_docs.get();

@@ -30,6 +30,8 @@ struct t_patcher_docs_services {
     // object_refpage_get_fallback_dictionary_item: the entry of that section
     // ("attributes") that stands in for an object's undocumented item, or null.
     t_dictionary *(*refpage_fallback_item)(t_object *obj, t_symbol *section);
+    // The class's help patcher opened; 0 when one ships and opened.
+    t_kiv_err (*showhelp)(t_symbol *classname);
 };
 void patcher_docs_services_set(const t_patcher_docs_services *s);
 
@@ -45,6 +47,8 @@ t_symbol *docsseam_refpage_objname2objname(t_symbol *classname);
 t_kiv_err docsseam_unibrowser_search(const char *text);
 // Shows the class's reference; -1 when nothing could show it.
 t_kiv_err docsseam_showreference(t_symbol *classname, t_object *box);
+// Opens the class's help patcher; -1 when none ships (the reference stands in).
+t_kiv_err docsseam_showhelp(t_symbol *classname);
 // Null without documentation: every class is undocumented.
 t_dictionary *docsseam_refpage_class_info(t_symbol *name_space, t_symbol *classname);
 t_dictionary *docsseam_refpage_fallback_item(t_object *obj, t_symbol *section);

@@ -391,6 +391,19 @@ void SnapshotListComponent::paint(juce::Graphics &g)
     g.fillAll(colour("inspector_background"));
 }
 
+void SnapshotListComponent::paintOverChildren(juce::Graphics &g)
+{
+    if (client && count() > 0)
+        return;
+    const juce::String why = client ? tr("No snapshots yet: New... takes one of the patcher's settings")
+                                    : tr("No patcher whose settings could be kept");
+    g.setColour(colour("kivwindow_posttext").withMultipliedAlpha(0.7f));
+    g.setFont(item_font());
+    const int top = list.getRowHeight() * getNumRows() + 6;
+    g.drawFittedText(why, getLocalBounds().withTrimmedTop(top).reduced(k_nameIndent / 2, 0).withHeight(40),
+                     juce::Justification::centredTop, 2);
+}
+
 // ---------------------------------------------------------------- commands
 
 void SnapshotListComponent::addSnapshot()

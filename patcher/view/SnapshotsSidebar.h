@@ -73,6 +73,8 @@ class SnapshotListComponent : public juce::Component, public juce::ListBoxModel,
 
     void resized() override;
     void paint(juce::Graphics &g) override;
+    // Under the rows, a line that says why the list is empty.
+    void paintOverChildren(juce::Graphics &g) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
     // The list box got the keyboard focus.

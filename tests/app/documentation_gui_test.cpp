@@ -13,6 +13,7 @@
 #include "docs/reference/refbar.h"
 #include "docs/reference/refbarwindow.h"
 #include "docs/reference/refpage.h"
+#include "docs/reference/refpage_files.h"
 #include "docs/view/MarkupComponent.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
@@ -157,6 +158,8 @@ TEST(DocumentationStory, AMarkupBoxTypedIntoAPatcherShowsItsTextFormatted)
 TEST(DocumentationStory, TheReferenceSidebarFollowsTheSelectionAndShowsNothingForBoxes)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    // Classes without documentation: no page is read.
+    refpage_set_classinfo_source(nullptr);
     Shown s("arithmetic.kivpat");
     ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
     t_refbarwindow *bar = s.openReference();
@@ -203,6 +206,26 @@ TEST(DocumentationStory, TheReferenceSidebarFollowsTheSelectionAndShowsNothingFo
     EXPECT_EQ(decided, 1);
     click_at(s.canvas->getScreenBounds().getBottomRight() - juce::Point<int>(30, 30));
     EXPECT_TRUE(kivtest::pump_until([&] { return !checked(); })) << "the document has the keys again";
+}
+
+// With the pages that ship, the sidebar shows the selected box's page: its
+// digest as the title and the list of what the page holds.
+TEST(DocumentationStory, TheReferenceSidebarShowsTheShippedPageOfTheSelectedBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    refpage_set_classinfo_source(refpage_files_classinfo);
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    t_refbarwindow *bar = s.openReference();
+    ASSERT_TRUE(bar);
+    t_object *plus = s.box_of("+");
+    ASSERT_TRUE(plus);
+    click_at(s.centre_of(plus));
+    EXPECT_TRUE(kivtest::pump_until([&] { return bar->listbox != nullptr; })) << "the page's list shows";
+    EXPECT_EQ(bar->pagename, object_refpage_objname2objname(gensym("+")));
+    ASSERT_TRUE(bar->title);
+    kivtest::save_screenshot(*s.window, ".page");
+    refpage_set_classinfo_source(nullptr);
 }
 
 t_dictionary *operator_list()

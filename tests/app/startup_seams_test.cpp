@@ -260,6 +260,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_docs_services, showreference),
         SEAM_ENTRY(t_patcher_docs_services, refpage_class_info),
         SEAM_ENTRY(t_patcher_docs_services, refpage_fallback_item),
+        SEAM_ENTRY(t_patcher_docs_services, showhelp),
         SEAM_ENTRY(t_patcher_drag_services, acceptsdrag_roles),
         SEAM_ENTRY(t_patcher_drag_services, drop_process),
         SEAM_ENTRY(t_patcher_drag_services, contextmenu),

@@ -1939,10 +1939,10 @@ TEST_F(EveryLine, TheMenuTableWithABoxSelected)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
-// Object > Open Reference on a box whose class ships no page shows the
-// reference made from the class in a window of its own: its inlets and
-// outlets, its messages and its attributes, one line each; Open Help shows
-// it too, as no help patcher ships.
+// Object > Open Reference on a box shows its class's reference in a window
+// of its own: what the class does, its arguments, its inlets and outlets,
+// its messages with what each does, its attributes and its example; Open
+// Help opens the example patch, which runs.
 TEST_F(EveryLine, TheReferenceOfABoxsClassIsMadeFromTheClass)
 {
     openArithmetic();
@@ -1973,23 +1973,204 @@ TEST_F(EveryLine, TheReferenceOfABoxsClassIsMadeFromTheClass)
         }
         return lines;
     };
-    for (const char *line : {"Open Reference", "Open Help"}) {
+    EXPECT_TRUE(enabled(w, "Object", "Open Reference")) << "one box is selected";
+    choose(w, "Object", "Open Reference");
+    const Window ref = window("trigger Reference", 15000);
+    ASSERT_TRUE(ref) << shownTitles() << "\n" << app->log;
+    xdotool("windowraise " + ref.id);
+    settle(300);
+    shoot(".reference");
+    // The title, what the class does (its page's digest and description),
+    // Arguments and its one, Inlets and its one, Outlets and its two,
+    // Messages and the six the trigger takes, Attributes and a line for
+    // none, the example and what to see also.
+    EXPECT_GE(text_lines(ref), 20);
+    focus(ref);
+    keys("ctrl+w");
+    EXPECT_TRUE(wait_until([&] { return !window("trigger Reference", 200); }, 10000));
+    EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+    // Help opens the class's example patch, which runs as it opens.
+    EXPECT_TRUE(enabled(w, "Object", "Open Help"));
+    choose(w, "Object", "Open Help");
+    const Window help = window("trigger", 15000);
+    ASSERT_TRUE(help) << shownTitles() << "\n" << app->log;
+    shoot(".help");
+    EXPECT_TRUE(app->waitFor("trigger: 7", 10000)) << app->log;
+    EXPECT_EQ(app->log.find("no help file found"), std::string::npos) << app->log;
+}
+
+// Lists that are empty say why: MIDI Setup on a machine without MIDI
+// devices, and the Snapshots sidebar of a patcher without snapshots.
+TEST_F(EveryLine, EmptyListsSayWhyTheyAreEmpty)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    // The pixels far from the region's own ground: text drawn there.
+    const auto text_in = [&](int x, int y, int width, int height) {
+        const fs::path shot = folder / "empty.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const juce::Colour ground = image.getPixelAt(x + width - 2, y + height - 2);
+        int far = 0;
+        for (int py = y; py < y + height; py++)
+            for (int px = x; px < x + width; px++) {
+                const juce::Colour c = image.getPixelAt(px, py);
+                far += std::abs(c.getRed() - ground.getRed()) + std::abs(c.getGreen() - ground.getGreen()) +
+                           std::abs(c.getBlue() - ground.getBlue()) >
+                       120;
+            }
+        return far;
+    };
+    choose(w, "Options", "MIDI Setup...");
+    const Window tool = window("MIDI Setup", 15000);
+    ASSERT_TRUE(tool) << shownTitles();
+    xdotool("windowraise " + tool.id);
+    settle(600);
+    shoot(".midisetup");
+    // Under the column headers and the two section headers.
+    EXPECT_GT(text_in(tool.x + 10, tool.y + k_menubar + 70, std::min(tool.width - 20, 400), 40), 40)
+        << "the empty device list says why";
+    focus(tool);
+    keys("ctrl+w");
+    EXPECT_TRUE(wait_until([&] { return !window("MIDI Setup", 200); }, 10000));
+    choose(w, "View", "Snapshots");
+    settle(800);
+    const Window shown = window("arithmetic", 5000);
+    ASSERT_TRUE(shown);
+    shoot(".snapshots");
+    // The drawer on the window's right: its "New..." row, then the line.
+    EXPECT_GT(text_in(shown.x + shown.width - 240, shown.y + k_menubar + 120, 200, 60), 40)
+        << "the empty snapshot list says why";
+}
+
+// Window > Browse shows its panels' own controls, none of them a
+// placeholder: the Objects panel's "Show Math Operators" switch is a check
+// box a click turns on, the Audio panel's duration range a range slider.
+TEST_F(EveryLine, TheBrowsePanelsControlsAreTheirOwnBoxes)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    open(w, every_line::menu_named("Window"));
+    keys("Down Down Down Down Down Down Down Down Down Down Right");
+    settle(400);
+    keys("Return");
+    settle(1500);
+    // The check box at the panel's top left, over the canvas.
+    const int bx = w.x + k_toolbar + 6, by = w.y + k_menubar + k_toolbar + 38;
+    const auto marked = [&] {
+        const fs::path shot = folder / "switch.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int dark = 0;
+        for (int y = by + 3; y < by + 11; y++)
+            for (int x = bx + 3; x < bx + 11; x++)
+                dark += image.getPixelAt(x, y).getBrightness() < 0.5f;
+        return dark;
+    };
+    shoot(".panel");
+    const int before = marked();
+    xdotool("mousemove " + std::to_string(bx + 7) + " " + std::to_string(by + 7) + " click 1");
+    settle(600);
+    shoot(".switched");
+    EXPECT_GT(marked(), before + 4) << "the click draws the check mark";
+    // The Audio panel's duration range is a range slider: its low end
+    // dragged up, the bar reaches there.
+    open(w, every_line::menu_named("Window"));
+    keys("Down Down Down Down Down Down Down Down Down Down Right");
+    settle(400);
+    keys("Down Return");
+    settle(1500);
+    const auto olive = [&](int x, int y) {
+        const fs::path shot = folder / "range.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Colour c =
+            juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(w.x + x, w.y + y);
+        return c.getGreen() - c.getBlue() > 40;
+    };
+    shoot(".audio");
+    EXPECT_FALSE(olive(54, 190)) << "above the range at first";
+    xdotool("mousemove " + std::to_string(w.x + 54) + " " + std::to_string(w.y + 236) + " mousedown 1");
+    for (int y = 230; y >= 160; y -= 10)
+        xdotool("mousemove " + std::to_string(w.x + 54) + " " + std::to_string(w.y + y));
+    xdotool("mouseup 1");
+    settle(600);
+    shoot(".dragged");
+    EXPECT_TRUE(olive(54, 190)) << "the dragged end moved the range";
+    // The other panels show no placeholder either.
+    for (int panel = 2; panel < 6; panel++) {
+        open(w, every_line::menu_named("Window"));
+        keys("Down Down Down Down Down Down Down Down Down Down Right");
+        settle(400);
+        for (int d = 0; d < panel; d++)
+            keys("Down");
+        keys("Return");
+        settle(1200);
+    }
+    EXPECT_EQ(app->log.find("no such object"), std::string::npos) << app->log;
+}
+
+// The sidebar's Search tab: a class typed there is listed, and a click on
+// it opens the class's reference.
+TEST_F(EveryLine, ASearchResultClickedOpensItsClasssReference)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    click(w, 330, 300);
+    keys("ctrl+shift+r");
+    settle(1500);
+    const auto at = [&](int x, int y) { return std::to_string(w.x + x) + " " + std::to_string(w.y + y); };
+    xdotool("mousemove " + at(916, 70) + " click 1"); // the Search tab
+    settle(4000);
+    xdotool("mousemove " + at(774, 98) + " click 1"); // the page's search field
+    settle(300);
+    type("print");
+    settle(3000);
+    shoot(".results");
+    xdotool("mousemove " + at(398, 135) + " click 1"); // the first result
+    EXPECT_TRUE(window("print Reference", 15000)) << shownTitles() << "\n" << app->log;
+}
+
+// Help > Examples lists the patches that ship with the program and opens
+// the one chosen; Documentation, Key Commands and Shortcuts open their
+// pages in the documentation window.
+TEST_F(EveryLine, TheHelpMenuOpensTheShippedExamplesAndTheDocumentationsPages)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    // The second example ("lists"): the first is the one open already.
+    open(w, every_line::menu_named("Help"));
+    keys("Down Down Down Down Right");
+    settle(400);
+    shoot(".examples");
+    keys("Down Return");
+    EXPECT_TRUE(window("lists", 15000)) << shownTitles() << "\n" << app->log;
+    EXPECT_TRUE(app->waitFor("packed: 3 2 1", 10000)) << app->log;
+    for (const auto &[line, title] : {std::pair{"Key Commands", "Documentation: Key Commands"},
+                                      {"Shortcuts", "Documentation: Shortcuts"},
+                                      {"Documentation", "Documentation"}}) {
         SCOPED_TRACE(line);
-        EXPECT_TRUE(enabled(w, "Object", line)) << "one box is selected";
-        choose(w, "Object", line);
-        const Window ref = window("trigger Reference", 15000);
-        ASSERT_TRUE(ref) << shownTitles() << "\n" << app->log;
-        xdotool("windowraise " + ref.id);
-        settle(300);
-        shoot(std::string(".") + (line[5] == 'R' ? "reference" : "help"));
-        // The title, Inlets and its one, Outlets and its two, Messages and
-        // the six the trigger takes, Attributes and a line for none.
-        EXPECT_GE(text_lines(ref), 14);
-        EXPECT_EQ(app->log.find("no help file found"), std::string::npos) << app->log;
-        focus(ref);
-        keys("ctrl+w");
-        EXPECT_TRUE(wait_until([&] { return !window("trigger Reference", 200); }, 10000));
-        EXPECT_TRUE(window("arithmetic", 2000)) << "the patcher stays";
+        choose(w, "Help", line);
+        // The page names itself in the window's title once it shows.
+        const Window docs = window(title, 20000);
+        ASSERT_TRUE(docs) << shownTitles() << "\n" << app->log;
+        xdotool("windowraise " + docs.id);
+        settle(800);
+        shoot(std::string(".") + line[0]);
+        // Under the page's heading, the page's text (a table of keys, the
+        // list of pages).
+        const fs::path shot = folder / "page.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int dark = 0;
+        for (int y = docs.y + k_menubar + 60; y < docs.y + k_menubar + 180; y++)
+            for (int x = docs.x + 10; x < docs.x + 410; x++)
+                dark += image.getPixelAt(x, y).getBrightness() < 0.5f;
+        EXPECT_GT(dark, 300);
+        focus(w);
     }
 }
 
@@ -2748,6 +2929,17 @@ TEST_F(MappingStory, TheMappingsWindowListsDeletesAndKeepsTheDocumentsMappings)
     keys("Delete");
     settle(500);
     shoot(".deleted");
+    {
+        // The emptied list says why it is empty, where its first row was.
+        const fs::path shot = folder / "deleted.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int text = 0;
+        for (int y = m.y + 32 + 28 + 2; y < m.y + 32 + 28 + 22; y++)
+            for (int x = m.x + 100; x < m.x + 600; x++)
+                text += image.getPixelAt(x, y).getBrightness() < 0.6f;
+        EXPECT_GT(text, 40) << "the empty MIDI list says how a mapping is made";
+    }
     // The Keyboard segment, beside MIDI at the window's top left.
     xdotool("mousemove " + within(m, 140, 15) + " click 1");
     settle(500);

@@ -91,6 +91,27 @@ void DataViewComponent::resized()
         table.getHeader().resizeAllColumnsToFit(table.getVisibleRowWidth());
 }
 
+// An empty list says why, under its column and section headers.
+void DataViewComponent::paintOverChildren(juce::Graphics &g)
+{
+    if (!model || !model->emptytext || !model->emptytext->name[0])
+        return;
+    int headers = 0;
+    for (const t_dvsection *s : *model->sections) {
+        if (!s->rows.empty())
+            return;
+        headers += s->headervisible ? 1 : 0;
+    }
+    const int top = juce::jmax(0, int(model->headerheight)) + headers * int(model->rowheight) + 8;
+    g.setColour(juce::Colour::fromFloatRGBA(float(model->headertextcolor.red),
+                                            float(model->headertextcolor.green),
+                                            float(model->headertextcolor.blue), 0.75f));
+    g.setFont(juce::Font(13.0f, juce::Font::italic));
+    g.drawFittedText(juce::String::fromUTF8(str_tr(model->emptytext->name)),
+                     getLocalBounds().withTrimmedTop(top).reduced(10, 0).withHeight(40),
+                     juce::Justification::centredTop, 2);
+}
+
 // A view that sizes itself to the right or the bottom follows its window:
 // the box becomes the patcher view's size less its position.
 void DataViewComponent::parentHierarchyChanged()

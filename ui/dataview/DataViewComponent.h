@@ -55,6 +55,7 @@ class DataViewComponent : public juce::Component,
     static void setFileChooser(std::function<juce::String(bool folders)> chooser);
 
     void resized() override;
+    void paintOverChildren(juce::Graphics &g) override;
     void mouseMove(const juce::MouseEvent &) override;
     void mouseExit(const juce::MouseEvent &) override;
     void parentHierarchyChanged() override;

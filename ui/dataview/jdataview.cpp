@@ -356,6 +356,16 @@ void column_changed(t_jcolumn *c)
 
 } // namespace
 
+void jdataview_setemptytext(t_object *dv, const char *text)
+{
+    t_jdataview *x = jdataview_cast(dv);
+    if (!x)
+        return;
+    x->emptytext = text && *text ? gensym(text) : nullptr;
+    for (DataViewComponent *c : *x->components)
+        c->repaint();
+}
+
 t_jdataview *jdataview_cast(t_object *dv)
 {
     if (!dv)

@@ -62,9 +62,13 @@ struct t_jdataview {
     t_symbol *sortcolumn; // null: unsorted
     long sortfwd;
     t_jrgba selectcolor, rowcolor1, rowcolor2, headertextcolor, headerbgcolor, headerlinecolor, bordercolor;
+    t_symbol *emptytext; // said under the headers while no section has a row; null: nothing
 };
 
 t_jdataview *jdataview_cast(t_object *dv);
+// The line the view shows while it has no row, saying why (null or empty:
+// none); the views showing it repaint.
+void jdataview_setemptytext(t_object *dv, const char *text);
 // Binds the view's selection, stripe and header colours to the interface
 // colours the tool windows' tables follow ("inspector_selectedrow",
 // "inspector_background", "refbar_stripe2", "kivwindow_posttext",

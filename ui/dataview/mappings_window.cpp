@@ -311,6 +311,11 @@ void refresh(t_mapwindow *x)
         if (r.srctype == x->filter)
             x->shown->push_back(new t_parameter_mapinfo(r));
     if (x->dv) {
+        jdataview_setemptytext(x->dv,
+                               x->filter == sym("key")
+                                   ? "No key mappings: View > Key Mapping, then a key and a box, makes one"
+                                   : "No MIDI mappings: View > MIDI Mapping, then a box and a "
+                                     "controller, makes one");
         jdataview_clear(x->dv);
         if (!x->shown->empty())
             jdataview_addrows(x->dv, long(x->shown->size()), reinterpret_cast<t_rowref *>(x->shown->data()));

@@ -462,6 +462,7 @@ void make_table(t_deviceviewer *x)
     }
     x->sections[1] = jdataview_newsection(dv, "Inputs", nullptr, nullptr, 1, 1);
     x->sections[0] = jdataview_newsection(dv, "Outputs", nullptr, nullptr, 1, 1);
+    jdataview_setemptytext(dv, "No MIDI devices: none is connected, or the system has no MIDI driver");
 }
 
 void viewer_refresh(t_deviceviewer *x)

@@ -156,6 +156,216 @@ void clickscreen_mouseup(t_clickscreen *x, t_object *view, t_pt pt, long modifie
         object_method(x->listener, sym("clickscreen_mouseup"), x, view, &pt, modifiers);
 }
 
+// ---------------------------------------------------------------- the check box
+
+struct t_radiogroup {
+    t_jbox b;
+    t_atom_long value, itemtype, size;
+    t_jrgba activecolor;
+    void *outlet;
+};
+
+t_kivclass *s_radiogroup = nullptr;
+
+void *radiogroup_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_radiogroup>(s_radiogroup, argc, argv, [](t_radiogroup *x) {
+        x->size = 1;
+        x->itemtype = 1;
+        x->activecolor = {0.2, 0.2, 0.2, 1};
+        x->outlet = outlet_new(&x->b.ob, nullptr);
+    });
+}
+
+void radiogroup_paint(t_radiogroup *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return;
+    const t_rect r = rect_in_view(&x->b, view);
+    const double side = std::max(6.0, std::min(r.height, 14.0) - 2);
+    const double top = (r.height - side) / 2;
+    jgraphics_set_source_jrgba(g, &x->activecolor);
+    jgraphics_set_line_width(g, 1);
+    jgraphics_rectangle(g, 1.5, top + 0.5, side, side);
+    jgraphics_stroke(g);
+    if (x->value) {
+        // The check mark.
+        jgraphics_set_line_width(g, 2);
+        jgraphics_move_to(g, 1.5 + side * 0.2, top + side * 0.55);
+        jgraphics_line_to(g, 1.5 + side * 0.42, top + side * 0.8);
+        jgraphics_line_to(g, 1.5 + side * 0.85, top + side * 0.2);
+        jgraphics_stroke(g);
+    }
+}
+
+// A value set by a click or an int is sent and told (the owner of a
+// panel's switch hears it as the attribute's change); "set" only shows it.
+void radiogroup_choose(t_radiogroup *x, t_atom_long v)
+{
+    x->value = v != 0;
+    jbox_redraw(&x->b.ob);
+    object_notify(&x->b.ob, sym("modified"), nullptr);
+    outlet_int(x->outlet, x->value);
+}
+
+t_kiv_err radiogroup_getvalueof(t_radiogroup *x, long *ac, t_atom **av)
+{
+    char alloc = 0;
+    if (!ac || !av || atom_alloc(ac, av, &alloc) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setlong(*av, x->value);
+    *ac = 1;
+    return KIV_ERR_NONE;
+}
+
+void radiogroup_int(t_radiogroup *x, t_atom_long v)
+{
+    radiogroup_choose(x, v);
+}
+
+void radiogroup_set(t_radiogroup *x, t_atom_long v)
+{
+    x->value = v != 0;
+    jbox_redraw(&x->b.ob);
+}
+
+void radiogroup_mousedown(t_radiogroup *x, t_object *, t_pt, long)
+{
+    radiogroup_choose(x, !x->value);
+}
+
+// ---------------------------------------------------------------- the range slider
+
+// Two values, low and high, within min .. min + size - 1, shown as a bar
+// along the box's longer side; a press moves the nearer end, a drag keeps
+// moving it.
+struct t_rslider {
+    t_jbox b;
+    t_atom_long low, high, min, size;
+    t_jrgba color, fgcolor, bordercolor;
+    int dragging; // 0 none, 1 the low end, 2 the high end
+    void *outlet;
+};
+
+t_kivclass *s_rslider = nullptr;
+
+void *rslider_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_rslider>(s_rslider, argc, argv, [](t_rslider *x) {
+        x->size = 128;
+        x->color = {0.4, 0.6, 0.9, 1};
+        x->bordercolor = {0.5, 0.5, 0.5, 1};
+        x->outlet = outlet_new(&x->b.ob, nullptr);
+    });
+}
+
+bool rslider_vertical(const t_rect &r)
+{
+    return r.height > r.width;
+}
+
+void rslider_paint(t_rslider *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return;
+    const t_rect r = rect_in_view(&x->b, view);
+    const double span = double(std::max<t_atom_long>(1, x->size));
+    const double from = double(x->low - x->min) / span, to = double(x->high - x->min + 1) / span;
+    const t_jrgba &fill = x->fgcolor.alpha > 0 ? x->fgcolor : x->color;
+    jgraphics_set_source_jrgba(g, &fill);
+    if (rslider_vertical(r))
+        jgraphics_rectangle(g, 1, from * r.height, r.width - 2, (to - from) * r.height);
+    else
+        jgraphics_rectangle(g, from * r.width, 1, (to - from) * r.width, r.height - 2);
+    jgraphics_fill(g);
+    jgraphics_set_source_jrgba(g, &x->bordercolor);
+    jgraphics_set_line_width(g, 1);
+    jgraphics_rectangle(g, 0.5, 0.5, r.width - 1, r.height - 1);
+    jgraphics_stroke(g);
+}
+
+void rslider_output(t_rslider *x)
+{
+    jbox_redraw(&x->b.ob);
+    object_notify(&x->b.ob, sym("modified"), nullptr);
+    t_atom av[2];
+    atom_setlong(av, x->low);
+    atom_setlong(av + 1, x->high);
+    outlet_list(x->outlet, nullptr, 2, av);
+}
+
+// Low and high kept in range and in order.
+void rslider_store(t_rslider *x, t_atom_long low, t_atom_long high)
+{
+    const t_atom_long top = x->min + std::max<t_atom_long>(1, x->size) - 1;
+    low = std::clamp(low, x->min, top);
+    high = std::clamp(high, x->min, top);
+    x->low = std::min(low, high);
+    x->high = std::max(low, high);
+}
+
+void rslider_set(t_rslider *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc >= 2) {
+        rslider_store(x, atom_getlong(argv), atom_getlong(argv + 1));
+        jbox_redraw(&x->b.ob);
+    }
+}
+
+void rslider_list(t_rslider *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc >= 2) {
+        rslider_store(x, atom_getlong(argv), atom_getlong(argv + 1));
+        rslider_output(x);
+    }
+}
+
+t_atom_long rslider_valueat(t_rslider *x, t_object *view, t_pt pt)
+{
+    const t_rect r = rect_in_view(&x->b, view);
+    const double along = rslider_vertical(r) ? pt.y / std::max(1.0, r.height) : pt.x / std::max(1.0, r.width);
+    return x->min + t_atom_long(along * double(std::max<t_atom_long>(1, x->size)));
+}
+
+void rslider_mousedrag(t_rslider *x, t_object *view, t_pt pt, long)
+{
+    const t_atom_long v = rslider_valueat(x, view, pt);
+    if (x->dragging == 1)
+        rslider_store(x, v, x->high);
+    else if (x->dragging == 2)
+        rslider_store(x, x->low, v);
+    else
+        return;
+    if (x->low == v || x->high == v)
+        x->dragging = x->low == v ? 1 : 2;
+    rslider_output(x);
+}
+
+void rslider_mousedown(t_rslider *x, t_object *view, t_pt pt, long modifiers)
+{
+    const t_atom_long v = rslider_valueat(x, view, pt);
+    x->dragging = std::llabs(v - x->low) <= std::llabs(v - x->high) ? 1 : 2;
+    rslider_mousedrag(x, view, pt, modifiers);
+}
+
+void rslider_mouseup(t_rslider *x, t_object *, t_pt, long)
+{
+    x->dragging = 0;
+}
+
+t_kiv_err rslider_getvalueof(t_rslider *x, long *ac, t_atom **av)
+{
+    char alloc = 0;
+    if (!ac || !av || atom_alloc_array(2, ac, av, &alloc) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setlong(*av, x->low);
+    atom_setlong(*av + 1, x->high);
+    *ac = 2;
+    return KIV_ERR_NONE;
+}
+
 void *svgcolor_new(t_symbol *, long argc, t_atom *argv)
 {
     return box_new<t_svgcolor>(s_svgcolor, argc, argv);
@@ -816,6 +1026,56 @@ void clickscreen_initclass(void)
         class_register(sym("box"), c);
     }
     s_clickscreen = c;
+}
+
+void radiogroup_initclass(void)
+{
+    if (s_radiogroup)
+        return;
+    t_kivclass *c = make("radiogroup", fm(radiogroup_new), fm(box_free<t_radiogroup>), sizeof(t_radiogroup));
+    if (!class_findbyname(sym("box"), sym("radiogroup"))) {
+        class_addmethod(c, fm(radiogroup_paint), "paint", A_CANT, 0);
+        class_addmethod(c, fm(radiogroup_mousedown), "mousedown", A_CANT, 0);
+        class_addmethod(c, fm(radiogroup_int), "int", A_LONG, 0);
+        class_addmethod(c, fm(radiogroup_set), "set", A_LONG, 0);
+        class_addmethod(c, fm(radiogroup_getvalueof), "getvalueof", A_CANT, 0);
+        class_addattr(c, attr_offset_new("value", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_radiogroup, value))));
+        class_addattr(c, attr_offset_new("itemtype", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_radiogroup, itemtype))));
+        class_addattr(
+            c, attr_offset_new("size", sym("long"), 0, nullptr, nullptr, long(offsetof(t_radiogroup, size))));
+        class_addattr(c, attr_offset_array_new("activecolor", sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               long(offsetof(t_radiogroup, activecolor))));
+        class_register(sym("box"), c);
+    }
+    s_radiogroup = c;
+}
+
+void rslider_initclass(void)
+{
+    if (s_rslider)
+        return;
+    t_kivclass *c = make("rslider", fm(rslider_new), fm(box_free<t_rslider>), sizeof(t_rslider));
+    if (!class_findbyname(sym("box"), sym("rslider"))) {
+        class_addmethod(c, fm(rslider_paint), "paint", A_CANT, 0);
+        class_addmethod(c, fm(rslider_mousedown), "mousedown", A_CANT, 0);
+        class_addmethod(c, fm(rslider_mousedrag), "mousedrag", A_CANT, 0);
+        class_addmethod(c, fm(rslider_mouseup), "mouseup", A_CANT, 0);
+        class_addmethod(c, fm(rslider_set), "set", A_GIMME, 0);
+        class_addmethod(c, fm(rslider_list), "list", A_GIMME, 0);
+        class_addmethod(c, fm(rslider_getvalueof), "getvalueof", A_CANT, 0);
+        for (const auto &[name, offset] : {std::pair{"min", offsetof(t_rslider, min)},
+                                           std::pair{"size", offsetof(t_rslider, size)}})
+            class_addattr(c, attr_offset_new(name, sym("long"), 0, nullptr, nullptr, long(offset)));
+        for (const auto &[name, offset] : {std::pair{"color", offsetof(t_rslider, color)},
+                                           std::pair{"fgcolor", offsetof(t_rslider, fgcolor)},
+                                           std::pair{"bordercolor", offsetof(t_rslider, bordercolor)}})
+            class_addattr(c,
+                          attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0, long(offset)));
+        class_register(sym("box"), c);
+    }
+    s_rslider = c;
 }
 
 void svgcolor_initclass(void)

@@ -3,6 +3,12 @@
 #pragma once
 
 void clickscreen_initclass(void);
+// "radiogroup": a check box (the panels' switches) whose "value" a click
+// turns over, sent from its outlet and told to whoever listens ("modified").
+void radiogroup_initclass(void);
+// "rslider": a range slider of two values (low, high) within min .. min +
+// size - 1, sent as a list and told ("modified") when a drag moves an end.
+void rslider_initclass(void);
 void svgcolor_initclass(void);
 void closebutton_initclass(void);
 void rectbar_initclass(void);

@@ -57,6 +57,8 @@ void windows_init(void)
     tarnwind_initclass();
     jed_initclass();
     clickscreen_initclass();
+    radiogroup_initclass();
+    rslider_initclass();
     svgcolor_initclass();
     linebox_initclass();
     panelbox_initclass();

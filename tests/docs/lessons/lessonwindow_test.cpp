@@ -75,13 +75,12 @@ void movie_free(FakeMovie *x)
     jbox_free(&x->b);
 }
 
-// The range slider of the timeline, also from outside: keeps its span.
+// A box of an outside class (the timeline is the program's own range
+// slider).
 struct FakeRange {
     t_jbox b;
     t_atom_long min, size;
 };
-t_kivclass *s_rangecls = nullptr;
-std::vector<double> s_range;
 
 void *fake_new(t_kivclass *cls, long argc, t_atom *argv)
 {
@@ -94,31 +93,6 @@ void *fake_new(t_kivclass *cls, long argc, t_atom *argv)
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
     return x;
-}
-
-void *range_new(t_symbol *, long argc, t_atom *argv)
-{
-    return fake_new(s_rangecls, argc, argv);
-}
-
-void register_range()
-{
-    t_kivclass *c = class_new("rslider", fm(range_new), fm(+[](FakeRange *x) { jbox_free(&x->b); }),
-                              long(sizeof(FakeRange)), nullptr, A_GIMME, 0);
-    c->flags |= CLASS_FLAG_NEWDICTIONARY;
-    jbox_initclass(c, 0);
-    class_addmethod(c, fm(+[](FakeRange *, t_symbol *, long argc, t_atom *argv) {
-                        s_range.clear();
-                        for (long i = 0; i < argc; i++)
-                            s_range.push_back(atom_getfloat(argv + i));
-                    }),
-                    "list", A_GIMME, 0);
-    class_addattr(c,
-                  attr_offset_new("min", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeRange, min))));
-    class_addattr(c,
-                  attr_offset_new("size", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeRange, size))));
-    class_register(sym("box"), c);
-    s_rangecls = c;
 }
 
 // The text buttons of the completion pop-up, also from outside.
@@ -140,7 +114,6 @@ void register_fakes()
 {
     if (s_moviecls)
         return;
-    register_range();
     register_button();
     t_kivclass *c =
         class_new("imovie", fm(movie_new), fm(movie_free), long(sizeof(FakeMovie)), nullptr, A_GIMME, 0);
@@ -350,10 +323,15 @@ TEST(LessonPlayer, AutostopPausesAtAStepsEndAndPlayGoesOn)
     p.at(299950, true);
     ASSERT_TRUE(p.x->desc);
     EXPECT_EQ(p.x->desc->step, k_lessondesc_completed);
-    // The timeline marks the second step's span, out of 200.
-    ASSERT_EQ(s_range.size(), 2u);
-    EXPECT_DOUBLE_EQ(s_range[0], 80);
-    EXPECT_DOUBLE_EQ(s_range[1], 299999.0 / 300000 * 200);
+    // The timeline marks the second step's span, out of 200 whole steps.
+    ASSERT_TRUE(p.x->rangebox);
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(object_getvalueof(p.x->rangebox, &ac, &av), 0);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(atom_getlong(av), 80);
+    EXPECT_EQ(atom_getlong(av + 1), long(299999.0 / 300000 * 200));
+    sysmem_freeptr(av);
 }
 
 TEST(LessonPlayer, WithoutAutostopTheStepFollowsTheMovie)

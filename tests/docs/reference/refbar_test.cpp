@@ -3,9 +3,10 @@
 // the rows and headers it paints; the sidebar following a view's selection,
 // its histories, drags and the layout without details.
 #include "docs/markup/markup.h"
-#include "kiv_jdrag.h"
 #include "docs/reference/refbar.h"
 #include "docs/reference/refbarwindow.h"
+#include "docs/reference/refpage.h"
+#include "kiv_jdrag.h"
 #include "model/document/jpatcher_paste.h"
 
 #include "support/view_fixtures.h"
@@ -257,6 +258,8 @@ struct Sidebar : ::testing::Test {
 
 TEST_F(Sidebar, ABoxPatcherShowsNothingForNoneOneOrSeveralBoxes)
 {
+    // Classes without documentation: no page is read.
+    refpage_set_classinfo_source(nullptr);
     open("box");
     EXPECT_EQ(bar->listbox, nullptr) << "no documentation, no operator list";
     for (std::vector<t_object *> sel : {std::vector<t_object *>{}, {a}, {a, b}}) {

@@ -1,6 +1,7 @@
 // The class documentation service: the names reference pages are filed
 // under, the page of a running object, the documentation flags of methods,
-// the help names, and the class lookups that find nothing in this system.
+// the help names, and the class lookups without a documentation source.
+#include "docs/reference/refpage.h"
 #include "kiv.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,8 @@ TEST_F(RefPage, MethodsLeftOutOfTheDocumentation)
 
 TEST_F(RefPage, NoClassHasDocumentationAndHelpNamesAreEmpty)
 {
+    // Without a documentation source (the shipped pages are one).
+    refpage_set_classinfo_source(nullptr);
     Documented d("help", "page");
     for (const char *name : {"print", "metro", "jpatcher", "refpage_documented"}) {
         EXPECT_EQ(object_refpage_get_class_info_fromclassname(gensym(name)), nullptr) << name;
