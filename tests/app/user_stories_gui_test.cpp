@@ -2129,7 +2129,7 @@ TEST_F(EveryLine, ASearchResultClickedOpensItsClasssReference)
     type("print");
     settle(3000);
     shoot(".results");
-    xdotool("mousemove " + at(398, 135) + " click 1"); // the first result
+    xdotool("mousemove " + at(680, 137) + " click 1"); // the first result
     EXPECT_TRUE(window("print Reference", 15000)) << shownTitles() << "\n" << app->log;
 }
 

@@ -47,9 +47,15 @@ short cocoa_utils_advise(t_object *window, const char *message, const char *info
     w.setEscapeKeyCancels(true);
     kiv::ScopedEventContext ctx(kiv::ecWindow, nullptr);
     const int result = w.runModalLoop();
-    // Escape answers as the last button does, the one that leaves things as
-    // they were (Cancel of Save, Don't Save, Cancel): it must never be the
-    // answer that throws an edit away.
-    const short last = has_text(button3) ? 2 : has_text(button2) ? 3 : 1;
-    return short(result == 0 ? last : result);
+    // Escape leaves things as they were: it answers as the button named
+    // Cancel, wherever the caller put it (Save, Don't Save, Cancel or Save,
+    // Cancel, Don't Save), else as the second button (Not Now of Restore,
+    // Not Now, Discard). It must never be the answer that throws an edit
+    // away.
+    const auto is_cancel = [](const char *b) { return has_text(b) && juce::String::fromUTF8(b) == "Cancel"; };
+    const short escape = is_cancel(button3)   ? 2
+                         : is_cancel(button2) ? 3
+                         : has_text(button2)  ? 3
+                                              : 1;
+    return short(result == 0 ? escape : result);
 }

@@ -52,7 +52,7 @@ TEST(Advise, AnswersWithTheCodesOfItsButtons)
     EXPECT_EQ(advise_and_click("Cancel"), 2);
 }
 
-TEST(Advise, EscapeAnswersAsTheLastButtonAndDisabledButtonsStayDisabled)
+TEST(Advise, EscapeAnswersAsCancelOrTheSecondButtonAndDisabledButtonsStayDisabled)
 {
     bool saveEnabled = true, secondEnabled = false, hasThird = true;
     WhenShown act([&](juce::AlertWindow &w) {
@@ -67,11 +67,23 @@ TEST(Advise, EscapeAnswersAsTheLastButtonAndDisabledButtonsStayDisabled)
     EXPECT_TRUE(secondEnabled);
     EXPECT_FALSE(hasThird);
 
-    // With three, the last is Cancel: Escape never throws the edit away.
-    WhenShown escape([](juce::AlertWindow &w) {
-        static_cast<juce::Component &>(w).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-    });
-    EXPECT_EQ(cocoa_utils_advise(nullptr, "Save changes?", nullptr, "Save", "Don't Save", "Cancel", 1, 1, 1), 2);
+    // Escape never throws an edit away, wherever the caller put Cancel.
+    struct Case {
+        const char *b1, *b2, *b3;
+        short answer;
+    };
+    const Case cases[] = {
+        {"Save", "Don't Save", "Cancel", 2},      // a window closing
+        {"Save", "Cancel", "Don't Save", 3},      // the program quitting
+        {"Restore", "Not Now", "Discard", 3},     // crash recovery keeps the edits
+    };
+    for (const Case &c : cases) {
+        WhenShown escape([](juce::AlertWindow &w) {
+            static_cast<juce::Component &>(w).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        });
+        EXPECT_EQ(cocoa_utils_advise(nullptr, "Asked", nullptr, c.b1, c.b2, c.b3, 1, 1, 1), c.answer)
+            << c.b1 << ", " << c.b2 << ", " << c.b3;
+    }
 }
 
 TEST(Advise, AnswersMinusOneAtOnceWhileDialogsAreSuppressed)
