@@ -3,6 +3,7 @@
 #include "model/periphery/prototypes_templates.h"
 
 #include "kernel/files/files_seams.h"
+#include "kernel/files/path_internal.h"
 #include "kiv_translation.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv_binbuf.h"
@@ -447,7 +448,7 @@ void templates_applyattributesfrompatcherdictionary(t_object *patcher, t_diction
 
 void templates_savepatcher(t_object *patcher, t_symbol *name, long makedefault)
 {
-    const int16_t user = path_userkivfolder();
+    const int16_t user = path_userkivfolder_made();
     int16_t folder = user ? subfolder(user, "Templates") : 0;
     if (user && !folder) {
         path_createfolder(user, "Templates", &folder);
