@@ -4,16 +4,16 @@
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_internal.h"
-#include "kiv_translation.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv_binbuf.h"
 #include "kiv_dictfiles.h"
 #include "kiv_fileformat.h"
-#include "kiv_jmenu.h"
 #include "kiv_folder.h"
+#include "kiv_jmenu.h"
 #include "kiv_sysfile.h"
-#include "model/patcher/jpatcher.h"
+#include "kiv_translation.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
 
 #include <algorithm>
 #include <cstring>
