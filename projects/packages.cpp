@@ -9,6 +9,7 @@
 #include "projects/projects_seams.h"
 
 #include "kernel/files/files_seams.h"
+#include "kernel/files/path_internal.h"
 #include "kernel/files/path_services.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kiv.h"
@@ -194,14 +195,10 @@ int16_t folder_of_text(const char *text)
 // folder) when missing. 0 when there is none.
 int16_t find_installroot(bool create)
 {
-    int16_t user = path_userkivfolder(), id = 0;
-    if (!user) {
-        int16_t docs = path_userdocfolder();
-        if (!create || !docs ||
-            (path_getpath(docs, path_userkivfoldername(), &user) != 0 &&
-             path_createfolder(docs, path_userkivfoldername(), &user) != 0))
-            return 0;
-    }
+    const int16_t user = create ? path_userkivfolder_made() : path_userkivfolder();
+    int16_t id = 0;
+    if (!user)
+        return 0;
     if (path_getpath(user, "Packages", &id) == 0 || (create && path_createfolder(user, "Packages", &id) == 0))
         return id;
     return 0;

@@ -60,6 +60,12 @@ t_kiv_err pathobject_documentsfolder(t_pathobject *po);
 t_kiv_err pathobject_appsupportfolder(t_pathobject *po);
 // The user's program folder in Documents, when it exists.
 t_kiv_err pathobject_userkivfolder(t_pathobject *po);
+// The user's program folder in Documents for a file the user asks to keep
+// there (a template, a snippet): made for the user alone (0700) when
+// missing, in every edition, since path_userkivfolder makes it only in the
+// authoring and host-device editions. 0, with an error posted, when it
+// cannot be made.
+int16_t path_userkivfolder_made(void);
 
 // The name of the private temporary folder for a bundle identifier.
 std::string pathobject_tempfoldername(const char *identifier);

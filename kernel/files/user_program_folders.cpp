@@ -256,6 +256,19 @@ int16_t path_userkivfolder(void)
     return id;
 }
 
+int16_t path_userkivfolder_made(void)
+{
+    if (const int16_t id = path_userkivfolder())
+        return id;
+    const std::string docs = userfolders_documents();
+    const std::string sys = docs + "/" + path_userkivfoldername();
+    if (docs.empty() || userfolders_makeprivate(sys) != 0) {
+        error("could not create '%s' folder in the documents folder", path_userkivfoldername());
+        return 0;
+    }
+    return id_of_syspath(sys);
+}
+
 void path_copyuserfolder_wait(void)
 {
     std::unique_lock<std::mutex> g(s_copylock);

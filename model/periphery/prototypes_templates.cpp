@@ -3,16 +3,17 @@
 #include "model/periphery/prototypes_templates.h"
 
 #include "kernel/files/files_seams.h"
-#include "kiv_translation.h"
+#include "kernel/files/path_internal.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv_binbuf.h"
 #include "kiv_dictfiles.h"
 #include "kiv_fileformat.h"
-#include "kiv_jmenu.h"
 #include "kiv_folder.h"
+#include "kiv_jmenu.h"
 #include "kiv_sysfile.h"
-#include "model/patcher/jpatcher.h"
+#include "kiv_translation.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
 
 #include <algorithm>
 #include <cstring>
@@ -447,7 +448,7 @@ void templates_applyattributesfrompatcherdictionary(t_object *patcher, t_diction
 
 void templates_savepatcher(t_object *patcher, t_symbol *name, long makedefault)
 {
-    const int16_t user = path_userkivfolder();
+    const int16_t user = path_userkivfolder_made();
     int16_t folder = user ? subfolder(user, "Templates") : 0;
     if (user && !folder) {
         path_createfolder(user, "Templates", &folder);

@@ -2321,6 +2321,32 @@ TEST_F(EveryLine, EscapeDismissesTheSaveAsTemplateDialog)
     EXPECT_TRUE(app->alive());
 }
 
+// File > Save As Template... with a Documents folder that has no program
+// folder yet (as on a first run): the program folder and its Templates
+// are made, for the user alone, and the patcher is saved there under the
+// name given.
+TEST_F(EveryLine, SaveAsTemplateMakesTheTemplatesFolderAndSavesThePatcherThere)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const fs::path user = folder / "home" / "Documents" / "kivapp";
+    ASSERT_FALSE(fs::exists(user / "Templates")) << "no templates folder before";
+    const fs::path saved = user / "Templates" / "arithmetic.kivpat";
+    for (int attempt = 0; attempt < 2 && !fs::exists(saved); attempt++) {
+        choose(w, "File", "Save As Template...");
+        if (!window("Template Name", 5000))
+            continue;
+        keys("Return");
+        wait_until([&] { return fs::exists(saved); }, 5000);
+    }
+    ASSERT_TRUE(fs::exists(saved)) << app->log;
+    EXPECT_EQ(parse(read(saved)).boxes.size(), n) << "the patcher's boxes are in the template";
+    EXPECT_EQ(fs::status(user).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(app->log.find("can't create templates folder"), std::string::npos) << app->log;
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.

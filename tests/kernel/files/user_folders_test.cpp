@@ -3,6 +3,7 @@
 // the product folder in application support, project folders and
 // essentially empty folders.
 #include "files_test_support.h"
+#include "kernel/files/path_internal.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,20 @@ TEST_F(UserFolders, RuntimeEditionsMakeNoFolders)
     EXPECT_EQ(path_dokivfolder(path_userdocfolder(), 0), 0);
     EXPECT_FALSE(fs::exists(docs + "/Kiv 8"));
     EXPECT_EQ(path_appsupport_kivfolder(), 0);
+}
+
+// A template or snippet the user saves needs the folder in any edition.
+TEST_F(UserFolders, TheFolderAUserSavesIntoIsMadeForTheUserAloneInEveryEdition)
+{
+    g_kiv_target_flags = KIV_EDITION_RUNTIME_PATHS;
+    const std::string mine = docs + "/" + path_userkivfoldername();
+    fs::remove_all(mine);
+    ASSERT_EQ(path_userkivfolder(), 0);
+    const int16_t id = path_userkivfolder_made();
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(fs::status(mine).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(path_userkivfolder(), id) << "found from now on";
+    fs::remove_all(mine);
 }
 
 TEST_F(UserFolders, SupportFoldersAreMadeInApplicationSupport)
