@@ -4,11 +4,11 @@
 #include "app/backgroundtask.h"
 #include "app/debugger_commands.h"
 #include "app/interface_glue.h"
-#include "app/kivremoteclient.h"
 #include "app/jurl.h"
 #include "app/kiv_receiver.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
+#include "app/kivremoteclient.h"
 #include "app/kivworkspace.h"
 #include "app/main_thread_event_handler.h"
 #include "app/menu_options.h"
@@ -16,36 +16,23 @@
 #include "app/recent_items.h"
 #include "app/startup_editing.h"
 #include "app/startup_folders.h"
-#include "ui/windows/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
-#include "patcher/frame/obc.h"
-#include "patcher/frame/querylist.h"
-#include "patcher/frame/filebrowser/patcherbrowser.h"
-#include "patcher/frame/filebrowser/results.h"
-#include "patcher/frame/browserviews/PlayCircleComponent.h"
-#include "media/audio/previewplayer.h"
-#include "patcher/frame/browserviews/draglist.h"
-#include "patcher/frame/browserviews/photogrid.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "console/view/tapviewer.h"
-#include "ui/dataview/filepreferences.h"
-#include "ui/windows/coloreditor.h"
-#include "ui/windows/menubar_object.h"
-#include "ui/windows/prefeditors.h"
-#include "docs/web/jweb.h"
-#include "docs/translation/translation_services.h"
 #include "docs/clue/jclue.h"
 #include "docs/helpover/helpover.h"
-#include "docs/tours/tourguide.h"
 #include "docs/lessons/lessons_startup.h"
 #include "docs/lessons/lessonwindow.h"
-#include "docs/view/layout.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
 #include "docs/reference/refbarwindow.h"
+#include "docs/tours/tourguide.h"
+#include "docs/translation/translation_services.h"
+#include "docs/view/layout.h"
+#include "docs/web/jweb.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
@@ -55,51 +42,54 @@
 #include "kernel/seams/app_services.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv.h"
-#include "kiv_db.h"
 #include "kiv_browsersearch.h"
-#include "kiv_unibrowser.h"
+#include "kiv_db.h"
 #include "kiv_itm.h"
-#include "kiv_machoglue.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_machoglue.h"
 #include "kiv_mgraphics.h"
 #include "kiv_midi.h"
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
+#include "kiv_unibrowser.h"
 #include "media/audio/avauthchecker.h"
 #include "media/audio/jaudiowrapper.h"
 #include "media/audio/jpluginwrapper.h"
 #include "media/audio/jsoundfile.h"
+#include "media/audio/previewplayer.h"
+#include "media/midi/jmidifile.h"
+#include "media/midi/midiseq.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/document/patcher_load.h"
-#include "objects/objects.h"
-#include "ui/dataview/midisetup.h"
-#include "objects/objects_seams.h"
-#include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/frame/userhistory.h"
-#include "patcher/frame/drawercontroller.h"
-#include "ui/windows/presetbox.h"
-#include "patcher/frame/receive_menu.h"
-#include "params/param_map.h"
-#include "patcher/frame/BasicMenu.h"
-#include "patcher/frame/ToolbarControlComponent.h"
-#include "patcher/frame/palettepopup.h"
-#include "patcher/frame/calendar/calendarwindow.h"
-#include "patcher/frame/favoritesave.h"
-#include "patcher/frame/sidebarsearch.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
-#include "media/midi/jmidifile.h"
-#include "media/midi/midiseq.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 #include "model/undo/attr_edits.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
+#include "params/param_map.h"
+#include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/ToolbarControlComponent.h"
+#include "patcher/frame/browserviews/PlayCircleComponent.h"
+#include "patcher/frame/browserviews/draglist.h"
+#include "patcher/frame/browserviews/photogrid.h"
+#include "patcher/frame/calendar/calendarwindow.h"
+#include "patcher/frame/drawercontroller.h"
+#include "patcher/frame/favoritesave.h"
+#include "patcher/frame/filebrowser/patcherbrowser.h"
+#include "patcher/frame/filebrowser/results.h"
+#include "patcher/frame/obc.h"
+#include "patcher/frame/palettepopup.h"
+#include "patcher/frame/querylist.h"
+#include "patcher/frame/receive_menu.h"
+#include "patcher/frame/sidebarsearch.h"
+#include "patcher/frame/userhistory.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/SnapshotsSidebar.h"
 #include "patcher/view/patcherview.h"
@@ -109,25 +99,33 @@
 #include "projects/project.h"
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
+#include "projects/xpcoll.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/colorpanel.h"
 #include "ui/dataview/dataview_startup.h"
 #include "ui/dataview/dictionaryview.h"
+#include "ui/dataview/filepreferences.h"
 #include "ui/dataview/mappings_window.h"
+#include "ui/dataview/midisetup.h"
 #include "ui/dataview/parameters_window.h"
 #include "ui/dataview/projectview.h"
 #include "ui/dataview/resolveconflicts.h"
+#include "ui/windows/coloreditor.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
+#include "ui/windows/menubar_object.h"
+#include "ui/windows/prefeditors.h"
+#include "ui/windows/presetbox.h"
+#include "ui/windows/toolkit_eventcontext.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 #include <juce_events/juce_events.h>
 #include <openssl/crypto.h>
+#include <vector>
 
 char g_kiv_safemode = 0;
 
@@ -476,6 +474,29 @@ void fill_shell_prefs(t_prefseam_app &prefs)
 
 // Every built subsystem fills its seams and its named steps here, before the
 // early start-up runs; what is left answers through its stand-in.
+long package_subpaths(const char *folder, short *ids, long max)
+{
+    t_linklist *list = packages_createsubpathlist(folder, 0);
+    long n = 0;
+    for (long i = 0, size = long(linklist_getsize(list)); i < size && n < max; i++)
+        ids[n++] = short(intptr_t(linklist_getindex(list, i)));
+    if (list)
+        object_free(list);
+    return n;
+}
+
+// A standalone's collective stays open as long as the program runs; it is
+// closed with every other collective at shutdown.
+void open_collective(const char *name, short path)
+{
+    xpcoll_open(name, path, KIV_FOURCC('k', 'v', '@', 'c'), 1, 0, nullptr);
+}
+
+void open_standalone(void *, t_symbol *, short, t_atom *)
+{
+    single_checkappforfiles();
+}
+
 void install_app_seams()
 {
     // patcher model and built-in objects
@@ -584,6 +605,12 @@ void install_app_seams()
     app_setentry("translation_initpaths", translation_initpaths);
     // parameters
     app_setentry("parameter_init", parameter_init);
+    // The packages' folders join the search path with the user's own
+    // folders, so that their "init" folders run with the program's.
+    app_setentry("project_init", [] {
+        packages_setsafemode(g_kiv_safemode != 0);
+        packages_seams_startup();
+    });
     // collectives, packages and the database layer
     app_setentry("packages_startup", [] {
         projects_startup();
@@ -606,6 +633,11 @@ void install_app_seams()
     // the start-up folders and the patcher view's toolkit set-up
     app_setentry_arg("startup_load", [](const char *folder) { startup_load(folder); });
     app_setentry_arg("startup_load_from_packages", startup_load_from_packages);
+    // The packages' start-up folders and a standalone's collective.
+    static const t_startup_services s_startup = {package_subpaths, open_collective};
+    startup_services_set(&s_startup);
+    app_setentry("xpcoll_init", xpcoll_init);
+    app_setentry("xpcoll_close", xpcoll_close);
     app_setentry("patcherview_uninitjuce", patcherview_uninitjuce);
     app_setentry("kivdb_startup", kivdb_startup);
 }
@@ -822,8 +854,11 @@ long kiv_startup(void)
     sysmidi_initdrivers();
 
     if (single_check()) {
-        // A standalone opens its collective from the main-thread queue.
+        // A standalone opens its collective from the main-thread queue, once
+        // the start-up has returned to the event loop.
         single_open();
+        defer_low(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(open_standalone)),
+                  nullptr, 0, nullptr);
         eventcontext_end();
         return 0;
     }

@@ -183,7 +183,8 @@ bool add_rows(t_kivwindow *x, const std::vector<Postrow *> &rows)
             }
             continue;
         }
-        if ((f & 0x08) && p && kivwindow_getlivereference(r->object, 0) != kivwindow_getlivereference(p->object, 0)) {
+        if ((f & 0x08) && p &&
+            kivwindow_getlivereference(r->object, 0) != kivwindow_getlivereference(p->object, 0)) {
             changed |= close_pending(x, r);
             continue;
         }
@@ -261,12 +262,12 @@ void m_getalltext(t_kivwindow *x, char **handle)
 {
     if (!handle)
         return;
-    std::string all = kivwindow_gettext(*x->rows);
-    char *h = static_cast<char *>(sysmem_resizeptr(*handle, static_cast<long>(all.size() + 1)));
-    if (!h)
+    const std::string all = kivwindow_gettext(*x->rows);
+    const long size = static_cast<long>(all.size() + 1);
+    // The caller's handle keeps its identity; only the block it holds moves.
+    if (sysmem_resizehandle(handle, size) != 0 || sysmem_handlesize(handle) != size)
         return;
-    std::memcpy(h, all.c_str(), all.size() + 1);
-    *handle = h;
+    std::memcpy(*handle, all.c_str(), static_cast<size_t>(size));
 }
 
 void m_notify(t_kivwindow *x, t_symbol *, t_symbol *msg, t_object *sender, void *)
@@ -491,8 +492,8 @@ long kivwindow_getsize(t_kivwindow *x)
     return x ? static_cast<long>(x->rows->size()) : 0;
 }
 
-void kivwindow_getdata(t_kivwindow *x, long index, void **row, t_object **obj, t_object **context, char **refname,
-                       char **text, long *kind)
+void kivwindow_getdata(t_kivwindow *x, long index, void **row, t_object **obj, t_object **context,
+                       char **refname, char **text, long *kind)
 {
     if (!x || index < 0 || index >= static_cast<long>(x->rows->size())) {
         if (obj)

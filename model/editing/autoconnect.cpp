@@ -2,12 +2,12 @@
 #include "model/editing/autoconnect.h"
 
 #include "console/msg_stack.h"
+#include "model/cords/jpatcher_connect.h"
 #include "model/editing/boxqueries.h"
 #include "model/editing/geometry.h"
-#include "model/cords/jpatcher_connect.h"
-#include "model/undo/jpatcher_editops.h"
 #include "model/patcher/jpatcher_local.h"
 #include "model/patcher/jpatcher_script.h"
+#include "model/undo/jpatcher_editops.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
@@ -16,16 +16,18 @@
 #include "kiv_preferences.h"
 #include "model/undo/controller_local.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include <atomic>
 #include <vector>
 
-using jplocal::sym;
 using jplocal::patcher_of;
+using jplocal::sym;
 
 namespace
 {
 
-std::atomic<const t_autoconnect_services *> s_services{nullptr};
+t_seam_table<t_autoconnect_services> s_services;
 
 t_object *obj(const t_atom *a)
 {
@@ -138,8 +140,8 @@ void fixwidth_service(t_jpatchercontroller *, t_object *box, t_symbol *kind)
 
 // The message debugger is the kernel's: it tells which objects a message in
 // flight holds.
-const t_editops_services k_editops = {autoconnect_service, avoid_service, fixwidth_service, nullptr, nullptr,
-                                      msg_stack_contains_object};
+const t_editops_services k_editops = {
+    autoconnect_service, avoid_service, fixwidth_service, nullptr, nullptr, msg_stack_contains_object};
 
 } // namespace
 
@@ -147,7 +149,7 @@ extern "C" {
 
 void autoconnect_services_set(const t_autoconnect_services *s)
 {
-    s_services.store(s);
+    s_services.set(s);
 }
 
 void jpatchercontroller_autoconnectnewobjects(t_jpatchercontroller *x, long count, t_atom *boxes)
@@ -168,7 +170,7 @@ void jpatchercontroller_autoconnectnewobjects(t_jpatchercontroller *x, long coun
         t_object *s = jpatcher_boxfromatom(patcher, x->savedboxes);
         if (!s || s == n)
             return;
-        const t_autoconnect_services *m = s_services.load();
+        const t_autoconnect_services *m = s_services.get();
         t_pt mouse;
         if (preferences_getlong("autoconnectusesmouseposition") && m && m->mouse_canvasposition &&
             m->mouse_canvasposition(x->view, &mouse) == 0) {

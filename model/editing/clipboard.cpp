@@ -14,6 +14,8 @@
 #include "kiv_json.h"
 #include "kiv_undo.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -70,13 +72,16 @@ t_atom_long memory_private()
     return 0;
 }
 
-const t_systemclip_services k_memory = {memory_gettext, memory_settext, memory_getimage,
+const t_systemclip_services k_memory = {memory_gettext, memory_settext,     memory_getimage,
                                         memory_clear,   memory_changecount, memory_private};
-std::atomic<const t_systemclip_services *> s_clip{&k_memory};
+// Until the windows layer publishes the system clipboard, copies stay in
+// this process.
+t_seam_table<t_systemclip_services> s_clip;
 
 const t_systemclip_services &clip()
 {
-    return *s_clip.load();
+    const t_systemclip_services *t = s_clip.get();
+    return t ? *t : k_memory;
 }
 
 struct t_cache {
@@ -120,7 +125,8 @@ bool is_oldpatcher(const char *text)
     return starts(t, "kiv v2;") || starts(t, "#P") || starts(t, "#N");
 }
 
-const char *const k_nonbox[] = {" window setfont", " connect", " pop", " fasten", " objectname", " window linecount"};
+const char *const k_nonbox[] = {" window setfont", " connect",    " pop",
+                                " fasten",         " objectname", " window linecount"};
 
 long old_objectcount(const char *text)
 {
@@ -398,7 +404,7 @@ extern "C" {
 
 void systemclip_services_set(const t_systemclip_services *s)
 {
-    s_clip.store(s ? s : &k_memory);
+    s_clip.set(s);
     s_types.valid = s_count.valid = false;
 }
 
@@ -497,8 +503,8 @@ void clipboard_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("clipboard", cm(clipboard_new), cm(clipboard_free), sizeof(t_clipboard), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c = class_new("clipboard", cm(clipboard_new), cm(clipboard_free), sizeof(t_clipboard),
+                              nullptr, A_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_clipboard, obex));
     class_addmethod(c, cm(clipboard_tobinbuf), "tobinbuf", A_CANT, 0);
     class_addmethod(c, cm(clipboard_frombinbuf), "frombinbuf", A_CANT, 0);

@@ -5,13 +5,15 @@
 // id included.
 #include "model/editing/retype.h"
 
-#include "model/editing/boxgroups.h"
 #include "model/boxes/jbox_save.h"
+#include "model/editing/boxgroups.h"
 #include "model/patcher/jpatcher_local.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+
+#include "kernel/seams/seam_table.h"
 
 #include <atomic>
 #include <cstring>
@@ -22,7 +24,7 @@ using jplocal::sym;
 namespace
 {
 
-std::atomic<const t_editaids_services *> s_aids{nullptr};
+t_seam_table<t_editaids_services> s_aids;
 
 // The first word: up to a blank, tab, carriage return or line feed, at most
 // 1,023 characters.
@@ -117,9 +119,10 @@ void carry_appearance(t_object *box, t_dictionary *nd)
     t_object *inner = nullptr;
     if (dictionary_getdictionary(old, sym("box"), &inner) == 0 && inner)
         od = reinterpret_cast<t_dictionary *>(inner);
-    static const char *const when_set[] = {"patching_rect", "presentation_rect", "fontname", "fontsize",
-                                           "fontface", "textjustification", "color", "bgcolor", "textcolor",
-                                           "style", "varname", "annotation", "hint", "presentation"};
+    static const char *const when_set[] = {
+        "patching_rect", "presentation_rect", "fontname",  "fontsize", "fontface", "textjustification",
+        "color",         "bgcolor",           "textcolor", "style",    "varname",  "annotation",
+        "hint",          "presentation"};
     for (const char *k : when_set) {
         long ac = 0;
         t_atom *av = nullptr;
@@ -145,7 +148,7 @@ extern "C" {
 
 void editaids_services_set(const t_editaids_services *s)
 {
-    s_aids.store(s);
+    s_aids.set(s);
 }
 
 void substitute_set(t_symbol *name, long count, t_atom *atoms)
@@ -183,7 +186,7 @@ void jnewobj_retype(t_object *box, const char *text)
         return;
     const std::string word = first_word(text);
     t_object *patcher = b->patcher;
-    if (const t_editaids_services *a = s_aids.load()) {
+    if (const t_editaids_services *a = s_aids.get()) {
         if (a->filedb_typed)
             a->filedb_typed(sym(word.c_str()));
         if (a->userhistory_add)
@@ -195,7 +198,8 @@ void jnewobj_retype(t_object *box, const char *text)
         t_kivclass *c = object_class(held);
         const std::string newname = skip_blanks(text);
         const bool same_class = c && (c->flags & k_retype_in_place) && c->name && newname == c->name->name;
-        const bool subpatcher = is_subpatcher_word(word) && is_subpatcher_word(skip_blanks(box_text(b).c_str()));
+        const bool subpatcher =
+            is_subpatcher_word(word) && is_subpatcher_word(skip_blanks(box_text(b).c_str()));
         if (same_class || subpatcher) {
             retype_in_place(b, text);
             return;

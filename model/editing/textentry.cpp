@@ -5,16 +5,16 @@
 // place).
 #include "model/editing/textentry.h"
 
-#include "model/patcher/docs_seams.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/jpatcher_write.h"
 #include "model/editing/boxgroup_edits.h"
 #include "model/editing/boxgroups.h"
 #include "model/editing/geometry.h"
 #include "model/editing/retype.h"
-#include "model/document/jpatcher_write.h"
-#include "model/undo/jpatcher_editops.h"
+#include "model/patcher/docs_seams.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_local.h"
-#include "model/document/jpatcher_paste.h"
+#include "model/undo/jpatcher_editops.h"
 
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
@@ -22,19 +22,21 @@
 #include "kiv_jpatcher_api.h"
 #include "model/undo/controller_local.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-using jplocal::sym;
 using jplocal::patcher_of;
 using jplocal::replaying;
+using jplocal::sym;
 
 namespace
 {
 
-std::atomic<const t_textentry_services *> s_services{nullptr};
+t_seam_table<t_textentry_services> s_services;
 
 t_object *resolve(t_jpatchercontroller *x, const t_atom *a)
 {
@@ -90,7 +92,7 @@ extern "C" {
 
 void textentry_services_set(const t_textentry_services *s)
 {
-    s_services.store(s);
+    s_services.set(s);
 }
 
 t_atom_long jpatchercontroller_beginentertext(t_jpatchercontroller *x, t_atom *boxatom)
@@ -186,7 +188,8 @@ t_atom_long jpatchercontroller_entertext_imp(t_jpatchercontroller *x, t_symbol *
     return result;
 }
 
-t_atom_long jpatchercontroller_entertext(t_jpatchercontroller *x, t_atom *box, long fixwidth, const char *text)
+t_atom_long jpatchercontroller_entertext(t_jpatchercontroller *x, t_atom *box, long fixwidth,
+                                         const char *text)
 {
     if (!x || !resolve(x, box))
         return -1;
@@ -238,7 +241,8 @@ t_atom_long jpatchercontroller_replaceboxes_imp(t_jpatchercontroller *x, t_symbo
             atom_setobj(&a, m);
             args.push_back(a);
         }
-        t_invocation *inv = ok ? invocation_new(&x->ob, sym("replace"), long(args.size()), args.data()) : nullptr;
+        t_invocation *inv =
+            ok ? invocation_new(&x->ob, sym("replace"), long(args.size()), args.data()) : nullptr;
         if (inv) {
             undoable_command_add_invocation(c, c->dolist, 0, inv, nullptr, nullptr);
         } else {
@@ -247,8 +251,8 @@ t_atom_long jpatchercontroller_replaceboxes_imp(t_jpatchercontroller *x, t_symbo
                     object_free(atom_getobj(&a));
         }
         jpatchercontroller_saveboxes(x, c, c->undolist, flags, long(boxes.size()), boxes.data());
-        if (t_invocation *rm = jpatchercontroller_create_removeobjects_invocation(x, long(boxes.size()),
-                                                                                  boxes.data()))
+        if (t_invocation *rm =
+                jpatchercontroller_create_removeobjects_invocation(x, long(boxes.size()), boxes.data()))
             linklist_insertindex(c->undolist, rm, 0);
     }
     jpatcher_beginlognewobjects(patcher);
@@ -268,8 +272,8 @@ t_atom_long jpatchercontroller_replaceboxes_imp(t_jpatchercontroller *x, t_symbo
     return result;
 }
 
-t_atom_long jpatchercontroller_replaceboxes(t_jpatchercontroller *x, t_dictionary *d, long count, t_atom *boxes,
-                                            long flags)
+t_atom_long jpatchercontroller_replaceboxes(t_jpatchercontroller *x, t_dictionary *d, long count,
+                                            t_atom *boxes, long flags)
 {
     std::vector<t_atom> av(size_t(2 + (count > 0 ? count : 0)));
     atom_setlong(&av[0], flags);
@@ -279,7 +283,8 @@ t_atom_long jpatchercontroller_replaceboxes(t_jpatchercontroller *x, t_dictionar
     return jpatchercontroller_replaceboxes_imp(x, sym("replace"), long(av.size()), av.data());
 }
 
-t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontroller *x, t_symbol *, long argc, t_atom *argv)
+t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontroller *x, t_symbol *, long argc,
+                                                     t_atom *argv)
 {
     if (!x)
         return -1;
@@ -305,11 +310,12 @@ t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontroller *x, t_
     return result;
 }
 
-t_atom_long jpatchercontroller_applyboxprototype(t_jpatchercontroller *x, t_object *box, t_symbol *name, long flags)
+t_atom_long jpatchercontroller_applyboxprototype(t_jpatchercontroller *x, t_object *box, t_symbol *name,
+                                                 long flags)
 {
     if (!x || !box || !name)
         return -1;
-    const t_textentry_services *t = s_services.load();
+    const t_textentry_services *t = s_services.get();
     t_symbol *cls = jbox_get_kivclass(box);
     t_dictionary *d = t && t->prototype_getdictionary ? t->prototype_getdictionary(cls, name) : nullptr;
     if (!d) {

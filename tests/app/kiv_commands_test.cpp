@@ -153,7 +153,8 @@ TEST(KivCommands, OpenfilefrontOpensOnceAndAgainAfterTheWindowCloses)
     EXPECT_EQ(sym("kivcmd_front")->thing, nullptr) << "the table keeps the patcher, not the name";
     const long boxes = jpatcher_get_count(open);
     send(cmd.c_str());
-    EXPECT_EQ(kiv_commands_openfront(sym("kivcmd_front")), open) << "the second call only brings it to the front";
+    EXPECT_EQ(kiv_commands_openfront(sym("kivcmd_front")), open)
+        << "the second call only brings it to the front";
     EXPECT_EQ(jpatcher_get_count(open), boxes);
 
     // openfile under a name that binds something opens nothing.
@@ -321,6 +322,16 @@ TEST(KivCommands, MakeokvdWritesTheDeviceFileBesideThePatcher)
     EXPECT_EQ(dev.substr(20, 6), std::string("hello\0", 6));
     EXPECT_EQ(dev.substr(26, 4), "ptch");
     EXPECT_EQ(dev.substr(34), patcher);
+
+    // A first atom that names no kind is the file; the second changes nothing.
+    fs::remove(okvd);
+    console_rows();
+    send(("makeokvd " + file.string() + " extra").c_str());
+    EXPECT_TRUE(console_rows().empty());
+    dev = read(okvd);
+    ASSERT_GE(dev.size(), 20u);
+    EXPECT_EQ(dev.substr(8, 4), "aaaa");
+    EXPECT_EQ(dev.substr(20), patcher);
     std::error_code ec;
     fs::remove_all(scratch(), ec);
 }

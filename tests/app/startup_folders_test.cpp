@@ -1,9 +1,11 @@
 // Start-up services: a standalone is a copy of the program with a
-// collective of its name in its folder, and its version carries the mark;
-// the start-up folders load what they hold, skipping "disabled" folders
-// and files of other kinds.
+// collective of its name in its resources folder, and its version carries
+// the mark; the start-up folders load what they hold, skipping "disabled"
+// folders and files of other kinds; the started program runs its packages'
+// "init" and "extensions" folders, each once.
 #include "app/startup_folders.h"
 #include "support/kernel_fixtures.h"
+#include "support/kivapp_process.h"
 
 #include "kiv_folder.h"
 #include "kiv_path.h"
@@ -45,7 +47,15 @@ TEST(Standalone, ACollectiveOfTheProgramsNameMakesOneAndMarksTheVersion)
     EXPECT_EQ(plain & 0x4000, 0);
     EXPECT_NE(plain, 0);
 
-    const fs::path file = fs::path(folder_of(path_getapppath())) / name;
+    // Beside the program it is only a file; in its resources it makes a
+    // standalone.
+    const fs::path beside = fs::path(folder_of(path_getapppath())) / name;
+    std::ofstream(beside) << "collective";
+    single_reset();
+    EXPECT_EQ(single_check(), 0);
+    fs::remove(beside);
+    ASSERT_NE(path_resourcespath(), 0);
+    const fs::path file = fs::path(folder_of(path_resourcespath())) / name;
     std::ofstream(file) << "collective";
     single_reset();
     EXPECT_EQ(single_check(), 1);
@@ -75,15 +85,45 @@ TEST(StartupFolders, LoadsWhatTheyHoldSkippingDisabledFoldersAndOtherKinds)
     char leaf[MAX_FILENAME_CHARS];
     ASSERT_EQ(path_frompathname((dir / "a.kivpat").c_str(), &id, leaf), 0);
     std::vector<std::string> seen;
-    EXPECT_EQ(startup_walk(id, [&](t_fourcc type, const char *name, short) -> long {
-                  seen.push_back(name);
-                  return type == KIV_FOURCC('J', 'S', 'O', 'N') ? 1 : 0;
-              }),
+    EXPECT_EQ(startup_walk(id,
+                           [&](t_fourcc type, const char *name, short) -> long {
+                               seen.push_back(name);
+                               return type == KIV_FOURCC('J', 'S', 'O', 'N') ? 1 : 0;
+                           }),
               3);
     EXPECT_EQ(seen, (std::vector<std::string>{"a.kivpat", "d.kivpat", "picture.png", "b.kivpat"}));
     EXPECT_EQ(startup_load_one(KIV_FOURCC('P', 'N', 'G', ' '), "picture.png", id), 0);
     EXPECT_EQ(startup_load("no such start-up folder"), 0);
     fs::remove_all(dir);
+}
+
+TEST(StartupFolders, TheStartedProgramRunsEachPackagesInitAndExtensionsOnce)
+{
+    const fs::path home = fs::temp_directory_path() / ("kiv_pkgstart_" + std::to_string(getpid()));
+    fs::remove_all(home);
+    // The user's program folder of this edition is named after the program.
+    const fs::path pkg = home / "Documents" / "kivapp" / "Packages" / "Greeter";
+    fs::create_directories(pkg / "init");
+    fs::create_directories(pkg / "extensions");
+    fs::create_directories(pkg / "init" / "disabled");
+    std::ofstream(pkg / "package-info.json") << R"({"name":"Greeter","version":"1.0"})";
+    std::ofstream(pkg / "init" / "greet.txt") << "kiv printsymvalue greeter_init_ran;\n";
+    std::ofstream(pkg / "extensions" / "more.txt") << "kiv printsymvalue greeter_extension_ran;\n";
+    {
+        kivtest::Kivapp app({kivtest::test_data("app/quit_on_load.kivpat").string()}, true, home);
+        EXPECT_EQ(app.exitCode(), 0) << app.log;
+        auto count = [&](const std::string &what) {
+            size_t n = 0;
+            for (size_t at = app.log.find(what); at != std::string::npos; at = app.log.find(what, at + 1))
+                n++;
+            return n;
+        };
+        EXPECT_EQ(count("greeter_init_ran value"), 1u) << app.log;
+        EXPECT_EQ(count("greeter_extension_ran value"), 1u) << app.log;
+        EXPECT_LT(app.log.find("greeter_init_ran"), app.log.find("greeter_extension_ran")) << app.log;
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
 }
 
 } // namespace
