@@ -1,5 +1,4 @@
 #include "app/app_seams.h"
-
 #include "kernel/seams/seam_table.h"
 
 #include <atomic>

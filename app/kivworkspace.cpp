@@ -2,14 +2,14 @@
 
 #include "app/app_seams.h"
 #include "app/quittask.h"
-#include "kiv_quit.h"
 #include "ui/windows/jwind_juce.h"
+#include "kiv_quit.h"
 
 #include "kiv_jwind.h"
-#include "kiv_obex.h"
-#include "kiv_preferences.h"
 #include "kiv_prefs.h"
+#include "kiv_preferences.h"
 #include "kiv_undo.h"
+#include "kiv_obex.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/patcher/patcher_seams.h"
 #include "model/undo/jpatchercontroller_seams.h"

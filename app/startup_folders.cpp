@@ -1,20 +1,19 @@
 #include "app/startup_folders.h"
 
 #include "kiv_external.h"
+#include "kiv_path.h"
 #include "kiv_fileformat.h"
 #include "kiv_folder.h"
 #include "kiv_loader.h"
 #include "kiv_locate.h"
 #include "kiv_nametab.h"
-#include "kiv_path.h"
 #include "kiv_sysinfo.h"
-
 #include "kernel/seams/seam_table.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
+#include <cstring>
+#include <algorithm>
 
 namespace
 {

@@ -183,8 +183,7 @@ bool add_rows(t_kivwindow *x, const std::vector<Postrow *> &rows)
             }
             continue;
         }
-        if ((f & 0x08) && p &&
-            kivwindow_getlivereference(r->object, 0) != kivwindow_getlivereference(p->object, 0)) {
+        if ((f & 0x08) && p && kivwindow_getlivereference(r->object, 0) != kivwindow_getlivereference(p->object, 0)) {
             changed |= close_pending(x, r);
             continue;
         }
@@ -492,8 +491,8 @@ long kivwindow_getsize(t_kivwindow *x)
     return x ? static_cast<long>(x->rows->size()) : 0;
 }
 
-void kivwindow_getdata(t_kivwindow *x, long index, void **row, t_object **obj, t_object **context,
-                       char **refname, char **text, long *kind)
+void kivwindow_getdata(t_kivwindow *x, long index, void **row, t_object **obj, t_object **context, char **refname,
+                       char **text, long *kind)
 {
     if (!x || index < 0 || index >= static_cast<long>(x->rows->size())) {
         if (obj)

@@ -9,8 +9,8 @@
 #include "kiv_fontinfo.h"
 #include "kiv_preferences.h"
 
-#include <cstddef>
 #include <mutex>
+#include <cstddef>
 
 namespace
 {

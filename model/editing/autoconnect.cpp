@@ -2,27 +2,26 @@
 #include "model/editing/autoconnect.h"
 
 #include "console/msg_stack.h"
-#include "model/cords/jpatcher_connect.h"
 #include "model/editing/boxqueries.h"
 #include "model/editing/geometry.h"
+#include "model/cords/jpatcher_connect.h"
+#include "model/undo/jpatcher_editops.h"
 #include "model/patcher/jpatcher_local.h"
 #include "model/patcher/jpatcher_script.h"
-#include "model/undo/jpatcher_editops.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
-#include "model/undo/controller_local.h"
-
 #include "kernel/seams/seam_table.h"
+#include "model/undo/controller_local.h"
 
 #include <atomic>
 #include <vector>
 
-using jplocal::patcher_of;
 using jplocal::sym;
+using jplocal::patcher_of;
 
 namespace
 {
@@ -140,8 +139,8 @@ void fixwidth_service(t_jpatchercontroller *, t_object *box, t_symbol *kind)
 
 // The message debugger is the kernel's: it tells which objects a message in
 // flight holds.
-const t_editops_services k_editops = {
-    autoconnect_service, avoid_service, fixwidth_service, nullptr, nullptr, msg_stack_contains_object};
+const t_editops_services k_editops = {autoconnect_service, avoid_service, fixwidth_service, nullptr, nullptr,
+                                      msg_stack_contains_object};
 
 } // namespace
 

@@ -10,11 +10,10 @@
 
 #include "kernel/seams/builtin_services.h"
 #include "kernel/seams/windows_services.h"
+#include "kernel/seams/seam_table.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_json.h"
 #include "kiv_undo.h"
-
-#include "kernel/seams/seam_table.h"
 
 #include <atomic>
 #include <cstring>
@@ -72,7 +71,7 @@ t_atom_long memory_private()
     return 0;
 }
 
-const t_systemclip_services k_memory = {memory_gettext, memory_settext,     memory_getimage,
+const t_systemclip_services k_memory = {memory_gettext, memory_settext, memory_getimage,
                                         memory_clear,   memory_changecount, memory_private};
 // Until the windows layer publishes the system clipboard, copies stay in
 // this process.
@@ -125,8 +124,7 @@ bool is_oldpatcher(const char *text)
     return starts(t, "kiv v2;") || starts(t, "#P") || starts(t, "#N");
 }
 
-const char *const k_nonbox[] = {" window setfont", " connect",    " pop",
-                                " fasten",         " objectname", " window linecount"};
+const char *const k_nonbox[] = {" window setfont", " connect", " pop", " fasten", " objectname", " window linecount"};
 
 long old_objectcount(const char *text)
 {
@@ -503,8 +501,8 @@ void clipboard_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("clipboard", cm(clipboard_new), cm(clipboard_free), sizeof(t_clipboard),
-                              nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("clipboard", cm(clipboard_new), cm(clipboard_free), sizeof(t_clipboard), nullptr,
+                              A_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_clipboard, obex));
     class_addmethod(c, cm(clipboard_tobinbuf), "tobinbuf", A_CANT, 0);
     class_addmethod(c, cm(clipboard_frombinbuf), "frombinbuf", A_CANT, 0);

@@ -5,14 +5,13 @@
 // id included.
 #include "model/editing/retype.h"
 
-#include "model/boxes/jbox_save.h"
 #include "model/editing/boxgroups.h"
+#include "model/boxes/jbox_save.h"
 #include "model/patcher/jpatcher_local.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
-
 #include "kernel/seams/seam_table.h"
 
 #include <atomic>
@@ -119,10 +118,9 @@ void carry_appearance(t_object *box, t_dictionary *nd)
     t_object *inner = nullptr;
     if (dictionary_getdictionary(old, sym("box"), &inner) == 0 && inner)
         od = reinterpret_cast<t_dictionary *>(inner);
-    static const char *const when_set[] = {
-        "patching_rect", "presentation_rect", "fontname",  "fontsize", "fontface", "textjustification",
-        "color",         "bgcolor",           "textcolor", "style",    "varname",  "annotation",
-        "hint",          "presentation"};
+    static const char *const when_set[] = {"patching_rect", "presentation_rect", "fontname", "fontsize",
+                                           "fontface", "textjustification", "color", "bgcolor", "textcolor",
+                                           "style", "varname", "annotation", "hint", "presentation"};
     for (const char *k : when_set) {
         long ac = 0;
         t_atom *av = nullptr;
@@ -198,8 +196,7 @@ void jnewobj_retype(t_object *box, const char *text)
         t_kivclass *c = object_class(held);
         const std::string newname = skip_blanks(text);
         const bool same_class = c && (c->flags & k_retype_in_place) && c->name && newname == c->name->name;
-        const bool subpatcher =
-            is_subpatcher_word(word) && is_subpatcher_word(skip_blanks(box_text(b).c_str()));
+        const bool subpatcher = is_subpatcher_word(word) && is_subpatcher_word(skip_blanks(box_text(b).c_str()));
         if (same_class || subpatcher) {
             retype_in_place(b, text);
             return;

@@ -5,24 +5,23 @@
 // place).
 #include "model/editing/textentry.h"
 
-#include "model/document/jpatcher_paste.h"
-#include "model/document/jpatcher_write.h"
+#include "model/patcher/docs_seams.h"
 #include "model/editing/boxgroup_edits.h"
 #include "model/editing/boxgroups.h"
 #include "model/editing/geometry.h"
 #include "model/editing/retype.h"
-#include "model/patcher/docs_seams.h"
+#include "model/document/jpatcher_write.h"
+#include "model/undo/jpatcher_editops.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_local.h"
-#include "model/undo/jpatcher_editops.h"
+#include "model/document/jpatcher_paste.h"
 
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
-#include "model/undo/controller_local.h"
-
 #include "kernel/seams/seam_table.h"
+#include "model/undo/controller_local.h"
 
 #include <atomic>
 #include <cstdio>
@@ -188,8 +187,7 @@ t_atom_long jpatchercontroller_entertext_imp(t_jpatchercontroller *x, t_symbol *
     return result;
 }
 
-t_atom_long jpatchercontroller_entertext(t_jpatchercontroller *x, t_atom *box, long fixwidth,
-                                         const char *text)
+t_atom_long jpatchercontroller_entertext(t_jpatchercontroller *x, t_atom *box, long fixwidth, const char *text)
 {
     if (!x || !resolve(x, box))
         return -1;
@@ -241,8 +239,7 @@ t_atom_long jpatchercontroller_replaceboxes_imp(t_jpatchercontroller *x, t_symbo
             atom_setobj(&a, m);
             args.push_back(a);
         }
-        t_invocation *inv =
-            ok ? invocation_new(&x->ob, sym("replace"), long(args.size()), args.data()) : nullptr;
+        t_invocation *inv = ok ? invocation_new(&x->ob, sym("replace"), long(args.size()), args.data()) : nullptr;
         if (inv) {
             undoable_command_add_invocation(c, c->dolist, 0, inv, nullptr, nullptr);
         } else {
@@ -251,8 +248,8 @@ t_atom_long jpatchercontroller_replaceboxes_imp(t_jpatchercontroller *x, t_symbo
                     object_free(atom_getobj(&a));
         }
         jpatchercontroller_saveboxes(x, c, c->undolist, flags, long(boxes.size()), boxes.data());
-        if (t_invocation *rm =
-                jpatchercontroller_create_removeobjects_invocation(x, long(boxes.size()), boxes.data()))
+        if (t_invocation *rm = jpatchercontroller_create_removeobjects_invocation(x, long(boxes.size()),
+                                                                                  boxes.data()))
             linklist_insertindex(c->undolist, rm, 0);
     }
     jpatcher_beginlognewobjects(patcher);
@@ -272,8 +269,8 @@ t_atom_long jpatchercontroller_replaceboxes_imp(t_jpatchercontroller *x, t_symbo
     return result;
 }
 
-t_atom_long jpatchercontroller_replaceboxes(t_jpatchercontroller *x, t_dictionary *d, long count,
-                                            t_atom *boxes, long flags)
+t_atom_long jpatchercontroller_replaceboxes(t_jpatchercontroller *x, t_dictionary *d, long count, t_atom *boxes,
+                                            long flags)
 {
     std::vector<t_atom> av(size_t(2 + (count > 0 ? count : 0)));
     atom_setlong(&av[0], flags);
@@ -283,8 +280,7 @@ t_atom_long jpatchercontroller_replaceboxes(t_jpatchercontroller *x, t_dictionar
     return jpatchercontroller_replaceboxes_imp(x, sym("replace"), long(av.size()), av.data());
 }
 
-t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontroller *x, t_symbol *, long argc,
-                                                     t_atom *argv)
+t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontroller *x, t_symbol *, long argc, t_atom *argv)
 {
     if (!x)
         return -1;
@@ -310,8 +306,7 @@ t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontroller *x, t_
     return result;
 }
 
-t_atom_long jpatchercontroller_applyboxprototype(t_jpatchercontroller *x, t_object *box, t_symbol *name,
-                                                 long flags)
+t_atom_long jpatchercontroller_applyboxprototype(t_jpatchercontroller *x, t_object *box, t_symbol *name, long flags)
 {
     if (!x || !box || !name)
         return -1;

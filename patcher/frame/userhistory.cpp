@@ -1,10 +1,10 @@
 #include "patcher/frame/userhistory.h"
 
 #include "kernel/seams/seam_table.h"
-#include "kiv_db.h"
 #include "kiv_dictfiles.h"
-#include "kiv_filekind.h"
+#include "kiv_db.h"
 #include "kiv_prefs.h"
+#include "kiv_filekind.h"
 #include "kiv_refpage.h"
 #include "model/editing/retype.h"
 #include "model/periphery/autocompletion.h"

@@ -5,16 +5,16 @@
 // the rectangle questions first.
 #include "patcher/view/patcherview_internal.h"
 
-#include "kiv_jmouse.h"
-#include "kiv_jnewobj.h"
-#include "kiv_jpatcher_api.h"
-#include "model/editing/autoconnect.h"
-#include "model/patcher/jpatcher.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/filebrowser/patcherbrowser.h"
+#include "model/patcher/jpatcher.h"
+#include "model/editing/autoconnect.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
+#include "kiv_jmouse.h"
+#include "kiv_jnewobj.h"
+#include "kiv_jpatcher_api.h"
 
 #include <cmath>
 
@@ -36,12 +36,12 @@ t_rect to_rect(const juce::Rectangle<int> &r)
     return t_rect{double(r.getX()), double(r.getY()), double(r.getWidth()), double(r.getHeight())};
 }
 
+
 bool read_rect(long argc, t_atom *argv, t_rect &r)
 {
     if (argc < 4 || !argv)
         return false;
-    r = t_rect{atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
-               atom_getfloat(argv + 3)};
+    r = t_rect{atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2), atom_getfloat(argv + 3)};
     return true;
 }
 
@@ -114,8 +114,7 @@ long windowrect_set(t_patcherview *x, void *, long argc, t_atom *argv)
     juce::Component *c = frame_or_canvas(x);
     juce::ComponentPeer *peer = c ? c->getPeer() : nullptr;
     if (peer)
-        peer->setBounds(juce::Rectangle<double>(r.x, r.y, r.width, r.height).getSmallestIntegerContainer(),
-                        false);
+        peer->setBounds(juce::Rectangle<double>(r.x, r.y, r.width, r.height).getSmallestIntegerContainer(), false);
     else if (x->window)
         object_method(x->window, sym("setrect"), &r);
     if (x->window)
@@ -321,10 +320,8 @@ void m_getdevicescalefactor(t_patcherview *x, double *out)
         *out = peer->getPlatformScaleFactor();
         return;
     }
-    if (juce::MessageManager::getInstanceWithoutCreating() &&
-        juce::Desktop::getInstance().getDisplays().displays.size())
-        if (const auto *d =
-                juce::Desktop::getInstance().getDisplays().getDisplayForPoint(c->getScreenPosition()))
+    if (juce::MessageManager::getInstanceWithoutCreating() && juce::Desktop::getInstance().getDisplays().displays.size())
+        if (const auto *d = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(c->getScreenPosition()))
             *out = d->scale;
 }
 
@@ -347,8 +344,7 @@ void m_screentocanvas(t_patcherview *x, long sx, long sy, double *cx, double *cy
     PatcherComponent *c = x->patchercomponent;
     if (!c || !cx || !cy)
         return;
-    c->contentToCanvas(c->getContentComponent()->getLocalPoint(nullptr, juce::Point<int>(int(sx), int(sy))),
-                       *cx, *cy);
+    c->contentToCanvas(c->getContentComponent()->getLocalPoint(nullptr, juce::Point<int>(int(sx), int(sy))), *cx, *cy);
 }
 
 void m_canvastoscreen(t_patcherview *x, double cx, double cy, long *sx, long *sy)
@@ -384,8 +380,7 @@ void m_getsaverect(t_patcherview *x, t_rect *out)
 {
     if (!out)
         return;
-    if (x->window && object_attr_get(x->window, sym("fullscreen")) &&
-        object_attr_getlong(x->window, sym("fullscreen")))
+    if (x->window && object_attr_get(x->window, sym("fullscreen")) && object_attr_getlong(x->window, sym("fullscreen")))
         jpatcher_get_defrect(x->patcher, out);
     else
         *out = patcherview_getrect(x);
@@ -444,6 +439,7 @@ void m_mappingoverlaycomponent(t_patcherview *x, void **out)
 {
     if (out)
         *out = x->patchercomponent ? x->patchercomponent->getMappingOverlayComponent() : nullptr;
+
 }
 
 void m_getholder(t_patcherview *x, t_object **out)
@@ -460,8 +456,7 @@ void m_getframecomponent(t_patcherview *x, void **out)
 
 t_patcherview *root_view(t_patcherview *x)
 {
-    t_patcherview *assoc =
-        x->window ? patcherview_cast(object_attr_getobj(x->window, sym("assoc"))) : nullptr;
+    t_patcherview *assoc = x->window ? patcherview_cast(object_attr_getobj(x->window, sym("assoc"))) : nullptr;
     return assoc ? assoc : x;
 }
 
@@ -699,8 +694,7 @@ void patcherview_update_jpatcher_toolbars_unpinned_last_save_attr(t_object *view
         return;
     long bits = 0;
     for (long bit : {1L, 2L, 4L, 8L})
-        if (PatcherToolbarComponent *t = f->getPatcherToolbarComponent(toolbar_position(bit));
-            t && !t->isPinned())
+        if (PatcherToolbarComponent *t = f->getPatcherToolbarComponent(toolbar_position(bit)); t && !t->isPinned())
             bits |= bit;
     object_attr_setlong(x->patcher, sym("toolbars_unpinned_last_save"), bits);
 }
@@ -721,11 +715,9 @@ void patcherview_geometry_addmethods(t_kivclass *c)
         {"visiblecanvasrect", "float64", meth(visiblecanvasrect_get), meth(visiblecanvasrect_set), 0},
         {"unclippedcanvasrect", "float64", meth(visiblecanvasrect_get), meth(refuse_set), 0},
         {"drawerwidth", "long", meth(drawerwidth_get), nullptr, long(offsetof(t_patcherview, drawerwidth))},
-        {"toolbarvisible", "char", nullptr, meth(toolbarvisible_set),
-         long(offsetof(t_patcherview, toolbarvisible))},
+        {"toolbarvisible", "char", nullptr, meth(toolbarvisible_set), long(offsetof(t_patcherview, toolbarvisible))},
         {"findmaster", "object", nullptr, nullptr, long(offsetof(t_patcherview, findmaster))},
-        {"mapping_ctx_box", "object", nullptr, meth(refuse_set),
-         long(offsetof(t_patcherview, mapping_ctx_box))},
+        {"mapping_ctx_box", "object", nullptr, meth(refuse_set), long(offsetof(t_patcherview, mapping_ctx_box))},
         {"overridelockedcommandenable", "char", nullptr, nullptr,
          long(offsetof(t_patcherview, overridelockedcommandenable))},
     };
@@ -765,8 +757,7 @@ void patcherview_geometry_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_setchildcomponent), "setchildcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_forgetcontainedcomponent), "forgetcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
-    class_addmethod(c, meth(m_setcontainedcomponentnotransform), "setcontainedcomponentnotransform", A_CANT,
-                    0);
+    class_addmethod(c, meth(m_setcontainedcomponentnotransform), "setcontainedcomponentnotransform", A_CANT, 0);
     class_addmethod(c, meth(m_getcontainedcomponent), "getcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_updateoffset), "updateoffset", A_CANT, 0);
     class_addmethod(c, meth(m_startprogress), "startprogress", A_CANT, 0);

@@ -153,8 +153,7 @@ TEST(KivCommands, OpenfilefrontOpensOnceAndAgainAfterTheWindowCloses)
     EXPECT_EQ(sym("kivcmd_front")->thing, nullptr) << "the table keeps the patcher, not the name";
     const long boxes = jpatcher_get_count(open);
     send(cmd.c_str());
-    EXPECT_EQ(kiv_commands_openfront(sym("kivcmd_front")), open)
-        << "the second call only brings it to the front";
+    EXPECT_EQ(kiv_commands_openfront(sym("kivcmd_front")), open) << "the second call only brings it to the front";
     EXPECT_EQ(jpatcher_get_count(open), boxes);
 
     // openfile under a name that binds something opens nothing.

@@ -85,11 +85,10 @@ TEST(StartupFolders, LoadsWhatTheyHoldSkippingDisabledFoldersAndOtherKinds)
     char leaf[MAX_FILENAME_CHARS];
     ASSERT_EQ(path_frompathname((dir / "a.kivpat").c_str(), &id, leaf), 0);
     std::vector<std::string> seen;
-    EXPECT_EQ(startup_walk(id,
-                           [&](t_fourcc type, const char *name, short) -> long {
-                               seen.push_back(name);
-                               return type == KIV_FOURCC('J', 'S', 'O', 'N') ? 1 : 0;
-                           }),
+    EXPECT_EQ(startup_walk(id, [&](t_fourcc type, const char *name, short) -> long {
+                  seen.push_back(name);
+                  return type == KIV_FOURCC('J', 'S', 'O', 'N') ? 1 : 0;
+              }),
               3);
     EXPECT_EQ(seen, (std::vector<std::string>{"a.kivpat", "d.kivpat", "picture.png", "b.kivpat"}));
     EXPECT_EQ(startup_load_one(KIV_FOURCC('P', 'N', 'G', ' '), "picture.png", id), 0);

@@ -51,31 +51,31 @@
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects_seams.h"
 #include "patcher/frame/frame_seams.h"
+#include "projects/projects_seams.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
-#include "projects/projects_seams.h"
 #include "ui/dataview/canvas_clue.h"
 
-#include "app/startup_editing.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jfont.h"
-#include "kiv_jkeyboard.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jkeyboard.h"
 #include "kiv_undo.h"
+#include "app/startup_editing.h"
 #include "model/document/patcher_load.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace
 {

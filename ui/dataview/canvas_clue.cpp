@@ -1,6 +1,7 @@
 #include "ui/dataview/canvas_clue.h"
-
 #include "kernel/seams/seam_table.h"
+
+#include <atomic>
 
 namespace
 {
