@@ -4,6 +4,8 @@
 #include "kernel/object/seams.h"
 #include "kiv.h"
 #include "model/patcher/docs_seams.h"
+#include "model/periphery/autocompletion.h"
+#include "kernel/seams/seam_table.h"
 
 #include <cstdio>
 #include <deque>
@@ -243,6 +245,12 @@ void object_refpage_init(void)
     s_provider = static_cast<t_classinfo_provider *>(object_new(sym("nobox"), sym("classinfo_provider")));
     patcher_docs_services_set(&s_docs_services);
     objseam_set_docs(&s_objseam_docs);
+    // What an object box's completion says of a class.
+    static t_autocomplete_services s_completion{};
+    if (const t_autocomplete_services *now = t_seam_table<t_autocomplete_services>::installed())
+        s_completion = *now;
+    s_completion.classdoc = object_refpage_get_class_info_fromclassname;
+    autocomplete_services_set(&s_completion);
 }
 
 void object_refpage_free(void)

@@ -2,10 +2,8 @@
 
 #include "kernel/seams/seam_table.h"
 #include "kiv_dictfiles.h"
-#include "kiv_db.h"
 #include "kiv_prefs.h"
 #include "kiv_filekind.h"
-#include "kiv_refpage.h"
 #include "model/editing/retype.h"
 #include "model/periphery/autocompletion.h"
 
@@ -297,41 +295,20 @@ void userhistory_reset(void)
     s_readonly = false;
 }
 
-// The file database answers each query with the matches it adds under the
-// query's "results"; the suggestions take copies of them all, in the order
-// asked.
-static t_dictionary *filedb_query(long count, t_dictionary **queries)
-{
-    std::vector<t_atom> found;
-    for (long i = 0; i < count; i++) {
-        long n = 0;
-        t_atom *av = nullptr;
-        if (queries[i] && kivdb_search(queries[i]) == 0 &&
-            dictionary_getatoms(queries[i], gensym("results"), &n, &av) == 0)
-            found.insert(found.end(), av, av + n);
-    }
-    if (found.empty())
-        return nullptr;
-    t_dictionary *out = dictionary_new();
-    dictionary_appendatoms_flags(out, gensym("results"), long(found.size()), found.data(),
-                                 DICTIONARY_ENTRY_FLAG_CLONE);
-    return out;
-}
-
 void userhistory_fill_seams(void)
 {
-    static const t_editaids_services s_aids = {
-        .userhistory_add = aids_add,
-        .userhistory_search = aids_search,
-        .filedb_typed = [](t_symbol *name) { kivdb_object_typed(nullptr, name); },
-    };
+    // The file database and the class documentation join these tables at
+    // their own start-ups.
+    static t_editaids_services s_aids{};
+    if (const t_editaids_services *now = t_seam_table<t_editaids_services>::installed())
+        s_aids = *now;
+    s_aids.userhistory_add = aids_add;
+    s_aids.userhistory_search = aids_search;
     editaids_services_set(&s_aids);
-    static t_autocomplete_services s_ac = {};
+    static t_autocomplete_services s_ac{};
     if (const t_autocomplete_services *now = t_seam_table<t_autocomplete_services>::installed())
         s_ac = *now;
     s_ac.history_search = autocomplete_history;
-    s_ac.filedb_query = filedb_query;
-    s_ac.classdoc = object_refpage_get_class_info_fromclassname;
     s_ac.kind_icon = [](t_symbol *kind) { return static_cast<t_object *>(filekind_nametoicon(kind)); };
     autocomplete_services_set(&s_ac);
 }
