@@ -617,6 +617,49 @@ INSTANTIATE_TEST_SUITE_P(Story, MakingBoxes,
                                            MakingCase{"KeyN", Making::keyN, Making::keyN}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// With the patching preferences on, Shift+N with one box selected makes the
+// next box joined to it: the pointer below the box puts the new one right
+// under it, its inlet lined up with the outlet, and the cord is saved with
+// them.
+TEST_F(Story, ShiftNMakesTheNextBoxJoinedBelowTheSelectedOneWhereThePointerIs)
+{
+    const fs::path settings = folder / "home" / ".config" / "Verdalune" / "kivapp" / "Settings";
+    fs::create_directories(settings);
+    std::ofstream(settings / "kivpreferences.kivpref")
+        << "{ \"preferences\" : { \"patchingmechanics\" : 1, \"autoconnectusesmouseposition\" : 1 } }\n";
+    const fs::path file = empty("joined.kivpat");
+    const Window w = openUnlocked(file, "joined", 330, 260);
+    ASSERT_TRUE(w) << app->log;
+    xdotool("mousemove " + at(w, 100, 60));
+    settle();
+    keys("n");
+    type("loadbang");
+    click(w, 330, 260);
+    // A click on the box selects it; the pointer then rests well below it.
+    click(w, 129, 71);
+    xdotool("mousemove " + at(w, 160, 200));
+    settle();
+    // Shift is held as a hand holds it, while the program reads the keys.
+    xdotool("keydown shift");
+    settle();
+    xdotool("key n");
+    settle(300);
+    xdotool("keyup shift");
+    EXPECT_TRUE(holdsTheKeys(w));
+    type("print joined");
+    shoot(".typed");
+    click(w, 330, 260);
+    keys("ctrl+s");
+    const Saved s = saved(file, [](const Saved &s) { return s.boxes.size() == 2 && s.cords == 1; });
+    const Box *from = s.find("loadbang"), *to = s.find("print joined");
+    ASSERT_TRUE(from && to) << read(file) << app->log;
+    EXPECT_EQ(s.cords, 1) << read(file);
+    // Under the first box by the grid's gap (at most 10), not at the pointer.
+    EXPECT_NEAR(to->y, from->y + from->h + 10, 1) << read(file);
+    EXPECT_NEAR(to->x, from->x, 1) << "the inlet under the outlet: " << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // Object ▸ New Object from the menu bar makes an object box where the
 // pointer rests over the canvas (under the menu's line), which takes the
 // keys typed next, and it is saved.
