@@ -8,58 +8,60 @@
 
 #include "app/interface_glue.h"
 #include "app/workspace.h"
-#include "platform/opener.h"
-#include "kiv_translation.h"
+#include "console/reveal.h"
+#include "console/view/kivwindowcontroller.h"
+#include "docs/clue/jclue.h"
+#include "kernel/files/loader_filetypes.h"
+#include "kernel/files/path_internal.h"
+#include "kernel/seams/docs_services.h"
 #include "kiv.h"
 #include "kiv_boxcolor.h"
+#include "kiv_class.h"
 #include "kiv_compat.h"
 #include "kiv_dialog.h"
-#include "kiv_hashtab.h"
-#include "kiv_linklist.h"
-#include "kiv_jcolor.h"
-#include "kiv_jpatcher_api.h"
-#include "kiv_loader.h"
-#include "kiv_locate.h"
-#include "kiv_nametab.h"
-#include "kiv_quit.h"
-#include "kiv_symbols.h"
-#include "patcher/view/patcherview.h"
 #include "kiv_dictionary.h"
+#include "kiv_digest.h"
+#include "kiv_external.h"
 #include "kiv_fileformat.h"
 #include "kiv_fontpanel.h"
+#include "kiv_hashtab.h"
+#include "kiv_jcolor.h"
 #include "kiv_jdialog.h"
 #include "kiv_jmenu.h"
 #include "kiv_jmouse.h"
-#include "kiv_memory.h"
-#include "kiv_osutils.h"
-#include "kiv_style.h"
-#include "kiv_systime.h"
-#include "kernel/files/loader_filetypes.h"
-#include "kernel/files/path_internal.h"
-#include "console/reveal.h"
-#include "kernel/seams/docs_services.h"
-#include "kiv_class.h"
-#include "kiv_external.h"
-#include "console/view/kivwindowcontroller.h"
-#include "kiv_digest.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_json.h"
+#include "kiv_linklist.h"
+#include "kiv_loader.h"
+#include "kiv_locate.h"
+#include "kiv_memory.h"
+#include "kiv_nametab.h"
 #include "kiv_objdata.h"
+#include "kiv_osutils.h"
 #include "kiv_prefs.h"
+#include "kiv_quit.h"
 #include "kiv_schedule.h"
+#include "kiv_style.h"
+#include "kiv_symbols.h"
 #include "kiv_systemclip.h"
+#include "kiv_systime.h"
 #include "kiv_through.h"
-#include "model/document/patcher_load.h"
-#include "projects/packages.h"
+#include "kiv_translation.h"
 #include "model/document/jpatcher_files.h"
-#include "model/patcher/jpatcher_traverse.h"
+#include "model/document/patcher_load.h"
 #include "model/editing/retype.h"
+#include "model/patcher/jpatcher_traverse.h"
+#include "patcher/view/patcherview.h"
+#include "platform/opener.h"
+#include "projects/packages.h"
+#include "ui/windows/jdialog_credentials.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -202,7 +204,8 @@ void m_exportimage(t_object *, t_symbol *, long argc, t_atom *argv)
     }
     t_object *patcher = atom_gettype(argv) == A_SYM ? atom_getsym(argv)->thing : nullptr;
     if (!patcher || object_classname(patcher) != sym("jpatcher")) {
-        error("exportimage: no patcher associated with %s", atom_gettype(argv) == A_SYM ? atom_getsym(argv)->name : "");
+        error("exportimage: no patcher associated with %s",
+              atom_gettype(argv) == A_SYM ? atom_getsym(argv)->name : "");
         return;
     }
     t_object *view = first_view(patcher);
@@ -231,7 +234,8 @@ void m_boxcolor(t_object *, long index, long red, long green, long blue, long sa
     if (index < 1 || index > 15)
         return;
     // The palette holds 16-bit components; the message gives their high byte.
-    const t_rgbcolor c{static_cast<unsigned short>((red & 0xff) << 8), static_cast<unsigned short>((green & 0xff) << 8),
+    const t_rgbcolor c{static_cast<unsigned short>((red & 0xff) << 8),
+                       static_cast<unsigned short>((green & 0xff) << 8),
                        static_cast<unsigned short>((blue & 0xff) << 8)};
     boxcolor_setcolor(index, &c, save);
 }
@@ -253,7 +257,8 @@ void m_setcolor(t_object *, t_symbol *, long argc, t_atom *argv)
 {
     if (argc != 5 || atom_gettype(argv) != A_SYM)
         return;
-    const t_jrgba c{atom_getfloat(argv + 1), atom_getfloat(argv + 2), atom_getfloat(argv + 3), atom_getfloat(argv + 4)};
+    const t_jrgba c{atom_getfloat(argv + 1), atom_getfloat(argv + 2), atom_getfloat(argv + 3),
+                    atom_getfloat(argv + 4)};
     jcolor_setcolor(atom_getsym(argv), &c, nullptr);
 }
 
@@ -453,7 +458,8 @@ void m_checkpatcherversion(t_object *, long major)
     if (mine >= major)
         return;
     post("You are opening a patcher or device created with Kiv %ld in an older", major);
-    post("version of the software (%ld.%ld.%ld). It's possible that everything", mine, (v >> 4) & 0xf, v & 0xf);
+    post("version of the software (%ld.%ld.%ld). It's possible that everything", mine, (v >> 4) & 0xf,
+         v & 0xf);
     post("will work just fine, but please be aware that some functionality");
     post("may not be backward-compatible. The newest version of the software");
     post("is available from the project's web site");
@@ -700,15 +706,19 @@ void m_killjargon(t_object *)
     s_jargon = nullptr;
 }
 
-// The explanation of a term; the clue window that shows it is the
-// interface texts' (Part of a later issue): until then the console.
+// The explanation of a term shows in the clue window, under the term;
+// "clear" (or no term) empties it.
 void m_jargon(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    if (!s_jargon || argc < 1 || atom_gettype(argv) != A_SYM || atom_getsym(argv) == sym("clear"))
+    if (!s_jargon)
         return;
+    if (argc < 1 || atom_gettype(argv) != A_SYM || atom_getsym(argv) == sym("clear")) {
+        jclue_writetext(-1, "", "");
+        return;
+    }
     const char *text = nullptr;
     if (dictionary_getstring(s_jargon, atom_getsym(argv), &text) == 0 && text)
-        post("%s: %s", atom_getsym(argv)->name, text);
+        jclue_writetext(-1, atom_getsym(argv)->name, text);
 }
 
 // ---------------------------------------------------------------- the browser
@@ -786,8 +796,8 @@ void m_reportnonfactoryexternals(t_object *)
     t_fourcc types[16];
     const short ntypes = ldr_typelist(LDR_TYPES_EXTERNALS, types);
     std::error_code ec;
-    std::filesystem::recursive_directory_iterator it(full, std::filesystem::directory_options::skip_permission_denied,
-                                                     ec),
+    std::filesystem::recursive_directory_iterator it(
+        full, std::filesystem::directory_options::skip_permission_denied, ec),
         end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path p = it->path();
@@ -801,7 +811,8 @@ void m_reportnonfactoryexternals(t_object *)
         if (path_frompathname(p.parent_path().string().c_str(), &folder, ignored) != 0)
             continue;
         const std::string name = p.filename().string();
-        if (classfilename_getproperty_forfile(sym(name.c_str()), folder, sym("vlufactoryexternal")) != sym("yes"))
+        if (classfilename_getproperty_forfile(sym(name.c_str()), folder, sym("vlufactoryexternal")) !=
+            sym("yes"))
             post("%s: non-factory external\n", name.c_str());
     }
 }
@@ -889,8 +900,8 @@ void m_handleremotesend(t_object *, t_symbol *, long argc, t_atom *argv)
     t_object *o = atom_getsym(argv)->thing;
     if (!o || object_isnogood(o) || object_classname(o) != sym("through"))
         return;
-    through_scheduler_sendit(reinterpret_cast<t_through *>(o), nullptr, nullptr, 0, atom_getsym(argv + 1), argc - 2,
-                             argv + 2);
+    through_scheduler_sendit(reinterpret_cast<t_through *>(o), nullptr, nullptr, 0, atom_getsym(argv + 1),
+                             argc - 2, argv + 2);
 }
 
 long m_dictionarytosignedtext(t_object *, const char *key, t_dictionary *d, t_handle h)
@@ -1092,7 +1103,8 @@ void htmlref_now(t_object *x, t_symbol *s, short, t_atom *)
     int16_t path = 0;
     t_fourcc type = 0;
     char full[MAX_PATH_CHARS] = "";
-    if (locatefile_extended(name, &path, &type, nullptr, 0) == 0 && path_toabsolutesystempath(path, name, full) == 0) {
+    if (locatefile_extended(name, &path, &type, nullptr, 0) == 0 &&
+        path_toabsolutesystempath(path, name, full) == 0) {
         t_atom a;
         atom_setsym(&a, sym(full));
         object_method_typed(x, sym("showdoc"), 1, &a, nullptr);
@@ -1146,10 +1158,11 @@ void m_membench(t_object *)
             totalFree += t2 - t1;
             totalSize += double(size);
         }
-        cpost("%s thread, SYSMEM_ONLY_MALLOC_POOL enabled: longest alloc %f ms (%ld bytes), average %f ms (%f bytes); "
+        cpost("%s thread, SYSMEM_ONLY_MALLOC_POOL enabled: longest alloc %f ms (%ld bytes), average %f ms "
+              "(%f bytes); "
               "longest free %f ms (%ld bytes), average %f ms\n",
-              "main", longestAlloc, longestAllocSize, totalAlloc / n, totalSize / n, longestFree, longestFreeSize,
-              totalFree / n);
+              "main", longestAlloc, longestAllocSize, totalAlloc / n, totalSize / n, longestFree,
+              longestFreeSize, totalFree / n);
     }
 }
 
@@ -1168,7 +1181,8 @@ void convert_folder(const juce::File &from, const juce::File &to)
         short path = 0;
         t_fourcc type = 0;
         if (path_frompathname(f.getFullPathName().toRawUTF8(), &path, name) != 0 ||
-            fileformat_filetype(name, path, &type, nullptr, 0, 1) != 0 || type != KIV_FOURCC('J', 'S', 'O', 'N'))
+            fileformat_filetype(name, path, &type, nullptr, 0, 1) != 0 ||
+            type != KIV_FOURCC('J', 'S', 'O', 'N'))
             continue;
         const juce::File copy = to.getChildFile(f.getFileNameWithoutExtension() + ".kivsnip");
         if (!f.copyFileTo(copy))
@@ -1219,6 +1233,11 @@ void kiv_commands_initclass(t_kivclass *c)
 {
     // What "reveal" and the windows' reveal commands create.
     workspace_initclass();
+    // A service that needs a login asks the user through these symbols.
+    sym("name+password")->thing =
+        reinterpret_cast<t_object *>(reinterpret_cast<void *>(jdialog_getnameandpassword));
+    sym("name+password+remember")->thing =
+        reinterpret_cast<t_object *>(reinterpret_cast<void *>(jdialog_getnameandpasswordandremember));
     class_addmethod(c, M(m_openfile), "openfile", A_GIMME, 0);
     class_addmethod(c, M(m_openfilefront), "openfilefront", A_GIMME, 0);
     class_addmethod(c, M(m_closefile), "closefile", A_SYM, 0);
@@ -1301,9 +1320,12 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_setrefgendestinationpath), "setrefgendestinationpath", A_DEFSYM, 0);
     class_addmethod(c, M(m_setrefgentestpath), "setrefgentestpath", A_DEFSYM, 0);
     class_addmethod(c, M(m_invalidaterefcache), "invalidaterefcache", 0);
-    for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
-                          "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",
-                          "db.addobjectmetadata", "db.addmetadata", "db.updatemetadata", "db.exportmetadata",
-                          "db.importmetadata", "db.log", "db.dump", "db.search"})
+    for (const char *n :
+         {"buildcollective",   "updatepath",        "newfilebrowser",       "packagebrowser",
+          "showmatrixprobe",   "showwiretaps",      "showwatchpoints",      "refgen",
+          "ref_generate",      "db.filter",         "db.flushorphans",      "db.object_addinternal",
+          "db.addvirtual",     "db.object_typed",   "db.addobjectmetadata", "db.addmetadata",
+          "db.updatemetadata", "db.exportmetadata", "db.importmetadata",    "db.log",
+          "db.dump",           "db.search"})
         class_addmethod(c, M(m_ignore), n, 0);
 }

@@ -120,6 +120,12 @@ long loadfinished_visit(t_object *patcher, void *)
 
 } // namespace
 
+long controller_workspace_inside_restore(void)
+{
+    const t_controller_ui_services *ui = s_ui.get();
+    return ui && ui->workspace_inside_restore ? ui->workspace_inside_restore() : 0;
+}
+
 void controller_ui_services_set(const t_controller_ui_services *s)
 {
     s_ui.set(s);

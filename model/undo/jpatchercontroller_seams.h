@@ -30,6 +30,10 @@ void controller_ui_services_set(const struct t_controller_ui_services *s);
 // of transactions, no workspace restore is under way (so the notice of
 // restored edits is never shown).
 
+// Whether the workspace restores windows now (0 without the workspace), for
+// the views, which skip their fades meanwhile.
+long controller_workspace_inside_restore(void);
+
 // While set, no edit log is deleted (not when its patcher is freed, nor when
 // its edits are saved or undone): a shutdown that cannot ask about unsaved
 // edits leaves them for the next start's recovery.

@@ -800,21 +800,109 @@ void PatcherFrameComponent::openDrawer(juce::Component *view, int width, const j
         drawer = std::make_unique<DrawerComponent>(*this, patcherView);
         focusContainer->addAndMakeVisible(*drawer);
     }
-    // A width set by hand in this window outlives the drawer's closing.
-    drawerWanted = drawerByHand > 0 ? drawerByHand : width;
+    // A width set by hand in this window outlives the drawer's closing; an
+    // open drawer keeps its width for what it shows next.
+    const bool wasOpen = isDrawerOpen();
+    if (!wasOpen)
+        drawerWanted = drawerByHand > 0 ? drawerByHand : width;
     drawer->setTabs(tabTitles, current);
     drawer->setView(view);
     drawer->setVisible(true);
-    layout(0);
+    if (wasOpen)
+        layout(0);
+    else
+        resizeWindowForDrawer(true, drawerWanted);
 }
 
 void PatcherFrameComponent::closeDrawer()
 {
     if (!drawer)
         return;
+    const bool wasOpen = isDrawerOpen();
+    const int width = getDrawerWidth();
     drawer->setView(nullptr);
     drawer->setVisible(false);
+    if (wasOpen)
+        resizeWindowForDrawer(false, width);
+    else
+        layout(0);
+}
+
+juce::Viewport *PatcherFrameComponent::canvasViewport() const
+{
+    if (!patcherComponent)
+        return nullptr;
+    for (juce::Component *child : patcherComponent->getChildren())
+        if (auto *v = dynamic_cast<juce::Viewport *>(child))
+            return v;
+    return nullptr;
+}
+
+void PatcherFrameComponent::resizeWindowForDrawer(bool opening, int width)
+{
+    cancelCurrentWindowAnimation();
+    auto *window = dynamic_cast<juce::ResizableWindow *>(getTopLevelComponent());
+    juce::Component *pc = canvasOrTabs();
+    const bool windowed = window && window->isOnDesktop() && window->getContentComponent() == this && pc &&
+                          !window->isFullScreen() && !isInKioskMode() && !window->isMinimised();
+    juce::Viewport *viewport = canvasViewport();
+    juce::Rectangle<int> wanted = getScreenBounds();
+    if (!opening) {
+        const bool contentOnly = resizeContentOnly || !windowed;
+        resizeContentOnly = false;
+        if (contentOnly) {
+            layout(0);
+            // The user did not scroll meanwhile: back where the canvas was.
+            if (viewport && viewport->getViewPosition() == scrolledViewPosition)
+                viewport->setViewPosition(savedViewPosition);
+            return;
+        }
+        wanted.setWidth(std::max(0, wanted.getWidth() - width));
+    } else {
+        resizeContentOnly = !windowed;
+        juce::Rectangle<int> area;
+        if (windowed)
+            if (const juce::Displays::Display *display =
+                    juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds())) {
+                area = display->userArea;
+                if (juce::ComponentPeer *peer = window->getPeer())
+                    area = peer->getFrameSize().subtractedFrom(area);
+                area = window->getContentComponentBorder().subtractedFrom(area);
+                // An opening drawer only grows the window to the right.
+                const int room = area.getRight() - wanted.getRight() - k_drawerMargin;
+                if (width > room) {
+                    if (room < k_minRoomForDrawer)
+                        resizeContentOnly = true;
+                    else
+                        drawerWanted = width = room;
+                }
+            }
+        if (resizeContentOnly) {
+            if (viewport)
+                savedViewPosition = viewport->getViewPosition();
+            layout(0);
+            t_atom now;
+            atom_setlong(&now, 0);
+            if (kivframe::understands(patcherView, gensym("scrollselectedobjectsintoview")))
+                object_method_typed(patcherView, gensym("scrollselectedobjectsintoview"), 1, &now, nullptr);
+            if (viewport)
+                scrolledViewPosition = viewport->getViewPosition();
+            return;
+        }
+        wanted.setWidth(wanted.getWidth() + width);
+        if (!area.isEmpty())
+            wanted.setWidth(std::min(wanted.getWidth(), area.getRight() - wanted.getX()));
+    }
+    const juce::Rectangle<int> to = window->getContentComponentBorder().addedTo(wanted);
+    if (to == window->getScreenBounds()) {
+        layout(0);
+        return;
+    }
+    targetPatcherScreenBounds = pc->getScreenBounds();
+    changedComponent = drawer.get();
+    animatingWindow = true;
     layout(0);
+    juce::Desktop::getInstance().getAnimator().animateComponent(window, to, 1.0f, 200, false, 1.0, 1.0);
 }
 
 void PatcherFrameComponent::setDrawerWidthByHand(int wanted, bool done)
@@ -966,6 +1054,21 @@ void PatcherFrameComponent::layout(int)
 
 void PatcherFrameComponent::resized()
 {
+    // The user resizing the window with the Command key held resizes the
+    // drawer, the canvas keeping its width; a drawer that would be left
+    // narrower than 50 pixels keeps its width instead.
+    juce::Component *pc = canvasOrTabs();
+    if (!animatingWindow && isDrawerOpen() && pc && laidOutWidth > 0 && getWidth() != laidOutWidth &&
+        juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown()) {
+        const int wanted = getWidth() - toolbarExtent(2) - toolbarExtent(3) - pc->getWidth();
+        if (wanted >= 50 || wanted >= drawer->getWidth()) {
+            drawerWanted = drawerByHand = std::max(0, wanted);
+            if (kivframe::understands(patcherView, gensym("drawerwidthchanged")))
+                object_method(patcherView, gensym("drawerwidthchanged"),
+                              reinterpret_cast<void *>(long(drawerWanted)));
+        }
+    }
+    laidOutWidth = getWidth();
     layout(0);
     sizeClickScreen();
 }

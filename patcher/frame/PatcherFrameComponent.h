@@ -143,6 +143,12 @@ class PatcherFrameComponent : public juce::Component,
     // The drawer width that fits beside a canvas area of that width.
     static int clampDrawerWidth(int wanted, int available);
     static constexpr int k_minDrawerWidth = 160, k_minCanvasWidth = 120;
+    // The room right of the window (less a margin of k_drawerMargin) that
+    // an opening drawer needs for the window to grow; with less the canvas
+    // gives the drawer its room inside the window.
+    static constexpr int k_minRoomForDrawer = 280, k_drawerMargin = 10;
+    // The drawer took its room from the canvas, not from a wider window.
+    bool isDrawerContentOnly() const { return resizeContentOnly; }
 
     // The save-by-name overlay at the bottom of the frame, for that owner
     // (see SaveByNameComponent.h for what it asks of it).
@@ -196,6 +202,12 @@ class PatcherFrameComponent : public juce::Component,
     class DrawerComponent;
 
     int toolbarExtent(int position) const;
+    // The window grows by an opening drawer's width (or shrinks by a
+    // closing one's), the canvas keeping its size and its place, unless it
+    // cannot: then the canvas gives the room (content only), the selection
+    // scrolled into view and scrolled back when the drawer closes.
+    void resizeWindowForDrawer(bool opening, int width);
+    juce::Viewport *canvasViewport() const;
     // The tab component when there is one, else the canvas.
     juce::Component *canvasOrTabs() const;
     void sizeClickScreen();
@@ -224,6 +236,11 @@ class PatcherFrameComponent : public juce::Component,
     bool animateAllToolbars = false;
     juce::Component *changedComponent = nullptr;
     juce::Rectangle<int> targetPatcherScreenBounds;
+    bool resizeContentOnly = false;
+    juce::Point<int> savedViewPosition, scrolledViewPosition;
+    // The width of the last layout, so that a resize by the user is told
+    // from the frame's own.
+    int laidOutWidth = -1;
     bool inKioskMode = false;
     // The drawer was open when kiosk mode hid it.
     bool drawerHiddenByKiosk = false;

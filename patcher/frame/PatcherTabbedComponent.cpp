@@ -1,6 +1,8 @@
 #include "patcher/frame/PatcherTabbedComponent.h"
 
+#include "graphics/jgraphics_juce.h"
 #include "kiv_dispatch.h"
+#include "kiv_filekind.h"
 #include "kiv_jmenu.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
@@ -68,6 +70,19 @@ juce::String entryText(t_object *entry)
     if (symbolText(entry, "kind") == "object")
         return " " + name + " - " + description;
     return description;
+}
+
+// The icon of the entry's kind of file (a patcher's, a tutorial's), or none.
+juce::Image kindIcon(t_object *entry)
+{
+    const juce::String kind = symbolText(entry, "kind");
+    auto *surface =
+        kind.isEmpty() ? nullptr : static_cast<t_jsurface *>(filekind_nametoicon(gensym(kind.toRawUTF8())));
+    if (!surface)
+        return {};
+    juce::Image icon = jgraphics_image_from_surface(surface);
+    jgraphics_surface_destroy(surface);
+    return icon;
 }
 
 constexpr int k_hiddenTabIds = 1000;
@@ -392,7 +407,7 @@ void PatcherTabbedComponent::tabmenu_popup(t_object *view, const juce::String &,
             auto *entry = static_cast<t_object *>(linklist_getindex(entries, k));
             if (!entry)
                 continue;
-            menu.addItem(int(s_menuCount) + 1, entryText(entry));
+            menu.addItem(int(s_menuCount) + 1, entryText(entry), true, false, kindIcon(entry));
             s_menu[s_menuCount++] = {{}, entry, c};
         }
     }

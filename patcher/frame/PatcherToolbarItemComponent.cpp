@@ -7,6 +7,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/frame_seams.h"
+#include "ui/windows/interface_icons.h"
 
 #include <string>
 
@@ -259,38 +260,7 @@ PatcherToolbarItemComponent::~PatcherToolbarItemComponent()
 
 std::unique_ptr<juce::Drawable> PatcherToolbarItemComponent::createDrawableForIcon(t_symbol *name)
 {
-    if (!name || !*name->name)
-        return nullptr;
-    char file[MAX_PATH_CHARS];
-    std::snprintf(file, sizeof file, "%s", name->name);
-    short path = 0;
-    t_fourcc type = 0;
-    char full[MAX_PATH_CHARS] = "";
-    if (locatefile_extended(file, &path, &type, nullptr, 0) == 0) {
-        char pathname[MAX_PATH_CHARS] = "";
-        if (path_topathname(path, file, pathname) == 0)
-            path_nameconform(pathname, full, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE);
-    }
-    // The program's own icons live with its interface definition.
-    if (!*full) {
-        int16_t interfaces = 0;
-        if (int16_t support = path_getsupportpath();
-            support && path_getpath(support, "interfaces", &interfaces) == 0 && interfaces) {
-            char pathname[MAX_PATH_CHARS] = "";
-            const std::string relative = std::string("icons/") + name->name;
-            if (path_toabsolutesystempath(interfaces, relative.c_str(), pathname) == 0)
-                std::snprintf(full, sizeof full, "%s", pathname);
-        }
-    }
-    if (!*full)
-        return nullptr;
-    const juce::File f(juce::String::fromUTF8(full));
-    if (!f.existsAsFile())
-        return nullptr;
-    auto xml = juce::XmlDocument::parse(f);
-    if (!xml)
-        return nullptr;
-    return jsvg_drawable_from_xml(*xml);
+    return interface_icon_drawable(name);
 }
 
 void PatcherToolbarItemComponent::setState(long state)

@@ -6,6 +6,7 @@
 #include "model/boxes/jboxview.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_script.h"
+#include "model/undo/jpatchercontroller_seams.h"
 #include "patcher/view/AssistancePatcherComponentListener.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/BoxIOComponentListener.h"
@@ -72,10 +73,10 @@ bool was_painted(juce::Component *c)
     return z && z->painted;
 }
 
-// Seam: the workspace. Nothing restores windows until it exists.
+// Windows the workspace restores show at once: a fade would only hold them up.
 bool workspace_inside_restore()
 {
-    return false;
+    return controller_workspace_inside_restore() != 0;
 }
 
 // The parameter layer answers; a program without it has no parameters.

@@ -304,9 +304,9 @@ long copy_enable(t_patcherview *x, t_symbol *command)
 {
     if (texteditor_focused(x))
         return 0;
+    // A box being edited copies its text: only a selection gives it some.
     if (editing_text(x))
-        // Seam: the box component's text-editing answer, once it edits.
-        return 1;
+        return x->patchercomponent->getCurrentEditBox()->canCutOrCopyTextEditing() ? 1 : 0;
     const char *message = command == sym("copy") ? "bcopy" : command == sym("cut") ? "bcut" : nullptr;
     bool handled = false;
     const long answer = focusedbox_menu_enable(x, message, handled);

@@ -675,8 +675,10 @@ long m_opensidebargrowing(t_patcherview *x)
         return 0;
     const long want = long(object_attr_getlong(reinterpret_cast<t_object *>(d), gensym("drawerwidth")));
     drawercontroller_clicked(d, drawercontroller_defaulttab(d));
+    // A window on the screen grew for the drawer already; one not shown
+    // yet, whose drawer took the canvas's room, grows here.
     juce::Component *top = f->getTopLevelComponent();
-    if (!f->isDrawerOpen() || !top || want <= 0)
+    if (!f->isDrawerOpen() || !f->isDrawerContentOnly() || !top || want <= 0)
         return 0;
     const juce::Rectangle<int> b = top->getScreenBounds();
     const t_pt corner{double(b.getRight()), double(b.getY())};

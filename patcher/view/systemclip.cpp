@@ -1,10 +1,13 @@
-// The system clipboard through the toolkit, which carries text only here:
-// images on the clipboard are not read. Without a display (headless runs)
-// the process holds the text itself, with a change number of its own.
+// The system clipboard: text through the toolkit, images through the X
+// selections (which the toolkit does not read). Without a display (headless
+// runs) the process holds the text itself, with a change number of its own,
+// and there is no image.
 #include "patcher/view/systemclip.h"
 
+#include "graphics/jgraphics_juce.h"
 #include "model/editing/clipboard.h"
 #include "ui/windows/has_display.h"
+#include "ui/windows/x11_clipboard.h"
 
 #include "kiv.h"
 #include "kiv_osutils.h"
@@ -108,9 +111,20 @@ t_kiv_err systemclip_gettext(long *length, t_handle handle)
     return 0;
 }
 
-t_kiv_err systemclip_getimage(t_jsurface **)
+t_kiv_err systemclip_getimage(t_jsurface **surface)
 {
-    return -1;
+    if (!kiv::canShowWindows())
+        return -1;
+    // Without a surface wanted only the offer is asked about: the image is
+    // neither fetched nor decoded.
+    juce::MemoryBlock bytes;
+    if (!x11_clipboard_image(surface ? &bytes : nullptr))
+        return -1;
+    if (!surface)
+        return 0;
+    const juce::Image image = juce::ImageFileFormat::loadFrom(bytes.getData(), bytes.getSize());
+    *surface = image.isValid() ? jgraphics_image_surface_create_from_juce_image(image) : nullptr;
+    return *surface ? 0 : -1;
 }
 
 t_atom_long systemclip_changenumber(void)

@@ -161,16 +161,18 @@ TEST_F(ConsoleOutputStory, ShowOutputOfAPrintBoxShowsOnlyItsRowsInTheWindowsCons
     xdotool("click 1");
     settle(1500);
     kivtest::shoot_screen(".shown");
-    // The sidebar's console, right of the canvas: one search row (Object is
-    // print) above its list, whose first row is the print box's short line
-    // and whose second, where the error would follow, is empty.
+    // The sidebar's console, right of the canvas where the window grew for
+    // it (the drawer begins where the right toolbar was): one search row
+    // (Object is print) above its list, whose first row is the print box's
+    // short line and whose second, where the error would follow, is empty.
     const int listTop = w.y + kivtest::k_menubar + kivtest::k_toolbar + 54;
+    const int drawerLeft = w.x + w.width - kivtest::k_toolbar;
     const auto ink = [&](int row, int from, int width) {
-        return kivtest::dark_pixels(w.x + from, listTop + 18 * row + 2, width, 13, 0.45f);
+        return kivtest::dark_pixels(drawerLeft + from, listTop + 18 * row + 2, width, 13, 0.45f);
     };
-    EXPECT_TRUE(wait_until([&] { return ink(0, 165, 80) > 0; }, 5000)) << "the print box's row";
-    EXPECT_EQ(ink(0, 260, 200), 0) << "not the long line about MIDI";
-    EXPECT_EQ(ink(1, 165, 250), 0) << "the error row is filtered out";
+    EXPECT_TRUE(wait_until([&] { return ink(0, 8, 80) > 0; }, 5000)) << "the print box's row";
+    EXPECT_EQ(ink(0, 103, 200), 0) << "not the long line about MIDI";
+    EXPECT_EQ(ink(1, 8, 250), 0) << "the error row is filtered out";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

@@ -8,6 +8,7 @@
 // search.
 #include "support/gui_fixtures.h"
 #include "support/shown_document.h"
+#include "support/stand_in_opener.h"
 #include "support/started_program.h"
 
 #include "kiv.h"
@@ -25,9 +26,11 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
+#include "ui/dataview/InspectorToolbarComponent.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/dataview/colorpanel.h"
+#include "ui/dataview/jdataview_internal.h"
 #include "ui/dataview/objectlist.h"
 #include "ui/windows/jwind_juce.h"
 
@@ -477,6 +480,66 @@ TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
     ASSERT_TRUE(kivtest::take_input_focus(*singleinspector_window(kiv)));
     xdotool("key --clearmodifiers ctrl+w");
     EXPECT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }));
+}
+
+// The Preferences window carries its toolbar along the bottom, under the
+// rows; its Show Preferences Folder button (the only one the preferences
+// enable) hands the folder to the desktop's opener (here a stand-in first
+// on PATH). With "Inspector Show Column Header" on, an inspector opened
+// then shows its columns' header.
+TEST(Inspector, ThePreferencesWindowsToolbarShowsThePreferencesFolder)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    const fs::path root = fs::temp_directory_path() / ("kiv_prefs_toolbar_" + std::to_string(getpid()));
+    const auto opener = std::make_unique<kivtest::StandInOpener>(root);
+    Document d;
+    ASSERT_TRUE(d.window && kivtest::take_input_focus(*d.window));
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_TRUE(kiv);
+    ASSERT_TRUE(object_attr_get(kiv, gensym("inspector_showcolumnheader")))
+        << "the preference is not defined";
+    preferences_setlong("inspector_showcolumnheader", 1);
+    xdotool("key --clearmodifiers ctrl+comma");
+    ASSERT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) != nullptr; }));
+    auto *window = dynamic_cast<juce::DocumentWindow *>(singleinspector_window(kiv));
+    ASSERT_TRUE(window);
+    InspectorToolbarComponent *toolbar = nullptr;
+    for (juce::Component *child : window->getChildren())
+        if (auto *t = dynamic_cast<InspectorToolbarComponent *>(child))
+            toolbar = t;
+    ASSERT_TRUE(toolbar) << "the Preferences window has no toolbar";
+    EXPECT_TRUE(toolbar->isShowing());
+    juce::Component *rows = window->getContentComponent();
+    ASSERT_TRUE(rows);
+    EXPECT_LE(rows->getScreenBounds().getBottom(), toolbar->getScreenBounds().getY()) << "under the rows";
+    juce::Button *reveal = toolbar->getButton(gensym("showprefsfolder"));
+    ASSERT_TRUE(reveal) << "no Show Preferences Folder button";
+    EXPECT_EQ(reveal->getTooltip(), "Show Preferences Folder");
+    EXPECT_TRUE(reveal->isEnabled());
+    // Its icon is drawn: the toolbar's picture differs from its background
+    // over the button.
+    const juce::Image bar = toolbar->createComponentSnapshot(toolbar->getLocalBounds());
+    EXPECT_GT(kivtest::drawn_pixels(bar, reveal->getBounds(), bar.getPixelAt(1, bar.getHeight() / 2)), 20)
+        << "the button shows no icon";
+    auto *shown = dynamic_cast<InspectorComponent *>(rows);
+    ASSERT_TRUE(shown && shown->inspector && shown->inspector->dataview);
+    EXPECT_EQ(reinterpret_cast<t_jdataview *>(shown->inspector->dataview)->headerheight, 24);
+    kivtest::pump(300);
+    kivtest::save_screen("");
+
+    click(reveal->getScreenBounds().getCentre());
+    const std::string folder = kivtest::preferences_folder();
+    ASSERT_FALSE(folder.empty());
+    const std::vector<std::string> opened = opener->lines(1, [] { kivtest::pump(10); });
+    EXPECT_EQ(opened, (std::vector<std::string>{"1", folder}))
+        << "the button did not show the preferences folder";
+
+    preferences_setlong("inspector_showcolumnheader", 0);
+    ASSERT_TRUE(kivtest::take_input_focus(*singleinspector_window(kiv)));
+    xdotool("key --clearmodifiers ctrl+w");
+    EXPECT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }));
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 // An inspector window's boxes laid out in its view: the top box and the tab

@@ -12,6 +12,7 @@
 #include "app/kivremoteclient.h"
 #include "app/kivserver.h"
 #include "console/kivwindow.h"
+#include "docs/clue/jclue.h"
 #include "kiv.h"
 #include "kiv_boxcolor.h"
 #include "kiv_jcolor.h"
@@ -153,7 +154,8 @@ TEST(KivCommands, OpenfilefrontOpensOnceAndAgainAfterTheWindowCloses)
     EXPECT_EQ(sym("kivcmd_front")->thing, nullptr) << "the table keeps the patcher, not the name";
     const long boxes = jpatcher_get_count(open);
     send(cmd.c_str());
-    EXPECT_EQ(kiv_commands_openfront(sym("kivcmd_front")), open) << "the second call only brings it to the front";
+    EXPECT_EQ(kiv_commands_openfront(sym("kivcmd_front")), open)
+        << "the second call only brings it to the front";
     EXPECT_EQ(jpatcher_get_count(open), boxes);
 
     // openfile under a name that binds something opens nothing.
@@ -209,8 +211,6 @@ TEST(KivCommands, DiagnosticsPostWhatTheySay)
         {"test2floats 1.5 2", "f1=1.500000, f2=2.000000"},
         {"test5floats 1 2 3 4 5", "f1=1.000000, f2=2.000000, f3=3.000000, f4=4.000000, f5=5.000000"},
         {"goto 1 1 1904", "0"},
-        {"definejargon patcher a window of boxes", ""},
-        {"jargon patcher", "patcher: a window of boxes"},
         {"size", "symbols in memory"},
     };
     for (const Case &c : cases) {
@@ -220,10 +220,39 @@ TEST(KivCommands, DiagnosticsPostWhatTheySay)
             EXPECT_TRUE(errored(c.posted)) << c.message;
         }
     }
-    send("killjargon");
+}
+
+// A term's explanation shows in the clue window under the term; "clear"
+// (or no term) empties it; an unknown term leaves it, and without the
+// dictionary nothing is written.
+TEST(KivCommands, JargonExplainsATermInTheClueWindow)
+{
+    const auto clue = [] {
+        return std::string(jclue_lastheadline() ? jclue_lastheadline() : "") + "|" +
+               (jclue_lasttext() ? jclue_lasttext() : "");
+    };
+    send("definejargon patcher a window of boxes");
+    struct Case {
+        const char *message, *shown;
+    } cases[] = {
+        {"jargon patcher", "patcher|a window of boxes"},
+        {"jargon nosuchterm", "patcher|a window of boxes"},
+        {"jargon clear", "|"},
+        {"jargon patcher", "patcher|a window of boxes"},
+        {"jargon 5", "|"},
+    };
+    for (const Case &c : cases) {
+        send(c.message);
+        EXPECT_EQ(clue(), c.shown) << c.message;
+    }
     console_rows();
     send("jargon patcher");
-    EXPECT_FALSE(errored("patcher:")) << "no dictionary, no explanation";
+    EXPECT_FALSE(errored("a window of boxes")) << "the explanation is no console row";
+    send("killjargon");
+    jclue_writetext(-1, "kept", "as it was");
+    send("jargon patcher");
+    send("jargon clear");
+    EXPECT_EQ(clue(), "kept|as it was") << "no dictionary, nothing written";
 }
 
 TEST(KivCommands, MissingLoadersAndBadAddressesAreSaidSo)

@@ -3,6 +3,7 @@
 // heights, the item and header menus and what their entries do, drags that
 // reorder, dropped files and folders, new files, the enablers of the
 // window's commands and the details text.
+#include "support/stand_in_opener.h"
 #include "support/started_program.h"
 
 #include "graphics/jgraphics_juce.h"
@@ -287,7 +288,8 @@ TEST_F(ProjectWindowAnswers, TheSelectionSurvivesARebuildAndRestoringAnUnknownIt
 // changes so is filed under the new one.
 TEST_F(ProjectWindowAnswers, UpdateDependenciesBacksUpAndWritesThePatcherAgain)
 {
-    const char *doc = R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 200, 100 ], "boxes" : [ ], "lines" : [ ] } })";
+    const char *doc =
+        R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 200, 100 ], "boxes" : [ ], "lines" : [ ] } })";
     struct Case {
         const char *name, *backup, *written;
     } cases[] = {
@@ -296,7 +298,8 @@ TEST_F(ProjectWindowAnswers, UpdateDependenciesBacksUpAndWritesThePatcherAgain)
     };
     for (const Case &c : cases) {
         add(dir / "patchers", c.name, doc);
-        object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S(c.name), reinterpret_cast<void *>(7));
+        object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S(c.name),
+                      reinterpret_cast<void *>(7));
         EXPECT_TRUE(fs::exists(dir / "patchers" / c.backup)) << c.name;
         ASSERT_TRUE(fs::exists(dir / "patchers" / c.written)) << c.name;
         std::ifstream in(dir / "patchers" / c.written);
@@ -432,7 +435,8 @@ TEST_F(ProjectWindowAnswers, ItemsOfADeletedFolderShowAsMissingAndCanBeLinkedAga
     std::ofstream(outside / "main.kivpat") << "{}";
     t_atom file;
     atom_setsym(&file, S((outside / "main.kivpat").c_str()));
-    EXPECT_TRUE(object_method(&x->ob, S("dropfiles"), S("patchers"), nullptr, reinterpret_cast<void *>(1), &file));
+    EXPECT_TRUE(
+        object_method(&x->ob, S("dropfiles"), S("patchers"), nullptr, reinterpret_cast<void *>(1), &file));
     t_dataspec *linked = project_finditem(x, "main.kivpat");
     ASSERT_TRUE(linked);
     EXPECT_FALSE(project_item_flags(linked) & PROJECT_ITEM_MISSING);
@@ -520,46 +524,19 @@ TEST_F(ProjectWindowAnswers, CommandsAreEnabledAsTheProjectAllows)
 TEST_F(ProjectWindowAnswers, TheRevealCommandsShowTheirFoldersOnTheDesktop)
 {
     add(dir / "patchers", "shown.kivpat");
-    fs::create_directories(root / "bin");
-    const fs::path log = root / "opened.log";
-    std::ofstream(root / "bin" / "xdg-open")
-        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << log.string() << "'\n";
-    fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string oldBus = bus ? bus : "";
-    setenv("PATH", (root / "bin").c_str(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    const auto opened = [&](size_t runs) {
-        std::vector<std::string> lines;
-        for (int i = 0; i < 500 && lines.size() < 2 * runs; i++) {
-            usleep(10000);
-            std::ifstream in(log);
-            lines.clear();
-            for (std::string l; std::getline(in, l);)
-                lines.push_back(l);
-        }
-        return lines;
-    };
+    const kivtest::StandInOpener opener(root);
+    const auto opened = [&](size_t runs) { return opener.lines(runs); };
     t_atom rv;
     object_method_typed(&x->ob, S("showprojectfolder"), 0, nullptr, &rv);
     EXPECT_EQ(opened(1), (std::vector<std::string>{"1", root.string()}));
     project_contextmenu_do(x, project_finditem(x, "shown.kivpat"), 1);
     EXPECT_EQ(opened(2), (std::vector<std::string>{"1", root.string(), "1", (dir / "patchers").string()}));
     preferences_showprefsfolder();
-    int16_t prefs = 0;
-    char where[MAX_PATH_CHARS] = "";
-    ASSERT_EQ(preferences_path(nullptr, 0, &prefs), 0);
-    path_toabsolutesystempath(prefs, "", where);
-    std::string folder = where;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = kivtest::preferences_folder();
+    ASSERT_FALSE(folder.empty());
     const std::vector<std::string> all = opened(3);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[5], folder);
-    setenv("PATH", oldPath.c_str(), 1);
-    if (bus)
-        setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
 }
 
 TEST_F(ProjectWindowAnswers, TheDetailsDescribeTheItem)
@@ -670,7 +647,8 @@ TEST(FileKindIcons, EveryKindOfTheFileTypesHasItsIconAndOthersThePlainFiles)
     const juce::Image file = jgraphics_filekind_image(S("file"));
     ASSERT_FALSE(file.isNull()) << "no icon folder among the interface resources";
     EXPECT_EQ(file.getWidth(), 32);
-    for (const char *suffix : {".kivpat", ".kivhelp", ".txt", ".kvf", ".kvo", ".strings", ".okvd", ".kivsnap"}) {
+    for (const char *suffix :
+         {".kivpat", ".kivhelp", ".txt", ".kvf", ".kvo", ".strings", ".okvd", ".kivsnap"}) {
         t_symbol *kind = nullptr;
         const std::string name = std::string("a") + suffix;
         ASSERT_EQ(filekind_getname_fromfilename(name.c_str(), 0, &kind), 0) << suffix;

@@ -6,13 +6,14 @@
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
+#include "app/kivworkspace.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
-#include "model/patcher/jpatcher_window.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
@@ -199,7 +200,8 @@ TEST(SavedEdit, ADraggedBoxIsUndoneRedoneAndSavedAloneWithTheKeyboard)
     for (t_object *b = jpatcher_get_firstobject(s.patcher), *r = jpatcher_get_firstobject(again); b && r;
          b = jbox_get_nextobject(b), r = jbox_get_nextobject(r)) {
         const t_rect want = rect_of(b), got = rect_of(r);
-        EXPECT_TRUE(want.x == got.x && want.y == got.y && want.width == got.width && want.height == got.height)
+        EXPECT_TRUE(want.x == got.x && want.y == got.y && want.width == got.width &&
+                    want.height == got.height)
             << jbox_get_id(b)->name;
     }
     object_free(again);
@@ -236,6 +238,51 @@ TEST(SavedEdit, SelectAllAnArrowAndSaveWithTheKeyboardAloneMoveEveryBoxOneStep)
     EXPECT_FALSE(s.window->getName().startsWith("*")) << s.window->getName();
 }
 
+// A box deleted fades out; while the workspace restores
+// windows one goes at once, without a fade to hold the restore up. (The
+// boxes have no cords, whose fades are their own.)
+TEST(SavedEdit, ABoxDeletedWhileTheWorkspaceRestoresGoesWithoutItsFade)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    ASSERT_TRUE(newobject_sprintf(s.patcher, "@kivclass comment @text first @patching_rect 300 200 80 22"));
+    ASSERT_TRUE(newobject_sprintf(s.patcher, "@kivclass flonum @patching_rect 300 240 50 22"));
+    kivtest::pump(400);
+    juce::ComponentAnimator &animator = juce::Desktop::getInstance().getAnimator();
+    ASSERT_TRUE(kivtest::pump_until([&] { return !animator.isAnimating(); }, 2000));
+    const auto delete_box = [&](const char *classname) {
+        t_object *box = nullptr;
+        for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+            if (jbox_get_kivclass(b) == gensym(classname))
+                box = b;
+        BoxComponent *c = box ? s.canvas->boxComponentFromBox(box) : nullptr;
+        if (!c)
+            return false;
+        // As a script deletes it: a deletion of the keyboard hides the
+        // canvas for its batch, with nothing to fade.
+        object_method(s.patcher, gensym("deleteobj"), box);
+        return true;
+    };
+    t_object *workspace = kivworkspace_getglobal();
+    ASSERT_TRUE(workspace);
+    kivworkspace_set_inside_restore(workspace, 1);
+    ASSERT_TRUE(delete_box("comment"));
+    bool faded = animator.isAnimating();
+    for (int i = 0; i < 5 && !faded; i++) {
+        kivtest::pump(20);
+        faded = animator.isAnimating();
+    }
+    kivworkspace_set_inside_restore(workspace, 0);
+    EXPECT_FALSE(faded) << "a box faded while the workspace restored windows";
+    kivtest::pump(300);
+    ASSERT_TRUE(delete_box("flonum"));
+    EXPECT_TRUE(animator.isAnimating() || kivtest::pump_until([&] { return animator.isAnimating(); }, 150))
+        << "outside a restore a deleted box fades";
+    kivtest::pump(300);
+    object_attr_setchar(s.patcher, gensym("dirty"), 0);
+}
+
 TEST(SavedEdit, CtrlNOpensAnUntitledDocumentInItsOwnWindow)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
@@ -243,7 +290,8 @@ TEST(SavedEdit, CtrlNOpensAnUntitledDocumentInItsOwnWindow)
     ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
     auto untitled = [] {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); i++)
-            if (auto *w = juce::TopLevelWindow::getTopLevelWindow(i); w && w->getName().startsWith("Untitled"))
+            if (auto *w = juce::TopLevelWindow::getTopLevelWindow(i);
+                w && w->getName().startsWith("Untitled"))
                 return w;
         return static_cast<juce::TopLevelWindow *>(nullptr);
     };

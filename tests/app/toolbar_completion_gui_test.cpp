@@ -13,9 +13,11 @@
 #include "console/view/EventViewerComponent.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
+#include "kiv_jmenu.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
 #include "kiv_preferences.h"
+#include "kiv_systemclip.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
@@ -230,6 +232,16 @@ TextfieldTextEditor *new_box_being_typed(Shown &s, BoxComponent *&editing)
     return field ? field->getEditor() : nullptr;
 }
 
+// The document's last box whose object is of that class, or null.
+t_object *box_of(t_object *patcher, const char *classname)
+{
+    t_object *found = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym(classname))
+            found = b;
+    return found;
+}
+
 bool made_box_of(t_object *patcher, const juce::String &classname)
 {
     for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
@@ -267,6 +279,53 @@ TEST(ToolbarStory, TypingANewBoxProposesTheMatchingClassesUnderItAndReturnTakesT
     kivtest::pump(300);
     EXPECT_EQ(on_desktop<AutoCompletionComponent>(), nullptr) << "the proposals go with the edit";
     EXPECT_TRUE(made_box_of(s.patcher, best)) << "no box of " << best << " was made";
+}
+
+// Copy and Cut follow the text selected in the box being typed: with the
+// caret alone they are off (though the box itself is selected), with text
+// selected on, and Copy then puts that text on the clipboard.
+TEST(ToolbarStory, CopyAndCutFollowTheTextSelectedInTheBoxBeingTyped)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    t_object *plus = box_of(s.patcher, "+");
+    ASSERT_TRUE(plus);
+    BoxComponent *box = s.canvas->boxComponentFromBox(plus);
+    ASSERT_TRUE(box);
+    const auto enabled = [&](const char *command) {
+        t_jcommand *c = jcommand_lookup(gensym(command));
+        return c && jcommand_getenable(c, s.view) != 0;
+    };
+    click_at(box->getScreenBounds().getCentre());
+    EXPECT_TRUE(enabled("copy")) << "a selected box is copied";
+    const juce::Point<int> at = box->getScreenBounds().getCentre();
+    xdotool("mousemove " + juce::String(at.x) + " " + juce::String(at.y) + " click --repeat 2 1");
+    ASSERT_TRUE(kivtest::pump_until([&] { return s.canvas->getCurrentEditBox() == box; }))
+        << "the double-click did not open the box's text";
+    xdotool("key --clearmodifiers End");
+    kivtest::pump(200);
+    EXPECT_FALSE(enabled("copy")) << "the caret alone copies nothing";
+    EXPECT_FALSE(enabled("cut"));
+    xdotool("key --clearmodifiers shift+Home");
+    kivtest::pump(200);
+    EXPECT_TRUE(enabled("copy")) << "the selected text is copied";
+    EXPECT_TRUE(enabled("cut"));
+    kivtest::save_screen(".selected.screen");
+    TextfieldComponent *field = box->getTextfieldComponent();
+    ASSERT_TRUE(field && field->getEditor());
+    const std::string typed = field->getEditor()->getText().toStdString();
+    ASSERT_FALSE(typed.empty());
+    xdotool("key --clearmodifiers ctrl+c");
+    kivtest::pump(200);
+    long length = 0;
+    t_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(systemclip_gettext(&length, h), 0);
+    const std::string copied(*h, size_t(length));
+    sysmem_freehandle(h);
+    EXPECT_EQ(copied, typed) << "the box's text is on the clipboard";
+    xdotool("key --clearmodifiers Escape");
+    kivtest::pump(200);
 }
 
 TEST(ToolbarStory, PickingAProposalWithTheMouseFillsTheBox)
@@ -312,10 +371,7 @@ TEST(ToolbarStory, TheExportedImageOfTheCanvasMatchesTheScreenAndAClosedFolderKe
     EXPECT_NEAR(exported.getWidth(), 2 * (span.width + 20), 4);
     EXPECT_NEAR(exported.getHeight(), 2 * (span.height + 20), 4);
     // The plus box of the screen is in the export, twice its size.
-    t_object *plus = nullptr;
-    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
-        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym("+"))
-            plus = b;
+    t_object *plus = box_of(s.patcher, "+");
     ASSERT_TRUE(plus);
     BoxComponent *c = s.canvas->boxComponentFromBox(plus);
     ASSERT_TRUE(c);
@@ -385,16 +441,23 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     PatcherToolbarItemComponent *sidebar = s.item(0, "sidebar");
     ASSERT_TRUE(sidebar);
     post("seen in the drawer");
-    const int canvasWidth = s.canvas->getWidth();
+    const int canvasWidth = s.canvas->getWidth(), windowWidth = s.window->getWidth();
+    const juce::Point<int> canvasAt = s.canvas->getScreenPosition();
     click_at(sidebar->getScreenBounds().getCentre());
     ASSERT_TRUE(s.frame->isDrawerOpen()) << "the sidebar button opens the drawer";
+    ASSERT_TRUE(kivtest::pump_until([&] { return !s.frame->isAnimatingWindow(); }, 2000));
+    // With room on the screen the window grows for the drawer; the canvas
+    // keeps its size and its place.
+    EXPECT_FALSE(s.frame->isDrawerContentOnly());
+    EXPECT_EQ(s.window->getWidth(), windowWidth + s.frame->getDrawerWidth()) << "the window grows";
+    EXPECT_EQ(s.canvas->getWidth(), canvasWidth) << "the canvas keeps its width";
+    EXPECT_EQ(s.canvas->getScreenPosition(), canvasAt);
     // The drawer's console is a view of the console's patcher, without a
     // window of its own: its canvas holds the list.
     juce::Component *console = s.frame->getDrawerComponent();
     EventViewerComponent *list = kivtest::find_in<EventViewerComponent>(console);
     ASSERT_TRUE(list) << "on the console first";
     EXPECT_TRUE(list->isShowing());
-    EXPECT_LT(s.canvas->getWidth(), canvasWidth) << "the canvas gives the drawer its room";
     EXPECT_GE(console->getScreenBounds().getX(), s.canvas->getScreenBounds().getRight());
     kivtest::pump(300);
     kivtest::save_screenshot(*s.window, ".console");
@@ -418,10 +481,7 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     kivtest::save_screenshot(*s.window, ".inspector");
 
     // A box selected later is what the drawer's inspector shows next.
-    t_object *plus = nullptr;
-    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
-        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym("+"))
-            plus = b;
+    t_object *plus = box_of(s.patcher, "+");
     ASSERT_TRUE(plus);
     BoxComponent *plusbox = s.canvas->boxComponentFromBox(plus);
     ASSERT_TRUE(plusbox);
@@ -435,11 +495,85 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
 
     click_at(sidebar->getScreenBounds().getCentre());
     EXPECT_FALSE(s.frame->isDrawerOpen()) << "the button closes the drawer";
+    ASSERT_TRUE(kivtest::pump_until([&] { return !s.frame->isAnimatingWindow(); }, 2000));
     EXPECT_EQ(s.canvas->getWidth(), canvasWidth);
+    EXPECT_EQ(s.window->getWidth(), windowWidth) << "the window gives the drawer's width back";
     // Opened again it shows the tab shown last; the window then closes with
     // the drawer open (the fixture closes it).
     click_at(sidebar->getScreenBounds().getCentre());
     EXPECT_TRUE(inspector_in(s.frame->getDrawerComponent()));
+}
+
+// Where the window cannot grow for the drawer (less than 280 pixels free
+// right of it), the canvas gives the drawer its room inside the window and
+// takes it back when the drawer closes. With the drawer open, resizing the
+// window with Ctrl held resizes the drawer, the canvas keeping its width,
+// and the drawer's width is kept.
+TEST(ToolbarStory, ADrawerWithoutRoomBesideTheWindowNarrowsTheCanvasAndCtrlResizesIt)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    const juce::Rectangle<int> area =
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    s.window->setTopLeftPosition(area.getRight() - s.window->getWidth() - 150, s.window->getY());
+    kivtest::pump(300);
+    PatcherToolbarItemComponent *sidebar = s.item(0, "sidebar");
+    ASSERT_TRUE(sidebar);
+    const int canvasWidth = s.canvas->getWidth(), windowWidth = s.window->getWidth();
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen());
+    ASSERT_TRUE(kivtest::pump_until([&] { return !s.frame->isAnimatingWindow(); }, 2000));
+    EXPECT_TRUE(s.frame->isDrawerContentOnly()) << "150 pixels are no room for the window to grow";
+    EXPECT_EQ(s.window->getWidth(), windowWidth);
+    const int drawer = s.frame->getDrawerWidth();
+    EXPECT_EQ(s.canvas->getWidth(), canvasWidth - drawer) << "the canvas gives the drawer its room";
+    kivtest::save_screenshot(*s.window, ".contentonly");
+
+    // Ctrl held while the window is resized: the drawer takes the change.
+    ASSERT_TRUE(s.window->getPeer());
+    const juce::String id(juce::String(
+        static_cast<juce::int64>(reinterpret_cast<uintptr_t>(s.window->getPeer()->getNativeHandle()))));
+    s.window->setTopLeftPosition(area.getX() + 20, s.window->getY());
+    kivtest::pump(200);
+    const int narrowCanvas = s.canvas->getWidth();
+    xdotool("keydown ctrl");
+    kivtest::pump(100);
+    xdotool("windowsize " + id + " " + juce::String(s.window->getWidth() + 80) + " " +
+            juce::String(s.window->getHeight()));
+    kivtest::pump_until([&] { return s.window->getWidth() == windowWidth + 80; }, 2000);
+    kivtest::pump(200);
+    xdotool("keyup ctrl");
+    kivtest::pump(100);
+    EXPECT_EQ(s.window->getWidth(), windowWidth + 80);
+    EXPECT_EQ(s.frame->getDrawerWidth(), drawer + 80) << "the drawer takes the window's change";
+    EXPECT_EQ(s.canvas->getWidth(), narrowCanvas) << "the canvas keeps its width";
+    // Without the key the canvas takes a resize.
+    xdotool("windowsize " + id + " " + juce::String(s.window->getWidth() + 40) + " " +
+            juce::String(s.window->getHeight()));
+    kivtest::pump_until([&] { return s.window->getWidth() == windowWidth + 120; }, 2000);
+    kivtest::pump(200);
+    EXPECT_EQ(s.frame->getDrawerWidth(), drawer + 80);
+    EXPECT_EQ(s.canvas->getWidth(), narrowCanvas + 40);
+
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_FALSE(s.frame->isDrawerOpen());
+    ASSERT_TRUE(kivtest::pump_until([&] { return !s.frame->isAnimatingWindow(); }, 2000));
+    EXPECT_EQ(s.window->getWidth(), windowWidth + 120) << "a content-only drawer leaves the window";
+    EXPECT_EQ(s.canvas->getWidth(), narrowCanvas + 40 + drawer + 80) << "the canvas takes the room back";
+    // Opened again, now with room for the window to grow, at the width the
+    // resize gave it.
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen());
+    ASSERT_TRUE(kivtest::pump_until([&] { return !s.frame->isAnimatingWindow(); }, 2000));
+    EXPECT_FALSE(s.frame->isDrawerContentOnly());
+    EXPECT_EQ(s.frame->getDrawerWidth(), drawer + 80) << "the width is kept";
+    EXPECT_EQ(s.window->getWidth(), windowWidth + 120 + drawer + 80);
+    kivtest::save_screenshot(*s.window, ".grown");
+    click_at(sidebar->getScreenBounds().getCentre());
+    kivtest::pump_until([&] { return !s.frame->isAnimatingWindow(); }, 2000);
+    // The next test's windows share the width: give back the one it had.
+    object_method(s.view, gensym("drawerwidthchanged"), reinterpret_cast<void *>(long(drawer)));
 }
 
 // The popup list that showed last on the desktop (the menus are temporary

@@ -1,4 +1,5 @@
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/InspectorToolbarComponent.h"
 
 #include "graphics/jgraphics_juce.h"
 #include "kiv_atoms.h"
@@ -505,6 +506,44 @@ struct InspectorWindow : kiv::KivTopLevelWindow, juce::AsyncUpdater {
         setResizable(true, false);
     }
     ~InspectorWindow() override { cancelPendingUpdate(); }
+    // The toolbar the inspected object's id names, along the bottom under
+    // the inspector; none when it names no toolbar with commands.
+    void setToolbar(t_symbol *id, t_object *client)
+    {
+        auto bar = std::make_unique<InspectorToolbarComponent>(id, client);
+        if (!bar->hasCommands())
+            return;
+        const juce::Rectangle<int> content = getContentScreenBounds();
+        toolbar = std::move(bar);
+        juce::Component::addAndMakeVisible(*toolbar);
+        if (isOnDesktop())
+            setContentScreenBounds(content);
+        resized();
+    }
+    InspectorToolbarComponent *getToolbar() const { return toolbar.get(); }
+    juce::BorderSize<int> getContentComponentBorder() override
+    {
+        juce::BorderSize<int> b = kiv::KivTopLevelWindow::getContentComponentBorder();
+        if (toolbar)
+            b.setBottom(b.getBottom() + InspectorToolbarComponent::thickness);
+        return b;
+    }
+    void resized() override
+    {
+        kiv::KivTopLevelWindow::resized();
+        if (!toolbar)
+            return;
+        const juce::BorderSize<int> b = kiv::KivTopLevelWindow::getContentComponentBorder();
+        toolbar->setBounds(b.getLeft(), getHeight() - b.getBottom() - InspectorToolbarComponent::thickness,
+                           getWidth() - b.getLeftAndRight(), InspectorToolbarComponent::thickness);
+    }
+    // The object's answers may change while the window is in front.
+    void activeWindowStatusChanged() override
+    {
+        kiv::KivTopLevelWindow::activeWindowStatusChanged();
+        if (toolbar)
+            toolbar->refresh();
+    }
     // A selection changes inside the canvas's own event: the inspector
     // follows it afterwards.
     void handleAsyncUpdate() override { controller_checkselection(controller); }
@@ -535,6 +574,7 @@ struct InspectorWindow : kiv::KivTopLevelWindow, juce::AsyncUpdater {
         return kiv::KivTopLevelWindow::keyPressed(key);
     }
     t_inspectorcontroller *controller;
+    std::unique_ptr<InspectorToolbarComponent> toolbar;
 };
 
 template <class F> method meth(F f)
@@ -723,6 +763,7 @@ void controller_show(t_inspectorcontroller *x, const t_rect &r, t_symbol *title)
 {
     x->window = new InspectorWindow(utf8(title->name), x);
     x->window->setContentScreenBounds({int(r.x), int(r.y), int(r.width), int(r.height)});
+    x->window->setToolbar(x->toolbarid, x->client);
     x->window->onCloseRequest = [x] { defer_low(x, meth(controller_close), nullptr, 0, nullptr); };
     x->window->setVisible(true);
     x->window->toFront(true);

@@ -349,6 +349,10 @@ void jinspector_initclass(void)
     if (s_class)
         return;
     preferences_addclient(recents_client);
+    // Off by default: the rows name their columns well enough.
+    static char s_showcolumnheader = 0;
+    preferences_defineoption("inspector_showcolumnheader", "Inspector Show Column Header", "Inspector",
+                             &s_showcolumnheader, nullptr, 0);
     s_class = class_new("jinspector", nullptr, meth(jinspector_free), sizeof(t_jinspector), nullptr, 0, 0);
     class_addmethod(s_class, meth(jinspector_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, meth(jinspector_selectcategory_msg), "selectcategory", A_SYM, 0);

@@ -9,9 +9,11 @@
 #include "kiv_memory.h"
 #include "kiv_strutils.h"
 #include "ui/windows/has_display.h"
+#include "ui/windows/jdialog_credentials.h"
 #include "ui/windows/jdialog_internal.h"
 #include "ui/windows/keyboard_focus.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -110,6 +112,58 @@ bool run_text_window(const juce::String &title, const juce::String &initial, boo
         return false;
     out = editor.getText();
     return true;
+}
+
+// Copies the text into a buffer of `size` bytes, cut and terminated.
+void copy_out(const juce::String &text, char *out, long size)
+{
+    if (!out || size <= 0)
+        return;
+    const juce::CharPointer_UTF8 utf8 = text.toUTF8();
+    const size_t n = std::min(std::strlen(utf8.getAddress()), size_t(size - 1));
+    std::memcpy(out, utf8.getAddress(), n);
+    out[n] = 0;
+}
+
+// The name and password window; `remember` null for the one without the
+// box. The password field's text is cleared once read, so that no copy of
+// it lingers in the closed window.
+long run_credentials(const char *prompt, char *name, long namesize, char *password, long passwordsize,
+                     long *remember)
+{
+    if (fileutils_getdialogsuppress())
+        return -1;
+    if (!kiv::canShowWindows())
+        return 0;
+    juce::AlertWindow w(juce::String::fromUTF8(prompt && *prompt ? prompt : "Name and Password"), {},
+                        juce::MessageBoxIconType::NoIcon);
+    w.addTextEditor("name", name ? juce::String::fromUTF8(name) : juce::String(), "Name:");
+    w.addTextEditor("password", {}, "Password:", true);
+    juce::ToggleButton keep("Remember");
+    if (remember) {
+        keep.setToggleState(*remember != 0, juce::dontSendNotification);
+        keep.setSize(300, 24);
+        w.addCustomComponent(&keep);
+    }
+    w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    juce::TextEditor *nameField = w.getTextEditor("name");
+    juce::TextEditor *passwordField = w.getTextEditor("password");
+    // Return in either field answers OK, as the button would.
+    for (juce::TextEditor *f : {nameField, passwordField})
+        f->onReturnKey = [&w] { w.exitModalState(1); };
+    kiv::takeKeyboardWhenShown(*nameField);
+    const int answer = w.runModalLoop();
+    if (remember)
+        w.removeCustomComponent(0);
+    if (answer == 1) {
+        copy_out(nameField->getText(), name, namesize);
+        copy_out(passwordField->getText(), password, passwordsize);
+        if (remember)
+            *remember = keep.getToggleState() ? 1 : 0;
+    }
+    passwordField->clear();
+    return answer == 1 ? 1 : 0;
 }
 
 } // namespace
@@ -290,6 +344,18 @@ long jdialog_boxeditorwindow(t_object *, t_object *, const char *title, const ch
         return 1;
     *result = new_text(out);
     return *result ? 0 : 1;
+}
+
+long jdialog_getnameandpassword(const char *prompt, char *name, long namesize, char *password,
+                                long passwordsize)
+{
+    return run_credentials(prompt, name, namesize, password, passwordsize, nullptr);
+}
+
+long jdialog_getnameandpasswordandremember(const char *prompt, char *name, long namesize, char *password,
+                                           long passwordsize, long *remember)
+{
+    return run_credentials(prompt, name, namesize, password, passwordsize, remember);
 }
 
 } // extern "C"

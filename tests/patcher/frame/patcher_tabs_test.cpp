@@ -308,6 +308,12 @@ TEST_F(Tabs, TheDocumentationMenuListsTheEntriesTheViewEnumerates)
                             : std::to_string(it.getItem().itemID) + " " + it.getItem().text.toStdString());
     EXPECT_EQ(lines, (std::vector<std::string>{"1 Rename Tab", "-", "0 See Also", "4 metro",
                                                "5  print box - posts messages", "6 First steps"}));
+    // An entry shows the icon of its kind where the kind has one (objects
+    // do; the tutorial's kind has no icon file); the commands none.
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (!it.getItem().isSeparator && !it.getItem().isSectionHeader)
+            EXPECT_EQ(it.getItem().image != nullptr, it.getItem().itemID == 4 || it.getItem().itemID == 5)
+                << it.getItem().text;
     for (int id : {5, 3, 6})
         PatcherTabbedComponent::tabmenu_result(target, "?", id);
     EXPECT_EQ(opened, (std::vector<std::string>{"print", "lesson1"})) << "a header does nothing";

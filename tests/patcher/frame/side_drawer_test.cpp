@@ -51,10 +51,12 @@ TEST_F(SideDrawer, TheDrawerSitsRightOfTheCanvasAndItsWidthIsClampedToTheWindow)
     EXPECT_EQ(frame->getDrawerComponent(), &sidebar);
     EXPECT_EQ(canvas.getBounds(), juce::Rectangle<int>(0, 0, 300, 400));
     EXPECT_EQ(frame->getDrawerWidth(), 200);
-    EXPECT_EQ(sidebar.getScreenBounds().getX() - canvas.getScreenBounds().getRight(), 2) << "after the divider";
+    EXPECT_EQ(sidebar.getScreenBounds().getX() - canvas.getScreenBounds().getRight(), 2)
+        << "after the divider";
     EXPECT_EQ(frame->getBoundsForPatcherComponentBounds(canvas.getBounds()), frame->getLocalBounds());
 
     // A remembered width wider than the window leaves the canvas its least.
+    frame->closeDrawer();
     frame->openDrawer(&sidebar, 5000);
     EXPECT_EQ(canvas.getWidth(), PatcherFrameComponent::k_minCanvasWidth);
     frame->setSize(200, 400);
@@ -77,8 +79,9 @@ TEST_F(SideDrawer, TheDrawerSitsRightOfTheCanvasAndItsWidthIsClampedToTheWindow)
     struct Case {
         int wanted, available, expected;
     } cases[] = {
-        {400, 1000, 400}, {10, 1000, PatcherFrameComponent::k_minDrawerWidth}, {5000, 1000, 880},
-        {400, 200, 80},   {400, 100, 0},                                       {-5, 1000, 160},
+        {400, 1000, 400},  {10, 1000, PatcherFrameComponent::k_minDrawerWidth},
+        {5000, 1000, 880}, {400, 200, 80},
+        {400, 100, 0},     {-5, 1000, 160},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PatcherFrameComponent::clampDrawerWidth(c.wanted, c.available), c.expected)
@@ -99,8 +102,8 @@ TEST_F(SideDrawer, TheControllerListsTabsDefaultsToTheConsoleAndKeepsTheSharedWi
     for (long i = 0; i < n; i++)
         tabs.push_back(atom_getsym(av + i)->name);
     sysmem_freeptr(av);
-    EXPECT_EQ(tabs, (std::vector<std::string>{"Inspector", "Reference", "Kiv", "Lessons", "Snapshots", "Mappings",
-                                              "Search"}));
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Inspector", "Reference", "Kiv", "Lessons", "Snapshots",
+                                              "Mappings", "Search"}));
 
     // The test view's window has no grow box, so the view measures its own
     // width to the display's edge, which is past it here: a negative room
