@@ -65,17 +65,12 @@ void browser_startup(void)
 {
     filesseam_set_filedb(&k_filedb);
     patcher_snippet_services_set(&k_snippets);
-    static t_autocomplete_services s_completion{};
-    if (const t_autocomplete_services *now = t_seam_table<t_autocomplete_services>::installed())
-        s_completion = *now;
-    s_completion.filedb_query = filedb_query;
-    autocomplete_services_set(&s_completion);
+    seam_table_join<t_autocomplete_services>(
+        [](t_autocomplete_services &s) { s.filedb_query = filedb_query; });
     // A name typed into an object box is told to the file database.
-    static t_editaids_services s_aids{};
-    if (const t_editaids_services *now = t_seam_table<t_editaids_services>::installed())
-        s_aids = *now;
-    s_aids.filedb_typed = [](t_symbol *name) { kivdb_object_typed(nullptr, name); };
-    editaids_services_set(&s_aids);
+    seam_table_join<t_editaids_services>([](t_editaids_services &s) {
+        s.filedb_typed = [](t_symbol *name) { kivdb_object_typed(nullptr, name); };
+    });
     jpatcher_api_setinitfn("unibrowser_search_initclass", unibrowser_search_initclass);
     jpatcher_api_setinitfn("querykind_initclass", querykind_initclass);
     jpatcher_api_setinitfn("browsermodel_initclass", browsermodel_initclass);

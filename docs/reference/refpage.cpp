@@ -246,11 +246,8 @@ void object_refpage_init(void)
     patcher_docs_services_set(&s_docs_services);
     objseam_set_docs(&s_objseam_docs);
     // What an object box's completion says of a class.
-    static t_autocomplete_services s_completion{};
-    if (const t_autocomplete_services *now = t_seam_table<t_autocomplete_services>::installed())
-        s_completion = *now;
-    s_completion.classdoc = object_refpage_get_class_info_fromclassname;
-    autocomplete_services_set(&s_completion);
+    seam_table_join<t_autocomplete_services>(
+        [](t_autocomplete_services &s) { s.classdoc = object_refpage_get_class_info_fromclassname; });
 }
 
 void object_refpage_free(void)
