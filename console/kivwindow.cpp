@@ -284,7 +284,10 @@ void *kivwindow_classnew(t_symbol *, long, t_atom *)
 
 void register_class()
 {
-    if (t_kivclass *existing = class_findbyname(sym("nobox"), sym("kivwindow"))) {
+    // Only a class registered already: looking the name up on disk posts
+    // when nothing is found (a standalone says so), and a post needs this
+    // class.
+    if (t_kivclass *existing = class_getifloaded(sym("nobox"), sym("kivwindow"))) {
         s_class = existing;
         return;
     }

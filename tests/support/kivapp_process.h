@@ -93,9 +93,10 @@ inline int zombies_of(pid_t parent)
 class Kivapp
 {
   public:
-    // Under this display, or without any when headless.
+    // Under this display, or without any when headless; the build folder's
+    // kivapp unless another program file is given.
     explicit Kivapp(const std::vector<std::string> &args, bool headless = false,
-                    const std::filesystem::path &inHome = {})
+                    const std::filesystem::path &inHome = {}, const std::filesystem::path &program = {})
     {
         home = inHome.empty()
                    ? std::filesystem::temp_directory_path() / ("kivapp_home_" + std::to_string(getpid()))
@@ -115,7 +116,7 @@ class Kivapp
             setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
             if (headless)
                 unsetenv("DISPLAY");
-            const std::string exe = (build_folder() / "kivapp").string();
+            const std::string exe = (program.empty() ? build_folder() / "kivapp" : program).string();
             std::vector<char *> argv{const_cast<char *>(exe.c_str())};
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
