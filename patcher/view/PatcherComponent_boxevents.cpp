@@ -1019,17 +1019,6 @@ bool PatcherComponent::keyCommand(const juce::KeyPress &key)
         record = lookup(other);
         message = message_of(record, ac, av);
     }
-    // Shift+N (also what Shift+Return in an object box's editor asks for)
-    // makes the next object box joined to the selected one; the insertion
-    // reads Shift from the key.
-    if (!message && c == 'N' &&
-        key.getModifiers().withoutMouseButtons() == juce::ModifierKeys::shiftModifier &&
-        preferences_getlong("patchingmechanics") && !getPresentation()) {
-        t_atom a;
-        atom_setsym(&a, sym("newobject"));
-        object_method_typed(view, sym("command"), 1, &a, nullptr);
-        return true;
-    }
     if (!message || message == sym("nothing"))
         return false;
     juce::Point<int> mouse = lastDragPosition;

@@ -1311,11 +1311,7 @@ void insert_box(t_object *view, t_dictionary *box, bool autoedit)
     }
     dictionary_appenddictionary(wrapper, sym("box"), reinterpret_cast<t_object *>(box));
     long flags = 0x859;
-    // Shift as the event that asked for the box had it (Shift+Return in a
-    // box's editor) or as it is held now.
-    const bool shift =
-        juce::ModifierKeys::currentModifiers.isShiftDown() || (jkeyboard_getcurrentmodifiers() & 2) != 0;
-    if (preferences_getlong("patchingmechanics") && !x->presentation && shift)
+    if (preferences_getlong("patchingmechanics") && !x->presentation && (jkeyboard_getcurrentmodifiers() & 2))
         flags = 0xC59;
     if (autoedit)
         jpatchercontroller_setautoeditnextbox(c);
