@@ -34,6 +34,7 @@
 #include "kiv_locate.h"
 #include "kiv_osutils.h"
 #include "kiv_preferences.h"
+#include "kiv_registry.h"
 #include "kiv_sched.h"
 
 #include <algorithm>
@@ -499,7 +500,9 @@ void kiv_definecommand(t_object *, t_symbol *, long argc, t_atom *argv)
 t_kiv_err kiv_lookupcommand(t_object *, t_symbol *, long argc, t_atom *argv, t_atom *rv)
 {
     t_atomarray *r = argc >= 2 ? find_command(atom_getsym(argv), atom_sym_or_text(argv + 1)) : nullptr;
-    if (r)
+    // The caller frees what it is answered (the server does for its
+    // peers); the table keeps the record, so the caller gets a reference.
+    if (r && object_retain(reinterpret_cast<t_object *>(r)) == 0)
         atom_setobj(rv, r);
     else
         atom_setsym(rv, empty());

@@ -54,6 +54,13 @@ struct t_kivremote_limits {
     int request_ms = 30000;                          // the longest one request may take to arrive
     t_atom_long maxrequest = k_kivremote_maxcontent; // the largest line or content of a request
     int fdreserve = 64;                              // descriptors kept free below the process's limit
+    // Before its token a connection is a stranger's: its first line has
+    // limits of its own, and it holds a slot of the strangers' own, so that
+    // strangers cannot keep the user's own clients from the slots above.
+    int maxstrangers = 64; // connections not past their first line, at once
+    int hello_ms = 2000;   // the longest the first line may take to arrive
+    int hellobytes = 256;  // the longest first line
+    int maxpeers = 256;    // peer processes known at once (each watched through a descriptor)
 };
 t_kivremote_limits &kivremote_limits(void);
 // Whether a descriptor just made leaves the reserve free below the limit

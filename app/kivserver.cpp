@@ -14,6 +14,7 @@
 #include "app/tcpconnection.h"
 #include "kiv_atomtext.h"
 #include "kiv_attributes.h"
+#include "kiv_dialog.h"
 #include "kiv_quit.h"
 
 #include <fcntl.h>
@@ -385,12 +386,24 @@ bool known_peer(t_kivserver *x, t_context *c)
     auto it = x->peers->find(c->peer);
     if (it != x->peers->end())
         return it->second == c->pid;
+    // Each peer holds a descriptor while its process lives: their number is
+    // bounded, and they leave the reserve for the program's own files.
+    if (static_cast<long>(x->peers->size()) >= kivremote_limits().maxpeers) {
+        kivremote_cpost(0, "kivserver: refused a new peer: %ld are known\n",
+                        static_cast<long>(x->peers->size()));
+        return false;
+    }
     if (c->pid != ::getpid()) {
         // Readable once the process ended, whatever process then takes its
         // number.
         const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(c->pid), 0));
         if (fd < 0)
             return false;
+        if (!kivremote_fd_within_reserve(fd)) {
+            ::close(fd);
+            kivremote_cpost(0, "kivserver: refused a new peer: few descriptors left\n");
+            return false;
+        }
         t_serverstate &st = **x->state;
         std::lock_guard<std::mutex> lock(st.mutex);
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -476,6 +489,11 @@ void process(t_kivserver *x, t_context *c)
                       {"object_method_typed", do_method},
                       {"object_attr_setvalueof", do_setattr},
                       {"object_attr_getvalueof", do_getattr}};
+    // Nobody at the screen asked for this request: a dialog it would open
+    // would stop the main thread, and every later request with it, until
+    // the user answered. Dialogs answer as cancelled meanwhile.
+    const long suppressed = fileutils_getdialogsuppress();
+    fileutils_dialogsuppress(1);
     bool known = false;
     if (!known_peer(x, c)) {
         respond(c, {longatom(-1)});
@@ -490,6 +508,7 @@ void process(t_kivserver *x, t_context *c)
     // An unknown request is answered, so the peer is not left waiting.
     if (!known)
         respond(c, {longatom(-1)});
+    fileutils_dialogsuppress(suppressed);
     s_currentcontext = previous;
     sysmem_freeptr(c->argv);
     c->argv = nullptr;
@@ -608,17 +627,34 @@ struct t_livemark {
     ~t_livemark() { --state->active; }
 };
 
+// A stranger's line is read a byte at a time up to its small bound, so
+// that nothing of what follows it is taken and a line without an end holds
+// no more than the bound.
+bool read_helloline(t_object *connection, std::string &line)
+{
+    const int most = kivremote_limits().hellobytes;
+    char c = 0;
+    while (static_cast<int>(line.size()) <= most) {
+        const auto got = reinterpret_cast<intptr_t>(
+            object_method(connection, gensym("read"), &c, reinterpret_cast<void *>(intptr_t{1})));
+        if (got != 1)
+            return false;
+        if (c == '\n')
+            return true;
+        if (c != '\r')
+            line += c;
+    }
+    return false;
+}
+
 // On the connection's own thread: read, queue, wait for the main thread.
 // The client's first line: its token and who it is. False for a client
 // that shows no token or the wrong one.
 bool read_hello(t_kivserver *x, t_object *connection, t_context *c)
 {
-    char *line = nullptr;
-    long length = 0;
-    const bool read = object_method(connection, gensym("readline"), &line, &length) == nullptr;
+    std::string line;
     t_kivhello hello;
-    const bool parsed = read && kivtoken_parsehello(line, hello);
-    sysmem_freeptr(line);
+    const bool parsed = read_helloline(connection, line) && kivtoken_parsehello(line.c_str(), hello);
     std::string token;
     {
         std::lock_guard<std::mutex> lock((*x->state)->mutex);
@@ -630,11 +666,20 @@ bool read_hello(t_kivserver *x, t_object *connection, t_context *c)
     }
     c->peer = hello.key;
     c->pid = hello.pid;
-    // A local socket names its peer's process itself.
+    // A local socket names its peer's process itself; over TCP the number
+    // the client names is taken only from the process that connected, or a
+    // client could tie its objects to a process that never ends.
+    intptr_t told = 0;
     if (zgetfn(connection, gensym("peerpid")))
-        if (const auto pid = reinterpret_cast<intptr_t>(object_method(connection, gensym("peerpid")));
-            pid > 0)
-            c->pid = static_cast<long>(pid);
+        told = reinterpret_cast<intptr_t>(object_method(connection, gensym("peerpid")));
+    if (told > 0)
+        c->pid = static_cast<long>(told);
+    else if (zgetfn(connection, gensym("peerheldby")) &&
+             !object_method(connection, gensym("peerheldby"),
+                            reinterpret_cast<void *>(intptr_t{hello.pid}))) {
+        kivremote_cpost(0, "kivserver_handleconnection: refused a client naming another process\n");
+        return false;
+    }
     return true;
 }
 
@@ -650,11 +695,21 @@ t_atom_long server_handleconnection(t_kivserver *x, t_object *connection)
     auto *c = new t_context;
     c->connection = connection;
     const t_kivremote_limits &limits = kivremote_limits();
-    set_limits(connection, limits.idle_ms, limits.request_ms);
-    if (!read_hello(x, connection, c) ||
+    set_limits(connection, limits.hello_ms, limits.hello_ms);
+    const bool hello = read_hello(x, connection, c);
+    // Only a client that showed the token takes one of the served slots.
+    const bool counted = hello && kivconnection_proven();
+    if (hello && !counted)
+        kivremote_cpost(0, "kivserver_handleconnection: refused a client: %d are served\n",
+                        limits.maxconnections);
+    if (counted)
+        set_limits(connection, limits.idle_ms, limits.request_ms);
+    if (!counted ||
         kivremote_readmessage(connection, &c->selector, &c->argc, &c->argv, &c->flags, &c->content_length,
                               &c->content) != 0 ||
         !c->selector) {
+        if (counted)
+            kivconnection_done();
         delete c;
         mark.disconnect();
         object_free(connection);
@@ -674,6 +729,7 @@ t_atom_long server_handleconnection(t_kivserver *x, t_object *connection)
         }
     }
     if (!c) {
+        kivconnection_done();
         mark.disconnect();
         object_free(connection);
         return -1;
@@ -686,6 +742,7 @@ t_atom_long server_handleconnection(t_kivserver *x, t_object *connection)
     // idle time.
     set_limits(connection, limits.idle_ms, limits.idle_ms);
     object_method(connection, gensym("waitforclientdisconnect"));
+    kivconnection_done();
     mark.disconnect();
     t_atom a;
     atom_setobj(&a, c);

@@ -5,7 +5,6 @@
 #include "app/kivtoken.h"
 
 #include "app/namedpipeconnection.h"
-#include "platform/user_folders.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -57,34 +56,11 @@ bool plain_name(const std::string &s)
     return true;
 }
 
-bool private_folder(const std::string &folder)
-{
-    struct stat st {
-    };
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-// Each missing folder of the path is made private; the last one must be.
-bool make_private_folder(const std::string &folder)
-{
-    for (size_t at = 1; at != std::string::npos;) {
-        at = folder.find('/', at + 1);
-        const std::string part = folder.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return private_folder(folder);
-}
-
 } // namespace
 
 std::string kivtoken_folder(void)
 {
-    const std::string runtime = namedpipe_folder();
-    if (runtime != "/tmp")
-        return runtime;
-    return userfolders_cache() + "/kiv";
+    return namedpipe_folder();
 }
 
 std::string kivtoken_path(const std::string &endpoint)
@@ -108,7 +84,7 @@ bool kivtoken_create(const std::string &endpoint, std::string &token)
 {
     token.clear();
     const std::string path = kivtoken_path(endpoint);
-    if (path.empty() || !make_private_folder(kivtoken_folder()))
+    if (path.empty() || !namedpipe_folder_ready())
         return false;
     std::string fresh;
     if (!random_hex(k_tokenbytes, fresh))

@@ -14,6 +14,7 @@
 #include "app/kivremote.h"
 #include "app/tcpconnection.h"
 #include "kiv_attributes.h"
+#include "platform/user_folders.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -100,6 +101,8 @@ bool fd_is_our_fifo(int fd)
 // is ours, refused otherwise.
 bool make_fifo(const std::string &path)
 {
+    if (!namedpipe_folder_ready())
+        return false;
     const mode_t old = ::umask(0177);
     const int made = ::mkfifo(path.c_str(), 0600);
     const int err = errno;
@@ -504,16 +507,33 @@ t_atom_long pipe_waitforclientdisconnect(t_namedpipeconnection *x)
 
 } // namespace
 
+namespace
+{
+
+bool private_folder(const std::string &folder)
+{
+    struct stat st {
+    };
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
 std::string namedpipe_folder(void)
 {
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        struct stat st {
-        };
-        if (::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) == 0)
-            return runtime;
-    }
-    return "/tmp";
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && runtime[0] == '/' && private_folder(runtime))
+        return runtime;
+    // Never a folder all users share: a name another user took there first
+    // would keep the server from listening for as long as it stood.
+    return userfolders_cache() + "/kiv";
+}
+
+bool namedpipe_folder_ready(void)
+{
+    const std::string folder = namedpipe_folder();
+    return (private_folder(folder) || userfolders_makeprivate(folder) == 0) && private_folder(folder);
 }
 
 std::string namedpipe_path(const char *name)

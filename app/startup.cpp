@@ -48,6 +48,7 @@
 #include "docs/reference/refbarwindow.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
+#include "kernel/data/dict_seams.h"
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/object/sched_seams.h"
 #include "kernel/object/startup.h"
@@ -73,6 +74,7 @@
 #include "model/document/patcher_load.h"
 #include "objects/objects.h"
 #include "ui/dataview/midisetup.h"
+#include "model/patcher/jpatcher_messages.h"
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
@@ -378,7 +380,8 @@ void fill_interface_seams()
 }
 
 // The loadbang queue walks patcher trees through the patcher model.
-const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter,
+                                                    jinlet_comlet};
 
 // What making and freeing a patcher calls of the loadbang queue, the bang
 // passes and the window.
@@ -552,6 +555,16 @@ void install_app_seams()
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
     fill_shell_prefs(s_prefs_app);
     prefseam_set_app(&s_prefs_app);
+    // The dict box's editor asks on its window when the edited text does not parse.
+    // The window's alert answers with the legacy codes (3 for the second
+    // button, 2 for the third); the seam counts buttons from the left.
+    static const t_dictseam_alert s_dict_alert = {[](t_object *window, const char *message,
+                                                     const char *explanation, const char *b1, const char *b2,
+                                                     const char *b3) -> short {
+        const short code = wind_advise_explain(window, message, explanation, b1, b2, b3);
+        return code == 3 ? 2 : code == 2 ? 3 : code;
+    }};
+    dictseam_set_alert(&s_dict_alert);
     app_setentry("sysmenu_init", sysmenu_init);
     app_setentry("menubar_initclass", menubar_initclass);
     app_setentry("filepreferences_initclass", [] {

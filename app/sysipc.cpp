@@ -335,9 +335,12 @@ t_kiv_err sysprocess_kill(long pid)
 {
     if (pid <= 0 || kill(static_cast<pid_t>(pid), SIGKILL) != 0)
         return -1;
-    // The killed child may take a moment to become reapable.
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG) == pid)
+    // The killed child may take a moment to become reapable on a busy
+    // machine; a watcher of the process may have reaped it first, which
+    // leaves nothing to wait for.
+    for (int i = 0; i < 2000; ++i) {
+        const pid_t r = waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD))
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -5,9 +5,12 @@
 #include "app/tcpconnection.h"
 
 #include "app/kivremote.h"
+#include "app/namedpipeconnection.h"
 #include "kiv_attributes.h"
+#include "platform/user_folders.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,8 +25,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace
@@ -206,7 +212,7 @@ bool ensure_folder(const std::string &path)
     if (slash == std::string::npos || slash == 0)
         return true;
     const std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (userfolders_makeprivate(folder) != 0)
         return false;
     struct stat st {
     };
@@ -528,6 +534,62 @@ t_atom_long tcpconnection_peerpid(t_tcpconnection *x)
     return cred.pid;
 }
 
+// The inode of the loopback socket whose own end is `from` and whose other
+// end is `to` (network byte order), from the system's table; 0 when none.
+unsigned long tcp_socket_inode(const sockaddr_in &from, const sockaddr_in &to)
+{
+    FILE *f = std::fopen("/proc/net/tcp", "re");
+    if (!f)
+        return 0;
+    char line[512];
+    unsigned long found = 0;
+    while (!found && std::fgets(line, sizeof line, f)) {
+        unsigned long la = 0, ra = 0, inode = 0;
+        unsigned lp = 0, rp = 0;
+        if (std::sscanf(line, " %*d: %lX:%X %lX:%X %*X %*X:%*X %*X:%*X %*X %*u %*u %lu", &la, &lp, &ra, &rp,
+                        &inode) != 5)
+            continue;
+        // The table writes each address as the number its bytes make here.
+        if (la == from.sin_addr.s_addr && lp == ntohs(from.sin_port) && ra == to.sin_addr.s_addr &&
+            rp == ntohs(to.sin_port))
+            found = inode;
+    }
+    std::fclose(f);
+    return found;
+}
+
+// Whether the process holds the client's end of this loopback connection:
+// over TCP the number a client names is its own word, taken only when its
+// process is the one that connected (a local socket is asked instead).
+t_atom_long tcpconnection_peerheldby(t_tcpconnection *x, long pid)
+{
+    sockaddr_in client{}, server{};
+    socklen_t cl = sizeof client, sl = sizeof server;
+    if (x->fd < 0 || pid <= 0 || ::getpeername(x->fd, reinterpret_cast<sockaddr *>(&client), &cl) != 0 ||
+        ::getsockname(x->fd, reinterpret_cast<sockaddr *>(&server), &sl) != 0 || client.sin_family != AF_INET)
+        return 0;
+    const unsigned long inode = tcp_socket_inode(client, server);
+    if (!inode)
+        return 0;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *d = ::opendir(folder.c_str());
+    if (!d)
+        return 0;
+    const std::string want = "socket:[" + std::to_string(inode) + "]";
+    bool held = false;
+    char target[64];
+    while (!held) {
+        const dirent *e = ::readdir(d);
+        if (!e)
+            break;
+        const std::string link = folder + "/" + e->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        held = n > 0 && want == std::string_view(target, static_cast<size_t>(n));
+    }
+    ::closedir(d);
+    return held ? 1 : 0;
+}
+
 // Why the last "startlistening" failed; empty when it did not.
 const char *tcpconnection_lasterror(t_tcpconnection *x)
 {
@@ -552,6 +614,17 @@ t_atom_long tcpconnection_waitforclientdisconnect(t_tcpconnection *x)
 
 } // namespace
 
+namespace
+{
+
+// The connections of all listeners not yet past their first line, and
+// those past it; a connection's thread knows which it is.
+std::atomic<int> s_strangers{0};
+std::atomic<int> s_proven{0};
+thread_local bool t_stranger = false;
+
+} // namespace
+
 void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
                          const std::shared_ptr<std::atomic<int>> &inflight, const char *who)
 {
@@ -560,23 +633,48 @@ void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
         serve(owner, connection);
         return;
     }
-    // Past the cap a connection is closed at once: a peer opening many holds
-    // no more threads and descriptors than the cap.
-    if (*inflight >= kivremote_limits().maxconnections) {
+    // Past the caps a connection is closed at once: a peer opening many holds
+    // no more threads and descriptors than the caps.
+    const t_kivremote_limits &limits = kivremote_limits();
+    if (s_strangers >= limits.maxstrangers || *inflight >= limits.maxconnections + limits.maxstrangers) {
         kivremote_cpost(0, "%s_listenthread: refused a connection: %d are open\n", who, inflight->load());
         object_free(connection);
         return;
     }
     ++*inflight;
+    ++s_strangers;
     const bool started = kivremote_runthread([serve, owner, connection, count = inflight] {
+        t_stranger = true;
         serve(owner, connection);
+        if (t_stranger)
+            --s_strangers;
+        t_stranger = false;
         --*count;
     });
     if (!started) {
         --*inflight;
+        --s_strangers;
         kivremote_cpost(0, "%s_listenthread: systhread_create returned error %x\n", who, 1u);
         object_free(connection);
     }
+}
+
+bool kivconnection_proven(void)
+{
+    if (t_stranger) {
+        t_stranger = false;
+        --s_strangers;
+    }
+    if (++s_proven > kivremote_limits().maxconnections) {
+        --s_proven;
+        return false;
+    }
+    return true;
+}
+
+void kivconnection_done(void)
+{
+    --s_proven;
 }
 
 int64_t kivconnection_now_ms(void)
@@ -597,7 +695,7 @@ std::string tcpconnection_socketpath(const char *name, bool wantsprefix)
 {
     if (!wantsprefix)
         return name ? name : "";
-    return "/tmp/com.verdalune." + std::to_string(::geteuid()) + "/" + (name ? name : "");
+    return namedpipe_folder() + "/" + (name ? name : "");
 }
 
 void tcpconnection_initclass(void)
@@ -619,6 +717,7 @@ void tcpconnection_initclass(void)
     class_addmethod(c, M(tcpconnection_getfd), "getfd", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_setlimits), "setlimits", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_peerpid), "peerpid", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_peerheldby), "peerheldby", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_lasterror), "lasterror", A_CANT, 0);
     class_addattr(c, attr_offset_new("handleimmediate", gensym("char"), 0, nullptr, nullptr,
                                      static_cast<long>(offsetof(t_tcpconnection, handleimmediate))));

@@ -24,6 +24,12 @@ std::string tcpconnection_socketpath(const char *name, bool wantsprefix);
 // reached; who names the listener in the debug line.
 void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
                          const std::shared_ptr<std::atomic<int>> &inflight, const char *who);
+// Called by the owner on the connection's thread once the client showed
+// its token: the connection leaves the strangers' slots. Whether the
+// proven connections now served leave room for it (false: refuse it);
+// every true is matched by kivconnection_done on the same thread.
+bool kivconnection_proven(void);
+void kivconnection_done(void);
 
 // The steady clock in milliseconds, for the connections' limits.
 int64_t kivconnection_now_ms(void);

@@ -1,8 +1,9 @@
 // Sound files: parsing a WAVE header from a handle over memory (items are
-// headers), and reading a 10 MB WAV file whole into float frames through the
-// sound-file object against a plain read of the same file's bytes (items
-// are bytes, so the two compare as a ratio).
+// headers), and reading a 10 MB WAV file, and the same frames as an AU file,
+// whole into float frames through the sound-file object against a plain read
+// of the same file's bytes (items are bytes, so they compare as ratios).
 #include "media/audio/jsoundfile.h"
+#include "media/media.h"
 
 #include "kiv.h"
 #include "kiv_sndfile.h"
@@ -64,10 +65,37 @@ void BM_WaveHeader(benchmark::State &state)
 }
 BENCHMARK(BM_WaveHeader);
 
-void BM_ReadWavWhole(benchmark::State &state)
+// The same frames as an AU file of 16-bit samples, which the toolkit's own
+// formats do not read: the sound-file library's route.
+const std::string &big_au()
+{
+    static std::string s_path = [] {
+        const juce::File f =
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kivbench.au");
+        const int frames = 4096 * 640;
+        std::vector<unsigned char> data(size_t(frames) * 4);
+        for (int i = 0; i < frames; ++i) {
+            const int16_t l = int16_t((i % 200) * 32767 / 200), r = -8192;
+            data[size_t(i) * 4] = uint8_t(l >> 8), data[size_t(i) * 4 + 1] = uint8_t(l);
+            data[size_t(i) * 4 + 2] = uint8_t(r >> 8), data[size_t(i) * 4 + 3] = uint8_t(r);
+        }
+        unsigned char header[SNDFILE_HEADER_MAX];
+        const long n = sndfile_headerbytes(KIV_FOURCC('U', 'L', 'A', 'W'), t_atom_long(data.size()), 2, 2, 44100,
+                                           KIV_FOURCC('N', 'O', 'N', 'E'), header);
+        auto out = f.createOutputStream();
+        out->setPosition(0);
+        out->truncate();
+        out->write(header, size_t(n));
+        out->write(data.data(), data.size());
+        return f.getFullPathName().toStdString();
+    }();
+    return s_path;
+}
+
+void read_whole(benchmark::State &state, const std::string &file)
 {
     jsoundfile_initclass();
-    const juce::File f(big_wav());
+    const juce::File f(file);
     t_pathobject po;
     pathobject_fromstring(&po, f.getParentDirectory().getFullPathName().toRawUTF8());
     const short path = pathobject_genpath(&po);
@@ -83,7 +111,18 @@ void BM_ReadWavWhole(benchmark::State &state)
     object_free(x);
     state.SetBytesProcessed(int64_t(state.iterations()) * f.getSize());
 }
+
+void BM_ReadWavWhole(benchmark::State &state)
+{
+    read_whole(state, big_wav());
+}
 BENCHMARK(BM_ReadWavWhole)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAuWhole(benchmark::State &state)
+{
+    read_whole(state, big_au());
+}
+BENCHMARK(BM_ReadAuWhole)->Unit(benchmark::kMillisecond);
 
 void BM_PlainRead(benchmark::State &state)
 {

@@ -41,11 +41,12 @@ class DrawableRemapper
     std::unordered_map<uint32_t, t_dictionary *> m_map;
 };
 
-// The toolkit drawable of an SVG element, prepared as svg_tree.h says
-// (references to outside files dropped, chains of <use> cut, large embedded
-// images left out, wide groups split); null when it is no SVG or is refused
-// (posting why).
-std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg);
+// The toolkit drawable of an SVG file, its text checked and its document
+// prepared as svg_tree.h says (references to outside files dropped, chains
+// of <use> cut, large embedded images left out, wide groups split, dashes
+// bounded); null when it cannot be read, is no SVG or is refused (posting
+// why).
+std::unique_ptr<juce::Drawable> jsvg_drawable_from_file(const juce::File &file);
 
 // Points a remap table at another drawing (or none), keeping its pairs: a
 // drawing replaced under a table must not leave it reading the old one.

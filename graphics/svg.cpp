@@ -5,6 +5,7 @@
 #include "graphics/svg_guard.h"
 #include "graphics/svg_tree.h"
 #include "kiv_fileformat.h"
+#include "platform/toolkit_dashes.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -59,15 +60,42 @@ bool build(juce::XmlElement &svg, const char *who, std::unique_ptr<juce::Drawabl
         error("%s: %s", who, why);
         return false;
     }
-    out = juce::Drawable::createFromSVG(svg);
+    // The parser strokes each dashed path as it builds it, measured along the
+    // path as drawn (after every transform): the document's dashes together
+    // are bounded, and a document asking for more is refused whole.
+    t_dash_budget dashes{double(k_svg_maxdashes)};
+    auto d = juce::Drawable::createFromSVG(svg);
+    if (dashes.refused()) {
+        error("%s: SVG text asks for more than %ld dashes along its paths", who, (long)k_svg_maxdashes);
+        return false;
+    }
+    out = std::move(d);
     return true;
+}
+
+// The drawing in an SVG file; false (posting why) when the file cannot be
+// read or its text is refused. XML that is no SVG gives true and no drawing.
+bool drawable_from_file(const juce::File &file, const char *who, std::unique_ptr<juce::Drawable> &out)
+{
+    juce::MemoryBlock data;
+    if (file.getSize() > (juce::int64)k_svg_maxbytes) {
+        error("%s: %s", who, "SVG text too large");
+        return false;
+    }
+    if (!file.loadFileAsData(data))
+        return false;
+    auto xml = parse((const char *)data.getData(), data.getSize(), who);
+    if (!xml)
+        return false;
+    ToolkitLock lock;
+    return build(*xml, who, out);
 }
 } // namespace
 
-std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg)
+std::unique_ptr<juce::Drawable> jsvg_drawable_from_file(const juce::File &file)
 {
     std::unique_ptr<juce::Drawable> d;
-    build(svg, "svg", d);
+    drawable_from_file(file, "svg", d);
     return d;
 }
 
@@ -94,18 +122,9 @@ t_jsvg *jsvg_create_from_file(const char *filename, short path)
     if (path_topathname(where, name, full) ||
         path_nameconform(full, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT)) {
         error("jsvg_create_from_file: can't get pathname");
-    } else {
-        juce::File file(juce::String::fromUTF8(native));
-        juce::MemoryBlock data;
-        if (file.getSize() > (juce::int64)k_svg_maxbytes)
-            error("jsvg_create_from_file: %s", "SVG text too large");
-        else if (file.loadFileAsData(data))
-            if (auto xml = parse((const char *)data.getData(), data.getSize(), "jsvg_create_from_file")) {
-                ToolkitLock lock;
-                std::unique_ptr<juce::Drawable> d;
-                if (build(*xml, "jsvg_create_from_file", d))
-                    result = holder(std::move(d));
-            }
+    } else if (std::unique_ptr<juce::Drawable> d;
+               drawable_from_file(juce::File(juce::String::fromUTF8(native)), "jsvg_create_from_file", d)) {
+        result = holder(std::move(d));
     }
     return result;
 }

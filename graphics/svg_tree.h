@@ -16,6 +16,8 @@ constexpr long long k_svg_maximageside = 4096;
 constexpr long long k_svg_maximagepixels = 2 * k_svg_maximageside * k_svg_maximageside;
 // The elements the toolkit visits looking up references by name, in all.
 constexpr long long k_svg_maxlookups = 4000000;
+// The dash segments all the dashed strokes of a drawing may have together.
+constexpr long k_svg_maxdashes = 100000;
 // A group holds at most this many children once split.
 constexpr int k_svg_groupwidth = 32;
 

@@ -193,7 +193,10 @@ long aiff_parse(t_source &src, t_found &f, bool keepchunks)
             if (total > 26) {
                 const t_fourcc comp = be32(c + 26);
                 if (comp == fourcc("NONE")) {
-                    if (f.samplewidth != 1 && f.samplewidth != 2)
+                    // 24- and 32-bit linear samples are stored at their own
+                    // width, as in plain AIFF; only a width no integer
+                    // sample has falls back to 16 bits.
+                    if (f.samplewidth < 1 || f.samplewidth > 4)
                         f.samplewidth = 2;
                 } else if (comp == fourcc("sowt")) {
                     f.bigendian = 0;

@@ -104,6 +104,13 @@ void objects_parameter_loadbang(t_object *x)
         t->parameter_loadbang(x);
 }
 
+void objects_inout_comment(t_symbol *s, long argc, t_atom *argv)
+{
+    const t_objects_patcher_services *t = s_patcher.get();
+    if (t && t->inout_comment)
+        t->inout_comment(s, argc, argv);
+}
+
 long objects_modifiers(void)
 {
     const t_objects_input_services *t = s_input.get();

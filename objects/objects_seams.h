@@ -13,6 +13,9 @@ struct t_objects_patcher_services {
     void (*walk_postorder)(t_object *x, void (*fn)(t_object *patcher, void *data), void *data);
     // Prepares the parameters of the tree and the top patcher's hub.
     void (*parameter_loadbang)(t_object *x);
+    // jinlet_comlet: an old text patcher's comment for the next inlet or
+    // outlet box made from the old format.
+    void (*inout_comment)(t_symbol *s, long argc, t_atom *argv);
 };
 
 struct t_objects_input_services {
@@ -94,6 +97,8 @@ void objects_sequence_services_set(const t_objects_sequence_services *s);
 void objects_walk_postorder(t_object *x, void (*fn)(t_object *patcher, void *data), void *data);
 // Without parameters there is nothing to prepare.
 void objects_parameter_loadbang(t_object *x);
+// Without the patcher model the comment is dropped: no inlet box takes it.
+void objects_inout_comment(t_symbol *s, long argc, t_atom *argv);
 // Without the data views no bubble is made (null) and none is shown.
 t_object *objects_popup_new(void);
 void objects_popup_show(t_object *bubble, t_object *object, const char *text);

@@ -4,6 +4,7 @@
 #include "objects/objects.h"
 
 #include "kernel/seams/builtin_services.h"
+#include "objects/objects_seams.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -68,6 +69,9 @@ t_object *legacy_new(t_symbol *selector, long argc, t_atom *argv)
     }
     if (selector == gensym("picture"))
         return static_cast<t_object *>(object_new(gensym("nobox"), gensym("picture")));
+    // No object of its own: the comment waits for the next inlet or outlet box.
+    if (selector == gensym("comlet"))
+        objects_inout_comment(selector, argc, argv);
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/patcher/jpatcher_lifecycle.h"
+#include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
 
@@ -190,10 +191,41 @@ t_dictionary *patcher_payload(t_object *patcher, t_symbol **type, t_symbol **sub
     return p;
 }
 
+// Each child snapshot goes to the object of the box its box path names in
+// the patcher; a path that names no box is passed over.
+void apply_children(t_object *patcher, t_dictionary *payload)
+{
+    t_object *children = nullptr;
+    if (dictionary_getdictionary(payload, sym("childsnapshots"), &children) != 0 || !children)
+        return;
+    auto *cd = reinterpret_cast<t_dictionary *>(children);
+    long n = 0;
+    t_symbol **keys = nullptr;
+    if (dictionary_getkeys(cd, &n, &keys) != 0)
+        return;
+    for (long i = 0; i < n; ++i) {
+        t_object *child = nullptr;
+        t_symbol *path = nullptr;
+        if (dictionary_getdictionary(cd, keys[i], &child) != 0 || !child ||
+            dictionary_getsym(reinterpret_cast<t_dictionary *>(child), sym("boxpath"), &path) != 0 || !path)
+            continue;
+        t_object *box = jpatcher_resolvebox_boxpath(patcher, path);
+        t_object *o = box ? jbox_get_object(box) : nullptr;
+        if (o && zgetfn(o, sym("applysnapshot")))
+            object_method(o, sym("applysnapshot"), child);
+    }
+    if (keys)
+        dictionary_freekeys(cd, n, keys);
+}
+
+// A restore without a payload still tells the patcher and its boxes that
+// it happened.
 void patcher_apply(t_object *patcher, t_dictionary *payload)
 {
     t_object *values = nullptr;
-    if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values) {
+    if (payload)
+        apply_children(patcher, payload);
+    if (payload && dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values) {
         t_object *hub = gathered_hub(patcher);
         object_method(hub, sym("setvaluedictionary"), values);
         // The hub tells its value changes once per pass; told later, the
@@ -1205,7 +1237,8 @@ void snapshotlist_applysnapshot(t_snapshotlist *x, t_dictionary *d)
         return;
     t_snapshotreader *r = snapshotreader_from_dictionary(d);
     t_dictionary *payload = nullptr;
-    if (r && fits(x, r, 1)) {
+    const bool fitted = r && fits(x, r, 1);
+    if (fitted) {
         if (snapshotreader_gettype(r) == sym("list")) {
             x->current = fill_from(x, r, -1);
             t_dictionary *list = nullptr;
@@ -1236,6 +1269,8 @@ void snapshotlist_applysnapshot(t_snapshotlist *x, t_dictionary *d)
     if (payload) {
         apply_payload(x, payload);
         object_free(payload);
+    } else if (fitted && is_patcher(x->client)) {
+        patcher_apply(x->client, nullptr);
     }
     set_valid(x, 1);
     announce(x);

@@ -61,7 +61,8 @@ inline bool write_all(int fd, const char *p, size_t n)
     return true;
 }
 
-inline bool send_frame(int fd, const std::vector<std::string> &fields)
+// Appends the frame of `fields` to `out`; false when it is above the limit.
+inline bool append_frame(std::string &out, const std::vector<std::string> &fields)
 {
     const std::string payload = join(fields);
     if (payload.size() > k_max_frame)
@@ -69,7 +70,15 @@ inline bool send_frame(int fd, const std::vector<std::string> &fields)
     const auto n = static_cast<uint32_t>(payload.size());
     const char header[4] = {char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff),
                             char((n >> 24) & 0xff)};
-    return write_all(fd, header, 4) && write_all(fd, payload.data(), payload.size());
+    out.append(header, 4);
+    out += payload;
+    return true;
+}
+
+inline bool send_frame(int fd, const std::vector<std::string> &fields)
+{
+    std::string frame;
+    return append_frame(frame, fields) && write_all(fd, frame.data(), frame.size());
 }
 
 // Collects bytes as they come and hands out whole frames.

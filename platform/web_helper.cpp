@@ -29,6 +29,8 @@ long long now_ms()
 
 // How long a question to the helper may take.
 constexpr int k_answer_ms = 1000;
+// What may wait unsent for the helper: a few of the largest frames.
+constexpr size_t k_max_unsent = 4 * size_t(kivweb_frames::k_max_frame);
 
 } // namespace
 
@@ -97,6 +99,15 @@ bool KivWebHelperEngine::start()
     }
     pid = p;
     fd = sv[0];
+    // Sends go out as far as the socket takes them and wait in the queue
+    // for the rest: the main thread never blocks on the helper.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    {
+        std::lock_guard<std::mutex> lock(outMutex);
+        outq.clear();
+    }
+    outPending = false;
+    stalledSince = 0;
     token = std::make_shared<Alive>();
     reader = std::thread(&KivWebHelperEngine::readerLoop, this, fd, token);
     return true;
@@ -107,7 +118,9 @@ void KivWebHelperEngine::stopHelper()
     if (token)
         token->alive = false;
     if (fd >= 0) {
-        kivweb_frames::send_frame(fd, {"quit"});
+        // Only between frames: a frame half sent would garble the quit.
+        if (std::lock_guard<std::mutex> lock(outMutex); outq.empty())
+            kivweb_frames::send_frame(fd, {"quit"});
         ::shutdown(fd, SHUT_RDWR);
     }
     if (reader.joinable())
@@ -137,7 +150,59 @@ void KivWebHelperEngine::stopHelper()
 
 bool KivWebHelperEngine::send(const std::vector<std::string> &fields)
 {
-    return fd >= 0 && !ended && kivweb_frames::send_frame(fd, fields);
+    if (fd < 0 || ended)
+        return false;
+    bool over = false, sent = false;
+    {
+        std::lock_guard<std::mutex> lock(outMutex);
+        std::string frame;
+        if (!kivweb_frames::append_frame(frame, fields))
+            return false;
+        over = outq.size() + frame.size() > k_max_unsent;
+        if (!over) {
+            outq += frame;
+            sent = flushLocked();
+        }
+    }
+    if (over)
+        giveUp("the web view stopped reading what the program sends");
+    return sent;
+}
+
+bool KivWebHelperEngine::flushLocked()
+{
+    size_t done = 0;
+    bool ok = true;
+    while (done < outq.size()) {
+        const ssize_t k = ::send(fd, outq.data() + done, outq.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (k <= 0) {
+            ok = false; // the reader hears the end
+            break;
+        }
+        done += size_t(k);
+    }
+    outq.erase(0, ok ? done : outq.size());
+    if (outq.empty())
+        stalledSince = 0;
+    else if (done || !stalledSince)
+        stalledSince = now_ms();
+    outPending = !outq.empty();
+    return ok;
+}
+
+void KivWebHelperEngine::giveUp(const std::string &why)
+{
+    if (ended)
+        return;
+    // Nothing more is heard from it: what its reader would report of its end
+    // is this.
+    if (token)
+        token->alive = false;
+    helperEnded(why);
 }
 
 bool KivWebHelperEngine::ask(const std::vector<std::string> &fields, std::string &answer)
@@ -161,10 +226,22 @@ void KivWebHelperEngine::readerLoop(int sock, std::shared_ptr<Alive> alive)
     kivweb_frames::FrameReader frames;
     std::string why = "the web view's process ended";
     for (;;) {
-        pollfd p{sock, POLLIN, 0};
+        pollfd p{sock, short(POLLIN | (outPending ? POLLOUT : 0)), 0};
         const int r = ::poll(&p, 1, 100);
         if (!alive->alive)
             return;
+        if (r > 0 && (p.revents & POLLOUT)) {
+            std::lock_guard<std::mutex> lock(outMutex);
+            flushLocked();
+        }
+        const long long stalled = stalledSince.load();
+        if (stalled && now_ms() - stalled > stallTimeoutMs) {
+            stalledSince = 0;
+            post([this, alive] {
+                if (alive->alive)
+                    giveUp("the web view stopped reading what the program sends");
+            });
+        }
         const long long deadline = loadDeadline.load();
         if (deadline && now_ms() > deadline) {
             loadDeadline = 0;
@@ -177,10 +254,12 @@ void KivWebHelperEngine::readerLoop(int sock, std::shared_ptr<Alive> alive)
         }
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         char buf[65536];
         const ssize_t n = ::recv(sock, buf, sizeof buf, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
         if (n <= 0)
             break;
         frames.feed(buf, size_t(n));

@@ -4,8 +4,10 @@
 // once, page events come back on a reader thread and are handed to the main
 // thread through `post`, where the wrapper (the delegate) hears them. The
 // few questions that need an answer (find steps, the selection, the page
-// source) wait for it for one second at most, so that a helper that hangs
-// never freezes the window; a helper that ends, a load that never finishes
+// source) wait for it for one second at most, and commands never wait for
+// the helper to read them (they queue, within a bound), so that a helper
+// that hangs never freezes the window; a helper that stops reading is given
+// up; a helper that ends, a load that never finishes
 // and a frame above the size limit are reported to the wrapper as failed
 // loads, and the next load or reload starts a fresh helper.
 #pragma once
@@ -45,6 +47,9 @@ class KivWebHelperEngine : public KivWebEngine
     // How long a main-frame load may take, from the request, before it is
     // given up (ms).
     void setLoadTimeout(int ms) { loadTimeoutMs = ms; }
+    // How long the helper may leave what is sent to it unread before it is
+    // given up (ms).
+    void setStallTimeout(int ms) { stallTimeoutMs = ms; }
 
     // Only file, http(s) and the blank page load.
     static bool loadable(const std::string &url);
@@ -70,6 +75,10 @@ class KivWebHelperEngine : public KivWebEngine
     void startLoad(const std::vector<std::string> &command);
     bool ask(const std::vector<std::string> &fields, std::string &answer);
     void readerLoop(int fd, std::shared_ptr<Alive> token);
+    // Writes what the socket takes now of what is waiting; false when the
+    // socket failed. Called with outMutex held.
+    bool flushLocked();
+    void giveUp(const std::string &why);
     void handle(const std::string &payload);
     void helperEnded(const std::string &why);
     void fail(const std::string &message);
@@ -87,6 +96,13 @@ class KivWebHelperEngine : public KivWebEngine
     std::thread reader;
     int loadTimeoutMs = 30000;
     std::atomic<long long> loadDeadline{0};
+    // What the helper has not read yet: sends never wait for it, and a helper
+    // that leaves too much unread, or leaves it for too long, is given up.
+    std::mutex outMutex;
+    std::string outq;
+    std::atomic<bool> outPending{false};
+    std::atomic<long long> stalledSince{0};
+    int stallTimeoutMs = 5000;
 
     std::mutex replyMutex;
     std::condition_variable replyReady;

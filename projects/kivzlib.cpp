@@ -103,6 +103,12 @@ std::string name_refusal(const std::string &name)
         return entry_text(name) + " is an absolute path";
     if (name.find('\\') != std::string::npos)
         return entry_text(name) + " has a back-slash in its name";
+    // A zero byte ends the name every later step sees short of the one
+    // unpacked; escapes and line ends rewrite the console and the log that
+    // show it.
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "an entry has a control character in its name";
     if (!xpcoll_format_safename(name))
         return entry_text(name) + " leaves its folder";
     return {};

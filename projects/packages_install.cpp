@@ -11,6 +11,7 @@
 #include "projects/projects_internal.h"
 
 #include "kiv.h"
+#include "platform/user_folders.h"
 
 #include <sys/stat.h>
 
@@ -258,27 +259,19 @@ void mark_installed(const std::string &name)
     object_free(info);
 }
 
-// The registry's "vluinstall" says whether a package came with the program;
-// the mark of an install is in the package's own information file.
-bool installed_by_maker(int16_t folder)
-{
-    t_dictionary *info = nullptr;
-    if (!folder || dictionary_read("package-info.json", folder, &info) != 0 || !info)
-        return false;
-    const bool marked = getlong(info, "vluinstall", 0) != 0;
-    object_free(info);
-    return marked;
-}
-
 // Everything after the archive was read: clear the way, unpack, move into
 // place. The watchers are stopped around it by the caller.
 long install(t_object *z, const std::string &archive, const t_layout &layout, const std::string &name,
-             bool existed, bool maker, bool modified)
+             bool existed)
 {
     std::error_code ec;
     const fs::path root = native(packages_installroot(), "");
-    if (root.empty())
+    if (root.empty()) {
+        error("package installer: there is no folder to install %s into: the user's documents folder (%s) is "
+              "missing. Nothing was installed.",
+              name.c_str(), userfolders_documents().c_str());
         return -1;
+    }
     const fs::path staging = root / (".kivinstall-" + name);
     fs::remove_all(staging, ec);
     if (!fs::create_directory(staging, ec))
@@ -294,8 +287,11 @@ long install(t_object *z, const std::string &archive, const t_layout &layout, co
     }
     const fs::path target = root / name;
     const fs::file_status there = fs::symlink_status(target, ec);
+    // Any archive can name an installed package in its information file:
+    // the folder it replaces is kept as a backup, even one that came with
+    // the program unchanged.
     if (existed && fs::exists(there)) {
-        if (fs::is_directory(there) && !(maker && !modified)) {
+        if (fs::is_directory(there)) {
             if (!back_up(target, name)) {
                 fs::remove_all(staging, ec);
                 return -1;
@@ -411,8 +407,6 @@ long packages_unpack(const char *filename, int16_t folder, long startup, long ma
         const std::string name = pname->name;
         t_dictionary *old = packages_registryinfo(name.c_str());
         const bool existed = old != nullptr;
-        const bool maker = old && installed_by_maker(int16_t(getlong(old, "vol", 0)));
-        const bool modified = old && packages_ismodified(name.c_str());
         const bool hasfolder = old && getlong(old, "vol", 0) != 0;
         const bool wasenabled = old && getlong(old, "enable", 1) != 0;
         if (existed)
@@ -421,7 +415,7 @@ long packages_unpack(const char *filename, int16_t folder, long startup, long ma
             result = -1;
         } else {
             packages_pausewatchers(true);
-            result = install(z, archive, layout, name, existed, maker, modified);
+            result = install(z, archive, layout, name, existed);
             if (result == 0) {
                 if (mark)
                     mark_installed(name);

@@ -1097,6 +1097,9 @@ void projects_collectives_startup(void)
     if (t_object *kiv = gensym("kiv")->thing)
         if (t_kivclass *c = object_class(kiv); c && !class_method(c, gensym("dumpxpcolls")))
             class_addmethod(c, pj_method(m_dumpxpcolls), "dumpxpcolls", A_LONG, 0);
-    static const t_projects_services k_services = {svc_extload, svc_open, project_load, nullptr};
+    static const t_projects_services k_services = {
+        svc_extload, svc_open, project_load, nullptr, [](t_object *project, t_symbol *name, long visible) {
+            return project_open_patcher(reinterpret_cast<t_project *>(project), name, visible);
+        }};
     projects_services_set(&k_services);
 }

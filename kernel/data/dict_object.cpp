@@ -793,6 +793,12 @@ void *dictobj_new(t_symbol *s, long ac, t_atom *av)
 void dictobj_free(t_object *xo)
 {
     auto *x = reinterpret_cast<t_dictobj *>(xo);
+    // Let go of the editor first: its end tells this box, which then no
+    // longer answers for it.
+    if (t_object *editor = x->editor) {
+        x->editor = nullptr;
+        object_free(editor);
+    }
     dictobj_files_free(x);
     linklist_chuckobject(dictobj_instances(), x);
     if (x->text) {
@@ -802,10 +808,6 @@ void dictobj_free(t_object *xo)
     if (x->dictionary) {
         dictobj_release(x->dictionary);
         x->dictionary = nullptr;
-    }
-    if (x->editor) {
-        object_free(x->editor);
-        x->editor = nullptr;
     }
     if (x->proxy) {
         object_free(x->proxy);
@@ -854,6 +856,13 @@ void dictobj_initclass(void)
     add(c, dictobj_filechanged, "filechanged", A_CANT);
     add(c, dictobj_pull_from_coll, "pull_from_coll", A_SYM);
     add(c, dictobj_push_to_coll, "push_to_coll", A_SYM);
+    add(c, dictobj_edit, "edit");
+    add(c, dictobj_edit, "dblclick", A_CANT);
+    add(c, dictobj_wclose, "wclose");
+    add(c, dictobj_getsyntax, "getsyntax", A_CANT);
+    add(c, dictobj_okclose, "okclose", A_CANT);
+    add(c, dictobj_edclose, "edclose", A_CANT);
+    add(c, dictobj_eddidsave, "eddidsave", A_CANT);
     add(c, dictobj_appendtodictionary, "appendtodictionary", A_CANT);
     add(c, dictobj_assist, "assist", A_CANT);
     add(c, stdinletinfo, "inletinfo", A_CANT);

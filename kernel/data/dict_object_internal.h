@@ -96,3 +96,15 @@ void dictobj_pull_from_coll(t_dictobj *x, t_symbol *name);
 void dictobj_push_to_coll(t_dictobj *x, t_symbol *name);
 // Ends the watch (instance freeing).
 void dictobj_files_free(t_dictobj *x);
+
+// ---------------------------------------------------------------- editor (dict_object_editor.cpp)
+
+// "edit" and "dblclick": shows the editor window, made on first use.
+void dictobj_edit(t_dictobj *x);
+// "wclose": closes the editor's window (deferred).
+void dictobj_wclose(t_dictobj *x);
+// The editor's calls to its owner.
+void dictobj_getsyntax(t_dictobj *x, t_symbol **syntax);
+void dictobj_okclose(t_dictobj *x, char *prompt, short *answer);
+void dictobj_edclose(t_dictobj *x, char **text, long size, t_object *editor);
+void dictobj_eddidsave(t_dictobj *x, char *name, short path);

@@ -1,8 +1,7 @@
 // Services that the dictionary objects need from subsystems built elsewhere:
-// the patcher model's compressed text and the file dialogs. Each service is a table of functions that its own subsystem
-// installs once (dictseam_set_<service>); until then each call does what the
-// system does when the service has nothing to offer, as said beside it, and
-// never reports work it did not do.
+// the patcher model's compressed text, the file dialogs and the alerts. Each service is a table of functions
+// that its own subsystem installs once (dictseam_set_<service>); until then each call does what the system
+// does when the service has nothing to offer, as said beside it, and never reports work it did not do.
 #pragma once
 
 #include "kiv_path.h"
@@ -45,3 +44,16 @@ void dictseam_set_dialogs(const t_dictseam_dialogs *s);
 short dictseam_open_dialog(char *name, short *path, t_fourcc *type, t_fourcc *types, short count);
 short dictseam_saveas_dialog(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types,
                              short count);
+
+// ---------------------------------------------------------------- program: alerts
+struct t_dictseam_alert {
+    // wind_advise_explain: a modal alert on the window (null: on none); the
+    // number of the chosen button, 1 for the first.
+    short (*advise_explain)(t_object *window, const char *message, const char *explanation, const char *b1,
+                            const char *b2, const char *b3);
+};
+void dictseam_set_alert(const t_dictseam_alert *s);
+// 1 (the first button) without the program's alerts: whoever asked keeps
+// what it would lose on another answer.
+short dictseam_advise_explain(t_object *window, const char *message, const char *explanation, const char *b1,
+                              const char *b2);

@@ -15,6 +15,7 @@
 #include "kiv_memory.h"
 #include "kiv_obex.h"
 #include "kiv_object.h"
+#include "kiv_registry.h"
 #include "kiv_sched.h"
 #include "kiv_string.h"
 #include "kiv_symbols.h"
@@ -191,7 +192,9 @@ t_kiv_err wrap_stringify(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *rv)
             x->text = string_new(*text);
     }
     object_free(writer);
-    if (err || !x->text)
+    // The caller frees what it is answered; the wrapper keeps its string,
+    // so the caller gets a reference to it.
+    if (err || !x->text || object_retain(reinterpret_cast<t_object *>(x->text)) != 0)
         return KIV_ERR_GENERIC;
     atom_setobj(rv, x->text);
     return KIV_ERR_NONE;

@@ -55,8 +55,9 @@ enum {
     REASON_MEMORY,
     REASON_UNFINISHED,
     REASON_CONTROL,
-    REASON_ZERO, // a zero byte before the end of a text of known length
-    REASON_MARK  // a byte-order mark of another encoding than UTF-8
+    REASON_ZERO,   // a zero byte before the end of a text of known length
+    REASON_MARK,   // a byte-order mark of another encoding than UTF-8
+    REASON_OBJECTS // more objects than the reader's bound
 };
 
 // Character classes.
@@ -458,6 +459,9 @@ struct _jsonreader {
     t_atom_long skipped;
     // The encoding of the mark that refused the text (REASON_MARK).
     const char *mark;
+    // The objects one parse may make (0: no bound), and those it made.
+    t_atom_long maxobjects;
+    t_atom_long objects;
 };
 
 namespace
@@ -481,6 +485,7 @@ void clear_reading(t_jsonreader *x)
     x->deep = 0;
     x->reason = REASON_NONE;
     x->mark = nullptr;
+    x->objects = 0;
 }
 
 json_class s_reader_class;
@@ -753,6 +758,9 @@ bool Parser::enter(int mode)
 // The dictionary of the object whose brace is at `at`, on the atom stack.
 bool Parser::open_dictionary(t_atom_long at)
 {
+    // Each object costs far more memory than its few bytes of text.
+    if (x_->maxobjects > 0 && ++x_->objects > x_->maxobjects)
+        return fail(REASON_OBJECTS);
     t_dictionary *d = dictionary_new_unlocked(hashsize(at));
     if (!d)
         return fail(REASON_MEMORY);
@@ -1875,6 +1883,9 @@ void state_string(t_jsonreader *x, char *out, size_t size)
     case REASON_DEPTH:
         std::snprintf(out, size, "nesting deeper than %ld levels", long(s_limits.maxdepth));
         return;
+    case REASON_OBJECTS:
+        std::snprintf(out, size, "more than %ld objects", long(x->maxobjects));
+        return;
     case REASON_TOOLONG:
         std::snprintf(out, size, "%s longer than %ld bytes", is_number_state(x->state) ? "number" : "string",
                       long(s_limits.maxtoken));
@@ -2027,6 +2038,7 @@ t_jsonreader *jsonreader_new(void)
     x->tokencapacity = 0;
     x->direct = 0;
     x->skipped = 0;
+    x->maxobjects = 0;
     clear_reading(x);
     return x;
 }
@@ -2122,3 +2134,14 @@ const char *json_skipobject(const char *text)
 }
 
 } // extern "C"
+
+void jsonreader_setmaxobjects(t_jsonreader *x, t_atom_long most)
+{
+    if (x)
+        x->maxobjects = most > 0 ? most : 0;
+}
+
+t_atom_long jsonreader_objects(const t_jsonreader *x)
+{
+    return x ? x->objects : 0;
+}

@@ -45,6 +45,12 @@ struct jsonreader_limits {
 // while another thread parses.
 jsonreader_limits jsonreader_setlimits(jsonreader_limits limits);
 
+// The objects ({...}) one parse of this reader may make (0: no bound): a
+// text of tiny objects holds a hundred times its size in memory. A parse
+// past it fails with "more than N objects". The objects the last parse made.
+void jsonreader_setmaxobjects(t_jsonreader *x, t_atom_long most);
+t_atom_long jsonreader_objects(const t_jsonreader *x);
+
 // As jsonreader_parse_len, by the byte-wise machine alone, which reads every
 // text that the direct loop hands back; tests and the fuzzer check that the
 // two read alike.

@@ -40,3 +40,9 @@ struct _dictionary *projects_serverpackages(void)
     const t_projects_services *t = table();
     return (t && t->serverpackages) ? t->serverpackages() : nullptr;
 }
+
+t_object *projects_project_open_patcher(t_object *project, t_symbol *name, long visible)
+{
+    const t_projects_services *t = table();
+    return (t && t->project_open_patcher) ? t->project_open_patcher(project, name, visible) : nullptr;
+}

@@ -20,6 +20,9 @@ struct t_projects_services {
     // packages_getserverpackages: package name to a dictionary whose
     // "filelist" holds an "externals" list; owned by the projects layer.
     struct _dictionary *(*serverpackages)(void);
+    // project_open_patcher: the project's patcher item of that file name,
+    // opened when it is not open; null when the project has no such item.
+    t_object *(*project_open_patcher)(t_object *project, t_symbol *name, long visible);
 };
 
 void projects_services_set(const t_projects_services *s);
@@ -30,5 +33,7 @@ short projects_xpcoll_extload(const char *name, short vol, t_symbol *classname);
 short projects_xpcoll_open(const char *name, short path, long argc, t_atom *argv);
 // Null without projects.
 t_object *projects_project_load(const char *name, short path);
+// Null without projects: no patcher is opened.
+t_object *projects_project_open_patcher(t_object *project, t_symbol *name, long visible);
 // Null without the package server: no package is known.
 struct _dictionary *projects_serverpackages(void);

@@ -2,6 +2,7 @@
 
 #include "media/audio/aiff_float_writer.h"
 #include "media/audio/raw_audio_format.h"
+#include "media/audio/sndfile_reader.h"
 #include "media/media.h"
 
 #include "kiv.h"
@@ -161,8 +162,6 @@ short jsoundfile_open(t_jsoundfile *x, short path, const char *name, int bufchan
         x->transport->stop();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    // Last, so that it takes any file the others refuse.
-    formats.registerFormat(new kiv::VLURawAudioFormat, false);
     jsoundfile_close(x);
     if (!name)
         return -1;
@@ -175,10 +174,6 @@ short jsoundfile_open(t_jsoundfile *x, short path, const char *name, int bufchan
         delete x->target;
         x->target = new juce::File(juce::String::fromUTF8(native));
         filesize = x->target->getSize();
-        // By stream rather than by file name: a format is tried whatever
-        // the file's suffix, so an unknown file reaches the raw format.
-        if (auto in = x->target->createInputStream())
-            x->reader = formats.createReaderFor(std::move(in));
     } else {
         t_filehandle fh = nullptr;
         if (const short err = path_opensysfile(name, path, &fh, PATH_READ_PERM))
@@ -194,15 +189,37 @@ short jsoundfile_open(t_jsoundfile *x, short path, const char *name, int bufchan
             return -1;
         }
         filesize = size;
-        x->memstream = new juce::MemoryInputStream(x->filedata, size_t(size), false);
-        x->reader = formats.createReaderFor(std::unique_ptr<juce::InputStream>(x->memstream));
-        if (!x->reader)
-            x->memstream = nullptr; // the manager deleted it
     }
+    // Each reader tried gets a stream of its own, from the start: by stream
+    // rather than by file name, so that a format is tried whatever the
+    // file's suffix and an unknown file reaches the raw format.
+    juce::MemoryInputStream *memstream = nullptr;
+    auto stream = [&]() -> std::unique_ptr<juce::InputStream> {
+        if (path < 0)
+            return x->target->createInputStream();
+        memstream = new juce::MemoryInputStream(x->filedata, size_t(filesize), false);
+        return std::unique_ptr<juce::InputStream>(memstream);
+    };
+    x->reader = formats.createReaderFor(stream());
+    juce::String refusal;
+    if (!x->reader)
+        x->reader = kiv::sndfile_reader(stream(), &refusal);
+    if (!x->reader && refusal.isNotEmpty()) {
+        // A sound file that no reader here takes would be heard as noise
+        // through the raw format.
+        object_error(&x->ob, "jsoundfile: can't read %s: %s", name, refusal.toRawUTF8());
+        jsoundfile_close(x);
+        return -1;
+    }
+    // Last, so that it takes any file the others do not recognise.
+    if (!x->reader)
+        if (std::unique_ptr<juce::InputStream> in = stream())
+            x->reader = kiv::VLURawAudioFormat().createReaderFor(in.release(), true);
     if (!x->reader) {
         jsoundfile_close(x);
         return -1;
     }
+    x->memstream = path < 0 ? nullptr : memstream;
 
     x->format = format_of(x->reader->getFormatName());
     if (x->format == fourcc("DATA"))

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -195,10 +196,40 @@ std::vector<t_rec> paired(const std::vector<t_rec> &in, std::vector<std::pair<si
     return out;
 }
 
+// A note-off that ends a note-on of its key and channel at its own tick
+// goes back behind that note-on: the toolkit's order would put it first
+// and leave the note sounding until the key's next note-off. `file` is the
+// group of one tick as the file has it, `sorted` the same group reordered.
+void keep_zero_length_notes(const std::vector<t_rec> &file, std::vector<t_rec>::iterator sorted)
+{
+    std::vector<std::pair<uint32_t, int16_t>> open; // note-ons of the group not yet ended
+    std::vector<std::pair<uint32_t, uint32_t>> notes;
+    for (const t_rec &r : file) {
+        if (r.note > 0) {
+            open.push_back({r.event, r.note});
+        } else if (r.note < 0) {
+            const auto it =
+                std::find_if(open.rbegin(), open.rend(), [&](const auto &o) { return o.second == -r.note; });
+            if (it != open.rend()) {
+                notes.push_back({it->first, r.event});
+                open.erase(std::next(it).base());
+            }
+        }
+    }
+    const auto end = sorted + long(file.size());
+    for (const auto &[on, off] : notes) {
+        const auto at_on = std::find_if(sorted, end, [&](const t_rec &r) { return r.event == on; });
+        const auto at_off = std::find_if(sorted, end, [&](const t_rec &r) { return r.event == off; });
+        if (at_off < at_on)
+            std::rotate(at_off, at_off + 1, at_on + 1);
+    }
+}
+
 // Each track of a read file as the toolkit's file reader orders it:
-// note-offs before note-ons at one time (note pairs not yet matched). The
-// events of a track are in tick order already, so only a time holding a
-// note-on before a note-off is sorted.
+// note-offs before note-ons at one time (note pairs not yet matched), but
+// for one key and channel at one tick the file's order. The events of a
+// track are in tick order already, so only a time holding a note-on before
+// a note-off is sorted.
 std::vector<std::vector<t_rec>> tracks_of(const t_smf &smf)
 {
     std::vector<std::vector<t_rec>> tracks(smf.tracks);
@@ -222,8 +253,11 @@ std::vector<std::vector<t_rec>> tracks_of(const t_smf &smf)
                 reorder = reorder || (on && t[to].note < 0);
                 on = on || t[to].note > 0;
             }
-            if (reorder)
+            if (reorder) {
+                const std::vector<t_rec> file(t.begin() + long(from), t.begin() + long(to));
                 std::stable_sort(t.begin() + long(from), t.begin() + long(to), before);
+                keep_zero_length_notes(file, t.begin() + long(from));
+            }
             from = to;
         }
     }
@@ -345,12 +379,17 @@ void stable_by_time(std::vector<juce::MidiMessage> &v)
     });
 }
 
-// The bytes of a file, refused past the size no MIDI file reaches.
+// The bytes of a file, refused past what a user's MIDI files need: the
+// reader holds some forty times the size of a file of notes.
 bool file_bytes(const juce::File &file, juce::MemoryBlock *out)
 {
-    const juce::int64 k_largest = 200 * 1024 * 1024;
-    if (!file.existsAsFile() || file.getSize() > k_largest)
+    const juce::int64 k_largest = 16 * 1024 * 1024;
+    if (!file.existsAsFile())
         return false;
+    if (file.getSize() > k_largest) {
+        cpost("jmidifile: %s: larger than 16 MB, not read\n", file.getFileName().toRawUTF8());
+        return false;
+    }
     juce::FileInputStream in(file);
     return in.openedOk() && in.readIntoMemoryBlock(*out, ssize_t(k_largest)) == size_t(file.getSize());
 }

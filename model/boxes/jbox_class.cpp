@@ -367,12 +367,11 @@ long kivfilename_get(t_object *x, t_object *, long *argc, t_atom **argv)
     return answer_sym(argc, argv, (c && c->filename) ? c->filename : jbox_syms().empty);
 }
 
+// What the inspector and the console call the box, worked out when asked:
+// it follows the held object and its patcher's file name.
 long description_get(t_object *x, t_object *, long *argc, t_atom **argv)
 {
-    t_symbol *d = nullptr;
-    if (object_obex_lookupsym(x, sym("description"), &d) != 0 || !d)
-        d = jbox_syms().empty;
-    return answer_sym(argc, argv, d);
+    return answer_sym(argc, argv, jbox_getdescription(x));
 }
 
 // ---------------------------------------------------------------- switches

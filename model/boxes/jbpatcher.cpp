@@ -12,6 +12,7 @@
 #include "model/boxes/jboxview.h"
 #include "model/boxes/jnewobj_internal.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/jpatcher_workspace.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_messages.h"
 #include "model/patcher/jpatcher_window.h"
@@ -318,8 +319,10 @@ t_kiv_err embed_set(t_object *self, t_object *, long argc, t_atom *argv)
     if (!x->ready)
         return 0;
     if (v) {
-        if (!x->patcher)
+        if (!x->patcher) {
             from_dictionary(x, nullptr);
+            jpatcher_workspace_initbox(self);
+        }
         x->filebacked = 0;
         if (x->patcher) {
             object_method(x->patcher, sym("clearclass"));

@@ -146,6 +146,29 @@ void append_views(t_object *patcher, t_dictionary *target)
     dictionary_appendatoms(target, sym("views"), n, found);
 }
 
+long initsub_fun(t_object *patcher, void *)
+{
+    object_method(patcher, sym("restorefromkivworkspace_initsubpatcher"), patcher);
+    return 0;
+}
+
+// Whether each patcher from this one up to the top knows its box, so that
+// a subpatcher's box path is its whole path. A box made inside a subpatcher
+// whose own box is still being built is not there yet: the enclosing box,
+// once made, restores that subtree.
+bool whole_path(t_object *patcher)
+{
+    for (int guard = 0; patcher && guard < 10000; guard++) {
+        t_object *parent = jpatcher_get_parentpatcher(patcher);
+        if (!parent)
+            return true;
+        if (empty(jpatcher_get_boxpath(patcher)))
+            return false;
+        patcher = parent;
+    }
+    return false;
+}
+
 long write_fun(t_object *patcher, void *data)
 {
     jpatcher_getkivworkspacedata_fun(patcher, static_cast<t_dictionary *>(data));
@@ -282,17 +305,22 @@ long jpatcher_find_title_cb(t_object *window, t_jpatcher_find_title *data)
     return 1;
 }
 
-t_object *jpatcher_dorestorefromkivworkspace(t_dictionary *entry)
+namespace
 {
-    if (!entry)
-        return nullptr;
-    if (t_symbol *project = entry_sym(entry, "projectfilepath")) {
-        // The patcher's project comes back first; the patcher itself is then
-        // opened from its file.
+
+t_object *restore_entry(t_dictionary *entry)
+{
+    // The patcher's project comes back first, and the patcher opens as one
+    // of its documents.
+    t_object *project = nullptr;
+    t_symbol *projectpath = entry_sym(entry, "projectfilepath");
+    if (projectpath) {
         char pname[MAX_PATH_CHARS] = {0};
         int16_t ppath = 0;
-        if (path_frompathname(project->name, &ppath, pname) != 0 || !projects_project_load(pname, ppath))
-            object_error(nullptr, "crash recovery: unable to load project from path [%s]", project->name);
+        if (path_frompathname(projectpath->name, &ppath, pname) == 0)
+            project = projects_project_load(pname, ppath);
+        if (!project)
+            object_error(nullptr, "crash recovery: unable to load project from path [%s]", projectpath->name);
     }
     t_symbol *file = entry_sym(entry, "filepath");
     char name[MAX_PATH_CHARS] = {0};
@@ -301,10 +329,18 @@ t_object *jpatcher_dorestorefromkivworkspace(t_dictionary *entry)
         object_error(nullptr, "crash recovery: patcher no longer exists at path [%s]", file->name);
         return nullptr;
     }
+    t_object *patcher = nullptr;
+    if (project && file) {
+        patcher = projects_project_open_patcher(project, sym(name), 0);
+        if (!patcher || object_classname(patcher) != sym("jpatcher")) {
+            object_error(nullptr, "crash recovery: unable to open patcher [%s] from project [%s]", name,
+                         projectpath->name);
+            return nullptr;
+        }
+    }
     t_atom_long tarn = 0;
     dictionary_getlong(entry, sym("tarnowner"), &tarn);
-    t_object *patcher = nullptr;
-    if (tarn) {
+    if (!patcher && tarn) {
         t_symbol *title = entry_sym(entry, "title");
         if (!file && title && services().find_window_by_title)
             patcher = services().find_window_by_title(title);
@@ -335,12 +371,35 @@ t_object *jpatcher_dorestorefromkivworkspace(t_dictionary *entry)
         if (!patcher)
             return nullptr;
     }
-    s_restoring = entry;
     jpatcher_restorefromkivworkspace_initpatcher(patcher, entry);
     if (t_object *c = jp(patcher)->controller)
         jpatchercontroller_notifyloadfinished(reinterpret_cast<t_jpatchercontroller *>(c));
-    s_restoring = nullptr;
     return patcher;
+}
+
+} // namespace
+
+t_object *jpatcher_dorestorefromkivworkspace(t_dictionary *entry)
+{
+    if (!entry)
+        return nullptr;
+    // The entry is the restore's from before the file loads: the boxes the
+    // load makes hand their subpatchers their saved keys as they come.
+    t_dictionary *outer = s_restoring;
+    s_restoring = entry;
+    t_object *patcher = restore_entry(entry);
+    s_restoring = outer;
+    return patcher;
+}
+
+void jpatcher_workspace_initbox(t_object *box)
+{
+    if (!s_restoring || !box || object_isnogood(box) || !whole_path(jbox_get_patcher(box)))
+        return;
+    t_object *o = jbox_get_object(box);
+    long index = 0;
+    while (t_object *sub = o ? jpatcher_object_subpatcher(o, &index, nullptr) : nullptr)
+        jpatcher_traverse(sub, initsub_fun, nullptr, nullptr);
 }
 
 void jpatcher_restorefromkivworkspace_initpatcher(t_object *object, t_dictionary *entry)

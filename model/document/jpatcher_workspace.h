@@ -39,6 +39,9 @@ KIV_API void jpatcher_restorefromkivworkspace_initpatcher(t_object *object, stru
 KIV_API void jpatcher_restorefromkivworkspace_initpatcher_withdictionary(t_object *patcher,
                                                                          struct _dictionary *entry);
 KIV_API void jpatcher_restoreviewsfromkivworkspace(t_object *patcher, struct _dictionary *entry);
+// While a restore runs, the subpatchers of a box just made (and theirs)
+// take their saved keys from the entry's "subpatchers"; nothing otherwise.
+KIV_API void jpatcher_workspace_initbox(t_object *box);
 // Deletes the edit logs the entry names (its own and its subpatchers').
 KIV_API void jpatcher_cleanupoldworkspace(struct _dictionary *entry);
 // Whether the entry holds unsaved edits to recover: its patcher was dirty

@@ -7,8 +7,9 @@
 
 #include "model/document/patcher_load.h"
 
-#include "kiv_translation.h"
+#include "kernel/data/json_reader_internal.h"
 #include "kernel/seams/patcher_services.h"
+#include "kiv_atomarray.h"
 #include "kiv_dialog.h"
 #include "kiv_dictionary.h"
 #include "kiv_eventcontext.h"
@@ -22,11 +23,13 @@
 #include "kiv_path.h"
 #include "kiv_post.h"
 #include "kiv_sysfile.h"
+#include "kiv_translation.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -48,7 +51,7 @@ namespace
 // Documents larger than this are refused before they are read: a text of
 // that size is no patcher this system wrote, and reading it whole would
 // hold several times its size in memory.
-constexpr long long k_max_document_bytes = 64LL * 1024 * 1024;
+constexpr long long k_max_document_bytes = 32LL * 1024 * 1024;
 
 constexpr t_fourcc k_okpf = KIV_FOURCC('o', 'k', 'p', 'f');
 constexpr t_fourcc k_ptch = KIV_FOURCC('p', 't', 'c', 'h');
@@ -212,6 +215,12 @@ const t_patcher_services *kernel_table()
 
 } // namespace
 
+t_jpatcher_loadbudget &jpatcher_loadbudget(void)
+{
+    static t_jpatcher_loadbudget budget;
+    return budget;
+}
+
 extern "C" {
 
 long jpatcher_dictionaryfile_isjpatcher(const char *name, short id)
@@ -293,6 +302,67 @@ t_object *jpatcher_load_namespace(const char *name, short id, long argc, t_atom 
     return x;
 }
 
+namespace
+{
+
+// What the load in progress has built; the outermost build starts it anew.
+struct t_loadspent {
+    long depth = 0;
+    long patchers = 0;
+    long boxes = 0;
+    t_atom_long objects = 0; // of the documents parsed
+    bool refused = false;
+};
+t_loadspent s_spent;
+
+long boxes_of(t_dictionary *patcher)
+{
+    t_object *boxes = nullptr;
+    if (dictionary_getatomarray(patcher, gensym("boxes"), &boxes) != 0 || !boxes)
+        return 0;
+    return long(atomarray_getsize(reinterpret_cast<t_atomarray *>(boxes)));
+}
+
+// Ends the load in progress, saying why once.
+void refuse(const char *name)
+{
+    const t_jpatcher_loadbudget &b = jpatcher_loadbudget();
+    if (!s_spent.refused)
+        error(
+            "can't load patcher %s: the load would make more than %ld patchers, %ld boxes or %ld objects of "
+            "document text (the files its boxes name multiply); nothing more is loaded",
+            name ? name : "", b.maxpatchers, b.maxboxes, b.maxobjects);
+    s_spent.refused = true;
+}
+
+// Whether the load may build one more patcher of `boxes` boxes; says once
+// in the console why it may not.
+bool within_budget(const char *name, long boxes)
+{
+    const t_jpatcher_loadbudget &b = jpatcher_loadbudget();
+    if (!s_spent.refused && s_spent.patchers + 1 <= b.maxpatchers && s_spent.boxes + boxes <= b.maxboxes) {
+        s_spent.patchers++;
+        s_spent.boxes += boxes;
+        return true;
+    }
+    refuse(name);
+    return false;
+}
+
+// Counts a build in and out; the outermost one starts the load's count.
+struct t_spending {
+    t_spending()
+    {
+        if (s_spent.depth++ == 0)
+            s_spent = t_loadspent{1};
+    }
+    ~t_spending() { s_spent.depth--; }
+    t_spending(const t_spending &) = delete;
+    t_spending &operator=(const t_spending &) = delete;
+};
+
+} // namespace
+
 t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const char *text, long length,
                                              long argc, t_atom *argv, t_symbol *ns)
 {
@@ -300,6 +370,10 @@ t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const c
         error(tr("error parsing patcher file %s"), name ? name : "");
         return nullptr;
     }
+    t_spending spending;
+    // A load past its bounds reads nothing more.
+    if (s_spent.refused)
+        return nullptr;
     t_jsonreader *reader = jsonreader_new();
     if (!reader)
         return nullptr;
@@ -308,7 +382,14 @@ t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const c
     result.value.w_long = 0;
     t_object *x = nullptr;
     st().parses++;
-    if (jsonreader_parse_len(reader, text, length, &result) != 0) {
+    // The objects of every document the load reads count together.
+    jsonreader_setmaxobjects(reader,
+                             std::max<t_atom_long>(1, jpatcher_loadbudget().maxobjects - s_spent.objects));
+    const t_kiv_err parsed = jsonreader_parse_len(reader, text, length, &result);
+    s_spent.objects += jsonreader_objects(reader);
+    if (parsed != 0 && s_spent.objects > jpatcher_loadbudget().maxobjects) {
+        refuse(name);
+    } else if (parsed != 0) {
         char why[JSONREADER_ERRORSTRING_SIZE];
         jsonreader_errorstring(reader, text, why);
         error(tr("error parsing patcher file %s"), name ? name : "");
@@ -381,6 +462,9 @@ t_object *jpatcher_load_fromdictionary_namespace(const char *name, short id, t_d
         return nullptr;
     }
     auto *p = reinterpret_cast<t_dictionary *>(sub);
+    t_spending spending;
+    if (!within_budget(name, boxes_of(p)))
+        return nullptr;
     dictionary_deleteentry(p, gensym("arguments"));
     if (argc > 0 && argv)
         dictionary_appendatoms(p, gensym("arguments"), argc, argv);
@@ -394,6 +478,7 @@ t_object *jpatcher_load_fromdictionary_namespace(const char *name, short id, t_d
     dictionary_appendsym(p, gensym("classnamespace"), effective_namespace(ns));
     t_atom a;
     atom_setobj(&a, sub);
+    // The files its boxes name are built inside, and count against this load.
     return static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
 }
 

@@ -86,3 +86,15 @@ KIV_API t_object *lowload_jpatcher_fromokvd_data(const char *name, const char *d
 KIV_API void patcher_load_init(void);
 
 KIV_EXTERN_C_END
+
+// What one load of a document may build, the patchers of the files its
+// boxes name included: a few small files whose boxes name the next file
+// multiply at every level, and a text of tiny objects holds a hundred
+// times its size. Past a bound the load says so in the console and builds
+// no further patcher. Tests lower them.
+struct t_jpatcher_loadbudget {
+    long maxpatchers = 4000;  // patchers made from documents
+    long maxboxes = 100000;   // boxes those documents hold
+    long maxobjects = 300000; // JSON objects of the documents read
+};
+t_jpatcher_loadbudget &jpatcher_loadbudget(void);

@@ -602,6 +602,31 @@ long stylecolour_set(t_jpatcher *x, t_object *attr, long argc, t_atom *argv)
     return colour_store(colour_field(x, attr), argc, argv) != 0 ? -1 : 0;
 }
 
+// One to four numbers as red, green, blue and alpha: the colours left out
+// are 0 and alpha 1 (no numbers give opaque black), so that "0.2 0.3" is a
+// colour and not a refusal. The views repaint the canvas on the notice.
+t_jrgba background_colour(long argc, t_atom *argv)
+{
+    double v[4] = {0, 0, 0, 1};
+    for (long i = 0; argv && i < argc && i < 4; i++)
+        v[i] = atom_getfloat(argv + i);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+long lockedbg_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
+{
+    x->locked_bgcolor = background_colour(argc, argv);
+    notify(x, "locked_bgcolor");
+    return 0;
+}
+
+long editingbg_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
+{
+    x->editing_bgcolor = background_colour(argc, argv);
+    notify(x, "bgcolor");
+    return 0;
+}
+
 long boguscolor_get(t_jpatcher *, t_object *, long *argc, t_atom **argv)
 {
     return answer_colour(argc, argv, s_jpatcher_boguscolor);
@@ -1139,7 +1164,10 @@ void jpatcher_class_style_init(t_kivclass *c)
                    "Enable Transparent Patcher With Title Bar", "Color");
         // Users cannot set the derived dark and light colours.
         const long flags = visible ? 0 : 0x200;
-        method set = std::strcmp(r.name, "patchlinecolor") == 0 ? m(cordcolour_set) : m(stylecolour_set);
+        method set = std::strcmp(r.name, "patchlinecolor") == 0    ? m(cordcolour_set)
+                     : std::strcmp(r.name, "locked_bgcolor") == 0  ? m(lockedbg_set)
+                     : std::strcmp(r.name, "editing_bgcolor") == 0 ? m(editingbg_set)
+                                                                   : m(stylecolour_set);
         Decl d = array(c, r.name, 4, flags, r.offset, nullptr, set).paint();
         if (visible) {
             d.style("rgba").category("Color").label(r.label);

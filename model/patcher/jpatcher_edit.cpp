@@ -11,6 +11,7 @@
 #include "model/patcher/jpatcher_local.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/jpatcher_paste_internal.h"
+#include "model/document/jpatcher_workspace.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/cords/jpatchline_internal.h"
 #include "model/patcher/patcher_seams.h"
@@ -222,6 +223,8 @@ t_kiv_err jpatcher_newobject(t_object *patcher, t_symbol *, long argc, t_atom *a
         record_newbox(x, box);
     }
     loadbang_resume();
+    if (box)
+        jpatcher_workspace_initbox(box);
     P->thing = savedP;
     path_setdefault(savedpath, 0);
     return box ? 0 : -1;

@@ -4,6 +4,7 @@
 // item. Handlers build the box's text here and create it through the drag
 // layer's object creation, which places it at the drop point.
 #include "model/periphery/jpatcher_drop.h"
+#include "model/editing/clipboard_edits.h"
 
 #include "kernel/seams/audio_services.h"
 #include "kiv_dictfiles.h"
@@ -14,6 +15,7 @@
 #include "model/boxes/jboxview.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/editing/filedrop.h"
+#include "model/editing/textentry.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_local.h"
@@ -468,20 +470,27 @@ void paste_file(t_object *patcher, t_object *drag, long index)
 {
     // A file that cannot be read is said in the console, as for a file
     // dropped from another program, and changes nothing.
-    t_dictionary *d = jpatcher_read_dropped_document(patcher, item_text(drag, index, 0).c_str());
+    const std::string file = item_text(drag, index, 0);
+    t_dictionary *d = jpatcher_read_dropped_document(patcher, file.c_str());
     if (!d)
         return;
     double x = 0, y = 0;
     dragseam_getlocation(drag, index, &x, &y);
+    x += 15.0 * static_cast<double>(index);
+    y += 15.0 * static_cast<double>(index);
+    // Through the editing controller the boxes come in front, selected, as
+    // one step that Undo names after the drag.
+    if (t_jpatchercontroller *c = controller_of(patcher)) {
+        object_free(d);
+        jpatchercontroller_begintransaction(c, "drag");
+        jpatchercontroller_pastefileat(c, file.c_str(), sym("drag"), x, y);
+        jpatchercontroller_endtransaction(c);
+        return;
+    }
     t_pt saved;
     jpatcher_getoffset(patcher, &saved);
-    jpatcher_setoffset(patcher, x + 15.0 * static_cast<double>(index), y + 15.0 * static_cast<double>(index));
-    t_jpatchercontroller *c = controller_of(patcher);
-    if (c)
-        jpatchercontroller_begintransaction(c, "insertobject");
+    jpatcher_setoffset(patcher, x, y);
     jpatcher_pastefromdictionary(patcher, d);
-    if (c)
-        jpatchercontroller_endtransaction(c);
     jpatcher_setoffset(patcher, saved.x, saved.y);
     object_free(d);
 }
@@ -950,12 +959,10 @@ HANDLER(drag_url)
 
 // ---------------------------------------------------------------- drops on a box
 
-using t_handler = void (*)(t_object *, t_object *, long, t_object *);
-
 // The patcher's handler makes the item's box (above the box the drag
 // targets); every box it made gets a cord from its outlet 0 to the box's
 // inlet 0, all as one undoable step.
-void connect_made(t_object *box, t_object *drag, long index, t_object *view, t_handler make)
+template <class Make> void connect_made(t_object *box, t_object *drag, t_object *view, Make make)
 {
     t_object *patcher = box ? jbox_get_patcher(box) : nullptr;
     t_jpatchercontroller *c = patcher ? controller_of(patcher) : nullptr;
@@ -966,24 +973,111 @@ void connect_made(t_object *box, t_object *drag, long index, t_object *view, t_h
         before.insert(b);
     t_dropitem_scope item(patcher, drag);
     jpatchercontroller_begintransaction(c, "insertobject");
-    make(patcher, drag, index, view);
+    make(patcher);
     std::vector<t_object *> made;
     for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
         if (b != box && !before.count(b))
             made.push_back(b);
+    // The cords are made with the view of the drop set on the controller.
+    t_object *was = c->view;
+    if (view)
+        jpatchercontroller_setpatcherview(c, view);
     for (t_object *b : made)
         jpatchercontroller_connectobjects(c, b, 0, box, 0, sym("connect"));
+    jpatchercontroller_setpatcherview(c, was);
     jpatchercontroller_endtransaction(c);
 }
 
 void box_attr_connectmessage(t_object *box, t_object *drag, long index, t_object *view)
 {
-    connect_made(box, drag, index, view, drag_attr_attrui);
+    connect_made(box, drag, view, [&](t_object *patcher) { drag_attr_attrui(patcher, drag, index, view); });
 }
 
 void box_connectmessage(t_object *box, t_object *drag, long index, t_object *view)
 {
-    connect_made(box, drag, index, view, drag_message);
+    connect_made(box, drag, view, [&](t_object *patcher) { drag_message(patcher, drag, index, view); });
+}
+
+// A message box of the given text (the item's own when none is given),
+// connected to the box.
+void box_generic_connectmessage(t_object *box, t_object *drag, long index, t_object *view, t_symbol *text)
+{
+    const std::string words = text && *text->name ? std::string(text->name) : item_text(drag, index, 0);
+    if (words.empty())
+        return;
+    connect_made(box, drag, view, [&](t_object *patcher) {
+        t_droppatcher_scope scope(patcher);
+        jdrag_createmessage(drag, view, words.c_str(), index);
+    });
+}
+
+// Each item's text, as one symbol, connected to the box in a message box.
+void box_jbox_connect(t_object *box, t_object *drag, long, t_object *view)
+{
+    const long n = dragseam_itemcount(drag);
+    for (long i = 0; i < n; i++)
+        if (t_symbol *text = dragseam_getitemstring(drag, i, 0))
+            box_generic_connectmessage(box, drag, i, view, text);
+}
+
+// Each item's text, as one symbol, sent to the box as the message the
+// action names.
+void box_jbox_message(t_object *box, t_object *drag, long, t_object *, t_symbol *message)
+{
+    if (!box || !message || !*message->name)
+        return;
+    // An object box passes what it does not answer itself to its object.
+    t_object *to = zgetfn(box, message) ? box : jbox_get_object(box);
+    const long n = to ? dragseam_itemcount(drag) : 0;
+    for (long i = 0; i < n; i++) {
+        t_symbol *text = dragseam_getitemstring(drag, i, 0);
+        if (!text)
+            continue;
+        t_atom a;
+        atom_setsym(&a, text);
+        object_method_typed(to, message, 1, &a, nullptr);
+    }
+}
+
+// The dragged prototype's name: the item's file name without a folder and
+// without the suffix of a prototype file.
+void box_applyprototype(t_object *box, t_object *drag, long index, t_object *)
+{
+    t_object *patcher = box ? jbox_get_patcher(box) : nullptr;
+    t_jpatchercontroller *c = patcher ? controller_of(patcher) : nullptr;
+    if (!c || !has_item(drag, index))
+        return;
+    std::string name = item_text(drag, index, 0);
+    if (const size_t slash = name.find_last_of("/:"); slash != std::string::npos)
+        name = name.substr(slash + 1);
+    for (const char *suffix : {".kivproto", ".kivpat"}) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) {
+            name.resize(name.size() - n);
+            break;
+        }
+    }
+    if (!name.empty())
+        jpatchercontroller_applyboxprototype(c, box, sym(name.c_str()), 0);
+}
+
+// The dragged colour set on the attribute the action names, undoably.
+void box_applycolor(t_object *box, t_object *drag, long, t_object *, t_symbol *attr)
+{
+    t_object *patcher = box ? jbox_get_patcher(box) : nullptr;
+    t_jpatchercontroller *c = patcher ? controller_of(patcher) : nullptr;
+    t_object *swatch = dragseam_getobject(drag, 0);
+    if (!c || !attr || !swatch || !object_attr_get(swatch, sym("color")))
+        return;
+    long n = 0;
+    t_atom *values = nullptr;
+    if (object_attr_getvalueof(swatch, sym("color"), &n, &values) == 0 && n > 0 && values) {
+        t_atom target;
+        atom_setobj(&target, box);
+        jpatchercontroller_setattr(c, 1, &target, attr, -1, n, values);
+    }
+    if (values)
+        sysmem_freeptr(values);
 }
 
 // ---------------------------------------------------------------- protocol
@@ -1145,6 +1239,16 @@ method jpatcher_drop_boxmethod(t_symbol *name)
         return jp_method(box_attr_connectmessage);
     if (name == sym("drag_connectmessage"))
         return jp_method(box_connectmessage);
+    if (name == sym("drag_generic_connectmessage"))
+        return jp_method(box_generic_connectmessage);
+    if (name == sym("drag_applyprototype"))
+        return jp_method(box_applyprototype);
+    if (name == sym("drag_jbox_message"))
+        return jp_method(box_jbox_message);
+    if (name == sym("drag_jbox_connect"))
+        return jp_method(box_jbox_connect);
+    if (name == sym("drag_applycolor"))
+        return jp_method(box_applycolor);
     return nullptr;
 }
 

@@ -509,6 +509,7 @@ void AutoCompletionComponent::placeAndSize()
         h = windowVSize ? windowVSize : h;
     }
     const juce::BorderSize<int> b = getBorderThickness();
+    const juce::ScopedValueSetter<bool> own(placing, true);
     setBounds(e.getX(), e.getY() + editorHeight + topOffset, w + b.getLeftAndRight(), h + b.getTopAndBottom());
 }
 
@@ -883,7 +884,10 @@ void AutoCompletionComponent::resized()
 {
     juce::ResizableWindow::resized();
     done.setBounds(7, getHeight() - 15, 12, 12);
-    if (content && isVisible()) {
+    // Only a size the user gives is kept for later pop-ups: were the fitted
+    // size of a long list kept, every later list, even of one name, would
+    // open at that height.
+    if (content && isVisible() && !placing) {
         if (content->getWidth() > 0)
             windowHSize = content->getWidth();
         if (content->getHeight() > 0)

@@ -155,6 +155,7 @@ class AutoCompletionComponent : public juce::ResizableWindow,
     std::vector<bool> attrMatches;
     int matchCount = 0;
     int editorHeight = 0;
+    bool placing = false; // a size of our own choosing is not the user's to remember
     juce::String attrPrefix;
     bool selfChange = false;
     bool autofilled = false;

@@ -136,6 +136,29 @@ int MessageBarComponent::prefixWidth() const
     return font_.getStringWidth(prefix_) + font_.getStringWidth(":");
 }
 
+namespace
+{
+constexpr int k_barHeight = 26;
+constexpr int k_maxLines = 3;
+} // namespace
+
+int MessageBarComponent::messageLines(int width) const
+{
+    const int room = width - (prefixWidth() + 16) - 22;
+    if (room <= 0 || message_.isEmpty())
+        return 1;
+    juce::GlyphArrangement words;
+    words.addJustifiedText(font_, message_, 0.0f, 0.0f, float(room), juce::Justification::left);
+    const juce::Rectangle<float> all = words.getBoundingBox(0, -1, true);
+    const int lines = juce::roundToInt(all.getHeight() / font_.getHeight());
+    return juce::jlimit(1, k_maxLines, lines);
+}
+
+int MessageBarComponent::heightFor(int width) const
+{
+    return k_barHeight + (messageLines(width) - 1) * juce::roundToInt(font_.getHeight());
+}
+
 int MessageBarComponent::hyperLinkWidth() const
 {
     int w = font_.getStringWidth(message_);
@@ -162,8 +185,10 @@ void MessageBarComponent::paint(juce::Graphics &g)
     }
     g.setFont(font_);
     const int x = prefixWidth() + 16;
+    // A message longer than the bar is wide wraps onto the lines the frame
+    // gave the bar room for, rather than ending in an ellipsis.
     if (w - x - 22 > 0)
-        g.drawText(message_, x, 0, w - x - 22, h, juce::Justification::centredLeft, true);
+        g.drawFittedText(message_, x, 0, w - x - 22, h, juce::Justification::centredLeft, messageLines(w), 1.0f);
 
     const float shift = (pressed_ && over_) ? 1.0f : 0.0f;
     const float y0 = static_cast<float>(h) * 0.5f - 6.0f + shift;

@@ -56,6 +56,9 @@ class MessageBarComponent : public juce::Component, public juce::Button::Listene
 
     juce::String getTooltip() override { return {}; }
     int prefixWidth() const;
+    // The bar's height at that width: one line, or as many more (up to
+    // three) as the message needs to show whole.
+    int heightFor(int width) const;
     int hyperLinkWidth() const;
 
     const juce::String &getPrefix() const { return prefix_; }
@@ -75,6 +78,7 @@ class MessageBarComponent : public juce::Component, public juce::Button::Listene
     void buttonClicked(juce::Button *b) override;
 
   private:
+    int messageLines(int width) const;
     // Last added first; a listener removed on the way is skipped.
     template <class F> void tell(F f);
 

@@ -633,6 +633,8 @@ void PatcherFrameComponent::updateObtrusiveErrors()
         obj ? juce::String::fromUTF8(object_classname(obj)->name) : juce::String(),
         juce::String::fromUTF8(message ? message : ""), juce::String::fromUTF8(linkText ? linkText : ""),
         juce::String::fromUTF8(link ? link : ""), key, label);
+    // Sized before it slides in, so that it slides to its whole height.
+    fitMessageBar();
     if (messageBar->getHeight() > 0)
         messageBarHolder->animateBar(!hid, 250);
     layout(0);
@@ -1005,6 +1007,7 @@ void PatcherFrameComponent::layout(int)
     }
     const int topH = toolbarExtent(1), leftW = toolbarExtent(2), rightW = toolbarExtent(3),
               bottomH = toolbarExtent(0);
+    fitMessageBar();
     const int bars = getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
     focusContainer->setBounds(getLocalBounds());
     juce::Component *pc = canvasOrTabs();
@@ -1050,6 +1053,18 @@ void PatcherFrameComponent::layout(int)
                        sideY, rightBar.getWidth(), sideH);
     for (auto *c : {paletteBar.get(), findBar.get(), messageBarHolder.get()})
         c->reposition();
+}
+
+// The message bar takes the lines its message needs at the width it spans,
+// between the side toolbars.
+void PatcherFrameComponent::fitMessageBar()
+{
+    if (!messageBarHolder || !messageBar)
+        return;
+    const int width = std::max(0, getWidth() - toolbarExtent(2) - toolbarExtent(3) - getDrawerWidth());
+    const int want = messageBar->heightFor(width);
+    if (messageBarHolder->getHeight() != want)
+        messageBarHolder->setSize(messageBarHolder->getWidth(), want);
 }
 
 void PatcherFrameComponent::resized()

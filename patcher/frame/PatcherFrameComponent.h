@@ -197,6 +197,7 @@ class PatcherFrameComponent : public juce::Component,
     void changeListenerCallback(juce::ChangeBroadcaster *) override;
 
   private:
+    void fitMessageBar();
     class FocusContainer;
     class ClickScreen;
     class DrawerComponent;

@@ -28,6 +28,8 @@
 #include "kiv_undo.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 extern "C" {
 long parameter_api_objectismappable(t_object *x, t_object *box, long flag) __attribute__((weak));
@@ -991,13 +993,19 @@ bool PatcherComponent::keyCommand(const juce::KeyPress &key)
     const long character = kiv_character_from_juce_keypress(key);
     if (!global || character <= 0 || isAutoRepeat(key))
         return false;
+    // The records a lookup answers are this caller's to free, on every way out.
+    std::vector<std::unique_ptr<t_atomarray, decltype(&object_free)>> answered;
     auto lookup = [&](juce::juce_wchar c) -> t_atomarray * {
         t_atom av[2], rv;
         atom_setsym(av, sym("patcher"));
         atom_setsym(av + 1, character_text(c));
         atom_setsym(&rv, sym(""));
         object_method_typed(global, sym("lookupcommand"), 2, av, &rv);
-        return atom_gettype(&rv) == A_OBJ ? static_cast<t_atomarray *>(atom_getobj(&rv)) : nullptr;
+        if (atom_gettype(&rv) != A_OBJ || !atom_getobj(&rv))
+            return nullptr;
+        auto *record = static_cast<t_atomarray *>(atom_getobj(&rv));
+        answered.emplace_back(record, &object_free);
+        return record;
     };
     auto message_of = [](t_atomarray *record, long &ac, t_atom *&av) -> t_symbol * {
         ac = 0;

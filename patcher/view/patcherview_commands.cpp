@@ -1340,7 +1340,21 @@ long patcherview_insertincenter(t_object *view, long, t_symbol *name)
         return -1;
     t_rect r{};
     object_method(view, sym("getvisiblecanvasrect"), &r);
-    const double px = r.x + r.width / 2, py = r.y + r.height / 2;
+    double px = r.x + r.width / 2, py = r.y + r.height / 2;
+    // Each box made this way would land on the last one: below it instead,
+    // as long as the view shows room there.
+    t_object *patcher = patcherview_get_patcher(view);
+    const auto taken = [&](double x, double y) {
+        for (t_object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b; b = jbox_get_nextobject(b)) {
+            t_rect br{};
+            if (jbox_get_patching_rect(b, &br) == 0 && std::fabs(br.x - x) < 8 && y >= br.y - 8 &&
+                y < br.y + std::max(br.height, 20.0) + 4)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 40 && taken(px, py) && py + 30 < r.y + r.height; i++)
+        py += 30;
     t_kivclass *c = class_findbyname(sym("box"), name);
     t_dictionary *d =
         c && class_is_ui(c)

@@ -11,6 +11,7 @@
 #include "platform/web_frames.h"
 
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
@@ -120,6 +121,14 @@ std::string eval_sync(const std::string &js);
 gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
                           gpointer)
 {
+    // A response the view cannot show would be saved as a download: it is
+    // dropped instead, as every download is.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -487,6 +496,97 @@ gboolean on_socket(gint, GIOCondition condition, gpointer)
     return TRUE;
 }
 
+// ---------------------------------------------------------------- the engine's context
+
+// No page saves files: a download (a link with the download attribute, a
+// response the view cannot show, a script's blob) is cancelled before it
+// chooses where to write.
+void on_download(WebKitWebContext *, WebKitDownload *download, gpointer)
+{
+    webkit_download_cancel(download);
+}
+
+// The engine's page process takes a link with the download attribute over
+// before anything is asked of this process, and some names (one climbing
+// out of a folder) bring it down: such a link's activation is cancelled in
+// the page, in a script world of its own that the page's scripts cannot
+// reach, registered before any of theirs.
+constexpr const char *k_no_download_links = R"js(
+(function () {
+    function refuse(event) {
+        for (var n = event.target; n; n = n.parentNode)
+            if (n.nodeType === 1 && n.localName === 'a' && n.hasAttribute('download')) {
+                event.preventDefault();
+                return;
+            }
+    }
+    window.addEventListener('click', refuse, true);
+    window.addEventListener('auxclick', refuse, true);
+})();
+)js";
+
+// A page process that ended (a page that crashed it) ends its page as a
+// failed load, so the box hears it.
+gboolean on_web_process_terminated(WebKitWebView *, WebKitWebProcessTerminationReason, gpointer)
+{
+    send({"fail", "KivWebNetwork", "1", uri_of_view(), "the page's process ended"});
+    return FALSE;
+}
+
+// The engine's folders hold the pages' cookies, storage and cache: the
+// user's alone, also when they were made before.
+std::string private_folder(const char *base)
+{
+    gchar *dir = g_build_filename(base, g_get_prgname(), nullptr);
+    g_mkdir_with_parents(dir, 0700);
+    g_chmod(dir, 0700);
+    std::string out = dir;
+    g_free(dir);
+    return out;
+}
+
+// The engine's web processes run in their sandbox when bubblewrap can make
+// one here (it needs user namespaces, which some systems or containers
+// refuse): a web process started without working bubblewrap dies at once.
+bool sandbox_works()
+{
+    gchar *bwrap = g_find_program_in_path("bwrap");
+    if (!bwrap)
+        return false;
+    const gchar *argv[] = {
+        bwrap,           "--ro-bind",         "/",  "/",         "--unshare-pid", "--unshare-ipc",
+        "--unshare-uts", "--die-with-parent", "--", "/bin/true", nullptr};
+    gint status = -1;
+    const gboolean ran = g_spawn_sync(nullptr, const_cast<gchar **>(argv), nullptr,
+                                      GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                                      nullptr, nullptr, nullptr, nullptr, &status, nullptr);
+    g_free(bwrap);
+    return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+WebKitWebContext *make_context()
+{
+    const std::string data = private_folder(g_get_user_data_dir());
+    const std::string cache = private_folder(g_get_user_cache_dir());
+    WebKitWebsiteDataManager *manager = WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                     "base-cache-directory", cache.c_str(), nullptr));
+    WebKitWebContext *context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    if (sandbox_works())
+        webkit_web_context_set_sandbox_enabled(context, TRUE);
+    else
+        fprintf(stderr, "kivwebhelper: bubblewrap cannot make a sandbox here; web pages run without one\n");
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download), nullptr);
+    // A "kiv:" address commands the program. As a local scheme, the engine
+    // lets only documents of local files navigate to it, judging the frame
+    // that navigates: a frame from the network inside a local page is refused
+    // before any navigation reaches the program.
+    webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(context),
+                                                         "kiv");
+    return context;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -496,32 +596,32 @@ int main(int argc, char **argv)
     // The engine's own compositing needs a GPU this process may not have;
     // the embedded view draws in software.
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
-    g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", FALSE);
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(&argc, &argv)) {
         send_frame(s_fd, {"nodisplay"});
         return 2;
     }
-    // A "kiv:" address commands the program. As a local scheme, the engine
-    // lets only documents of local files navigate to it, judging the frame
-    // that navigates: a frame from the network inside a local page is refused
-    // before any navigation reaches the program.
-    webkit_security_manager_register_uri_scheme_as_local(
-        webkit_web_context_get_security_manager(webkit_web_context_get_default()), "kiv");
+    WebKitWebContext *context = make_context();
     WebKitSettings *settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     WebKitUserContentManager *manager = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(manager, "kivscript");
+    WebKitUserScript *guard = webkit_user_script_new_for_world(
+        k_no_download_links, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "kivguard", nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, guard);
+    webkit_user_script_unref(guard);
     g_signal_connect(manager, "script-message-received::kivscript", G_CALLBACK(on_script_message), nullptr);
 
     GtkWidget *plug = gtk_plug_new(0);
-    s_view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager", manager, nullptr));
+    s_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                          "user-content-manager", manager, nullptr));
     gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(s_view));
     g_signal_connect(s_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(s_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(s_view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(s_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     g_signal_connect(s_view, "notify::title", G_CALLBACK(on_title), nullptr);
     g_signal_connect(s_view, "notify::uri", G_CALLBACK(on_uri), nullptr);
     g_signal_connect(s_view, "resource-load-started", G_CALLBACK(on_resource_started), nullptr);

@@ -303,11 +303,12 @@ TEST_F(ConsoleSearchStory, TheDrawerConsolesToolbarMakesItsFirstSearchRow)
     settle(300);
 
     const int k = kivtest::k_toolbar, drawerTop = w.y + k_menubar + k + 24;
-    // The drawer opens inside the window, right of the canvas: its
-    // console's list begins at the grey line of its left edge.
+    // The drawer opens right of the canvas, where the window grows for it:
+    // its console's list begins at the grey line of its left edge.
     const auto drawerLeft = [&] {
         const juce::Image screen = kivtest::screen_image();
-        for (int x = w.x + k + 60; screen.isValid() && x < w.x + w.width - k; x++)
+        const Geometry grown = geometry(window);
+        for (int x = w.x + k + 60; screen.isValid() && x < grown.x + grown.width - k; x++)
             if (screen.getPixelAt(x, drawerTop + 150).getBrightness() < 0.7f)
                 return x;
         return -1;
@@ -343,7 +344,8 @@ TEST_F(ConsoleSearchStory, TheDrawerConsolesToolbarMakesItsFirstSearchRow)
     // holds "hello".
     const auto farInk = [&] { return dark_pixels(drawerX + 160, drawerTop + 30 + 2, 150, 14); };
     ASSERT_GT(farInk(), 0) << "the long line first";
-    click_at(w.x + w.width - k - 80, barY);
+    const Geometry grown = geometry(window);
+    click_at(grown.x + grown.width - k - 80, barY);
     xdotool("type --delay 40 hello");
     EXPECT_TRUE(wait_until([&] { return farInk() == 0; }, 3000)) << "only the line with hello";
     EXPECT_GT(dark_pixels(drawerX + 5, drawerTop + 30 + 2, 100, 14), 0) << "the print box's line shows";

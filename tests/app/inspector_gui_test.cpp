@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -322,6 +323,44 @@ TEST(Inspector, TheInspectorFollowsTheSelectionAndADeletedBoxGoesFromIt)
     EXPECT_GT(jinspector_rowcount(c->inspector), 0);
     kivtest::pump(400);
     kivtest::save_screen(".patcher");
+}
+
+// A colour row shows the colour, not its four numbers, and changes with it.
+TEST(Inspector, AColourRowShowsItsSwatch)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.canvas && d.window && d.window->getPeer() && d.window->getPeer()->isFocused());
+    t_object *box = d.box_of("+");
+    ASSERT_TRUE(inspect(d, "+"));
+    InspectorComponent *c = shown_inspector();
+    ASSERT_TRUE(c);
+    const t_jrgba red{0.8, 0.2, 0.2, 1};
+    ASSERT_EQ(object_attr_setcolor(box, gensym("bgcolor"), &red), 0);
+    kivtest::pump(300);
+    juce::Component *cell = nullptr;
+    std::function<void(juce::Component *)> find = [&](juce::Component *at) {
+        for (juce::Component *k : at->getChildren())
+            if (!cell && k->getComponentID() == "bgcolor" && k->isShowing())
+                cell = k;
+            else
+                find(k);
+    };
+    find(c);
+    ASSERT_TRUE(cell) << "no value cell of the background colour shows";
+    const juce::Image shot = kivtest::save_screenshot(*cell, ".swatch");
+    const juce::Colour mid = shot.getPixelAt(12, shot.getHeight() / 2);
+    EXPECT_EQ(mid.getRed(), 204) << mid.toString();
+    EXPECT_EQ(mid.getGreen(), 51) << mid.toString();
+    EXPECT_EQ(mid.getBlue(), 51) << mid.toString();
+    // No digits are drawn beside it (the cell paints no ground of its own).
+    int dark = 0;
+    for (int y = 0; y < shot.getHeight(); y++)
+        for (int x = 60; x < shot.getWidth(); x++) {
+            const juce::Colour p = shot.getPixelAt(x, y);
+            dark += p.getAlpha() > 64 && p.getBrightness() < 0.4f;
+        }
+    EXPECT_EQ(dark, 0);
 }
 
 // A print box's inspector names each of its rows by the attribute's whole

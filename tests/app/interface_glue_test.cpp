@@ -9,6 +9,7 @@
 #include "app/kivapplication_services.h"
 #include "app/menu_options.h"
 #include "console/view/searchrow.h"
+#include "kernel/object/object_internal.h"
 #include "kernel/seams/app_services.h"
 #include "objects/objects.h"
 
@@ -128,6 +129,17 @@ TEST(InterfaceGlue, KeyCommandsAreDefinedByKeyAndContextAndLookedUpContextFirst)
     EXPECT_EQ(atom_getlong(av + 1), 0);
     EXPECT_EQ(atom_getsym(av + 2), gensym("insertobj"));
     EXPECT_EQ(atom_getsym(av + 3), gensym("newobj"));
+    // The caller frees what it is answered (the remote server does, for its
+    // peers): the command stays defined, its record alive for the next one.
+    auto *record = static_cast<t_object *>(atom_getobj(&rv));
+    for (int i = 0; i < 2; ++i) {
+        object_free(record);
+        ASSERT_TRUE(obj_islive(record)) << "the caller's free took the table's record";
+        rv = send("lookupcommand box n");
+        ASSERT_EQ(atom_getobj(&rv), record);
+        EXPECT_EQ(atomarray_getsize(reinterpret_cast<t_atomarray *>(record)), 4);
+    }
+    object_free(record);
     EXPECT_EQ(interface_lookupinsertobj(gensym("newobj")), gensym("n"));
     EXPECT_EQ(interface_lookupinsertobj(gensym("toggle")), nullptr);
 

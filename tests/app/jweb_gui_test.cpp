@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -508,5 +510,108 @@ TEST(WebBox, OnlyAFrameOfLocalFilesSendsKivLinks)
     click(app, window, {60, 60});
     app.drain(1500);
     EXPECT_EQ(app.log.find("webprobe_remote"), std::string::npos) << app.log;
+    EXPECT_TRUE(app.alive()) << app.log;
+}
+
+namespace
+{
+
+// The processes started under `pid`, with their command lines.
+std::vector<std::string> descendants(pid_t pid)
+{
+    std::vector<std::pair<pid_t, pid_t>> parents; // (process, parent)
+    if (DIR *d = opendir("/proc")) {
+        while (dirent *e = readdir(d)) {
+            const pid_t p = std::atoi(e->d_name);
+            std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            int ppid = 0;
+            if (p > 0 && close != std::string::npos &&
+                std::sscanf(line.c_str() + close + 2, "%*c %d", &ppid) == 1)
+                parents.emplace_back(p, ppid);
+        }
+        closedir(d);
+    }
+    std::vector<pid_t> under{pid};
+    std::vector<std::string> out;
+    for (size_t i = 0; i < under.size(); i++)
+        for (auto [p, parent] : parents)
+            if (parent == under[i]) {
+                under.push_back(p);
+                std::ifstream cmd("/proc/" + std::to_string(p) + "/cmdline");
+                std::string text((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+                std::replace(text.begin(), text.end(), '\0', ' ');
+                out.push_back(text);
+            }
+    return out;
+}
+
+} // namespace
+
+// A page's downloads are refused, whatever they are named: a link with the
+// download attribute (one named to climb out of the folder) and a file the
+// view cannot show. The engine's web process runs in its sandbox, and its
+// folders are the user's alone.
+TEST(WebBox, APageSavesNoFilesAndItsEngineRunsInItsSandbox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    WebHome home;
+    // The user's own download folder, where the engine saves by default.
+    fs::create_directories(home.folder / "Downloads");
+    std::ofstream(home.folder / "blob.bin") << std::string(4096, '\x01');
+    std::ofstream(home.folder / "downloads.html")
+        << "<html><head><title>Downloads</title></head><body>"
+           "<a id=\"a\" download=\"../escape.txt\" href=\"data:text/plain,escaped\">a</a>"
+           "<a id=\"b\" download=\"evil.html\" href=\"page_b.html\">b</a><script>"
+           "window.onload=function(){document.getElementById('a').click();"
+           "document.getElementById('b').click();"
+           "setTimeout(function(){location.href='blob.bin'},300);"
+           "setTimeout(function(){document.title='Clicked'},1500)}"
+           "</script></body></html>";
+    std::ofstream(home.folder / "downloads.kivpat")
+        << "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[100.0,100.0,500.0,400.0],"
+           "\"locked\":1,\"boxes\":["
+        << box("obj-1", "jweb",
+               "\"url\":\"file://" + (home.folder / "downloads.html").string() +
+                   "\",\"numinlets\":1,\"numoutlets\":1,",
+               20, 20, 300, 200)
+        << ","
+        << box("obj-2", "newobj", "\"text\":\"print web\",\"numinlets\":1,\"numoutlets\":0,", 20, 260, 70, 22)
+        << "],\"lines\":[{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-2\",0]}}]}}\n";
+    Kivapp app({(home.folder / "downloads.kivpat").string()}, false, home.folder);
+    ASSERT_TRUE(app.waitFor("web: title Clicked", 20000)) << app.log;
+    app.drain(1500);
+
+    // Nothing in the user's folders (the program's home is the test's
+    // folder), nor beside them.
+    std::vector<std::string> saved;
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(home.folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name == "escape.txt" || name.find("evil") != std::string::npos ||
+            (name.find("blob") != std::string::npos && e.path() != home.folder / "blob.bin"))
+            saved.push_back(e.path().string());
+    }
+    if (fs::exists(home.folder.parent_path() / "escape.txt"))
+        saved.push_back((home.folder.parent_path() / "escape.txt").string());
+    EXPECT_TRUE(saved.empty()) << saved.front();
+    const std::vector<pid_t> running = helpers(app.pid);
+    ASSERT_EQ(running.size(), 1u) << "the helper goes on";
+
+    if (run("bwrap --ro-bind / / --unshare-pid --unshare-ipc --unshare-uts -- /bin/true >/dev/null 2>&1 && "
+            "echo works")
+            .find("works") != std::string::npos) {
+        bool sandboxed = false;
+        for (const std::string &cmd : descendants(running[0]))
+            sandboxed |= cmd.find("bwrap") != std::string::npos;
+        EXPECT_TRUE(sandboxed) << "the web process runs under bubblewrap";
+    }
+    for (const fs::path &dir :
+         {home.folder / ".local/share/kivwebhelper", home.folder / ".cache/kivwebhelper"}) {
+        ASSERT_TRUE(fs::is_directory(dir)) << dir;
+        EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all) << dir;
+    }
     EXPECT_TRUE(app.alive()) << app.log;
 }

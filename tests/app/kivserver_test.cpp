@@ -10,8 +10,10 @@
 #include "app/kivtoken.h"
 #include "app/namedpipeconnection.h"
 #include "app/tcpconnection.h"
+#include "kernel/seams/windows_services.h"
 #include "kiv.h"
 #include "kiv_attributes.h"
+#include "kiv_dialog.h"
 #include "support/socket_turn.h"
 
 #include <fcntl.h>
@@ -25,6 +27,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,12 +73,23 @@ t_atom_long target_sum(t_target *, t_symbol *, long argc, t_atom *argv, t_atom *
     return 0;
 }
 
+// Asks the user for a file, as a box's "read" without a name does.
+t_atom_long target_choose(t_target *, t_symbol *, long, t_atom *, t_atom *rv)
+{
+    char name[MAX_PATH_CHARS] = {};
+    short path = 0;
+    t_fourcc type = 0;
+    atom_setlong(rv, open_dialog(name, &path, &type, nullptr, 0));
+    return 0;
+}
+
 void target_initclass()
 {
     if (s_target)
         return;
     s_target = class_new("kvremotetarget", M(target_new), M(target_free), sizeof(t_target), nullptr, 0);
     class_addmethod(s_target, M(target_sum), "sum", A_GIMMEBACK, 0);
+    class_addmethod(s_target, M(target_choose), "choose", A_GIMMEBACK, 0);
     class_addattr(s_target, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr,
                                             static_cast<long>(offsetof(t_target, level))));
     class_register(gensym("nobox"), s_target);
@@ -269,7 +284,7 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
     start({});
     EXPECT_EQ(std::string(kivserver_getremoteurl()->name), "kft64_8110");
     const std::string path = tcpconnection_socketpath("kft64_8110_LS", true);
-    EXPECT_EQ(path, "/tmp/com.verdalune." + std::to_string(geteuid()) + "/kft64_8110_LS");
+    EXPECT_EQ(path, namedpipe_folder() + "/kft64_8110_LS");
     struct stat st {
     };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -506,6 +521,9 @@ TEST_F(KivServer, ClientsWithoutTheUsersTokenAreRefused)
         {"a wrong token", "kivtoken " + wrong + " " + pid + " 0a0b\r\n"},
         {"a part of the token", "kivtoken " + token.substr(0, 32) + " " + pid + " 0a0b\r\n"},
         {"the token without a peer", "kivtoken " + token + "\r\n"},
+        // Over TCP the number is the client's word: a process that never
+        // ends would keep the peer's objects for ever.
+        {"the token naming another process", "kivtoken " + token + " 1 0a0b\r\n"},
     };
     for (const Case &k : cases) {
         const Reply r = serve_as(url, k.hello, make);
@@ -657,12 +675,14 @@ TEST_F(KivServer, APeersObjectsAreFreedWhenItsProcessEnds)
     EXPECT_EQ(s_alive, before) << "the object of the peer that ended was freed";
 }
 
-// Many connections that send nothing hold no more than the cap, each for
-// no longer than the idle time.
+// Many connections that send nothing (strangers, before their token) hold
+// no more than their cap, each for no longer than the time of a first line.
 TEST_F(KivServer, ConnectionsPastTheCapAndIdleOnesAreClosed)
 {
     kivremote_limits().maxconnections = 4;
+    kivremote_limits().maxstrangers = 4;
     kivremote_limits().idle_ms = 60000;
+    kivremote_limits().hello_ms = 60000;
     start({});
     std::vector<int> fds;
     for (int i = 0; i < 10; ++i) {
@@ -682,8 +702,9 @@ TEST_F(KivServer, ConnectionsPastTheCapAndIdleOnesAreClosed)
     for (int fd : fds)
         close(fd);
 
-    // The idle ones go after the idle time; the slots serve again.
+    // The idle ones go after their time; the slots serve again.
     kivremote_limits().idle_ms = 200;
+    kivremote_limits().hello_ms = 200;
     const int idle = raw_local_client();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (idle >= 0 && !closed_within(idle, 100) && std::chrono::steady_clock::now() < end)
@@ -800,6 +821,178 @@ TEST_F(KivServer, ANameHeldByAnotherServerOrUserIsLeftAlone)
     };
     EXPECT_EQ(lstat(pipe.c_str(), &st), 0) << "the other user's pipe stays";
     unlink(pipe.c_str());
+}
+
+// Before its token a connection is a stranger's: strangers that send
+// nothing, or a first line without an end, keep no client of the user's
+// from its answers and make the program hold nothing.
+TEST_F(KivServer, StrangersHoldNeitherTheUsersSlotsNorMemory)
+{
+    kivremote_limits().idle_ms = 60000;
+    kivremote_limits().hello_ms = 60000;
+    start({});
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(raw_local_client());
+        ASSERT_GE(silent.back(), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int answered = 0;
+    for (int i = 0; i < 30; ++i)
+        answered += serve("kft64_8110_LS", request("object_get", {S("nothing bound")})).codes ==
+                    std::vector<t_atom_long>{-1, 0};
+    EXPECT_EQ(answered, 30) << "the user's own client was served beside 20 silent strangers";
+
+    // A first line past its bound is refused at once, long before a time
+    // runs out, and nothing more of it is read.
+    const int endless = raw_local_client();
+    ASSERT_GE(endless, 0);
+    const std::string text(64 * 1024, 'a');
+    ASSERT_GT(send(endless, text.data(), text.size(), MSG_NOSIGNAL), 0);
+    EXPECT_TRUE(closed_within(endless, 5000)) << "a first line without an end was read on";
+    close(endless);
+    for (int fd : silent)
+        close(fd);
+}
+
+// Entries of the process's descriptor table.
+int open_descriptors()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// A peer holding the token that shows many keys from a process that stays:
+// the server knows no more peers than its bound, each held through a
+// descriptor, so the program keeps its descriptors.
+TEST_F(KivServer, ThePeersKnownAtOnceAreBounded)
+{
+    kivremote_limits().maxpeers = 8;
+    start({});
+    const std::string url = "kft64_8110_LS";
+    std::vector<std::string> raws;
+    for (int i = 0; i < 20; ++i)
+        raws.push_back(hello_with_key(url, "fd" + std::to_string(1000 + i)) +
+                       request("object_get", {S("nothing bound")}));
+    int done[2], go[2];
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const int before = open_descriptors();
+    const sockaddr_un address = local_address();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe after fork.
+        close(go[1]);
+        for (const std::string &raw : raws) {
+            const int fd = raw_local_client(address);
+            if (fd < 0 || write(fd, raw.data(), raw.size()) != static_cast<ssize_t>(raw.size()))
+                _exit(1);
+            pollfd p{fd, POLLIN, 0};
+            char buf[256];
+            if (poll(&p, 1, 15000) == 1) [[maybe_unused]]
+                const ssize_t n = read(fd, buf, sizeof buf);
+            close(fd);
+        }
+        [[maybe_unused]] const ssize_t w = write(done[1], "x", 1);
+        pollfd p{go[0], POLLIN, 0};
+        poll(&p, 1, 20000);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    pollfd p{done[0], POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (poll(&p, 1, 1) == 0 && std::chrono::steady_clock::now() < end)
+        sched_dequeue();
+    for (int i = 0; i < 50; ++i) {
+        sched_dequeue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const int held = open_descriptors() - before;
+    // Eight peers, and a few connections still closing.
+    EXPECT_LE(held, 8 + 4) << "descriptors held for the peers of one process";
+    close(go[1]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer's connections went through";
+    for (int fd : {done[0], done[1], go[0]})
+        close(fd);
+}
+
+int s_panels = 0;
+short counting_getfile(char *, short *, t_fourcc *, const t_fourcc *, long, short, const char *, const char *)
+{
+    ++s_panels;
+    return 1;
+}
+
+// A request that would open a dialog is answered as cancelled: no panel
+// waits for a user who did not ask for it while the server stands still.
+TEST_F(KivServer, APeersRequestOpensNoDialog)
+{
+    const t_windows_services *saved = windows_services_get();
+    t_windows_services panels{};
+    panels.getfile = counting_getfile;
+    windows_services_set(&panels);
+    start({});
+    const std::string url = "kft64_8110_LS";
+    const Reply made = serve(url, request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
+    ASSERT_EQ(made.codes.size(), 2u);
+    s_panels = 0;
+    EXPECT_EQ(serve(url, request("object_method_typed", {L(made.codes[1]), S("choose")})).codes,
+              (std::vector<t_atom_long>{0, 1}));
+    EXPECT_EQ(s_panels, 0) << "a peer's request opened a file panel";
+    // The program's own call still asks.
+    t_object *own = static_cast<t_object *>(object_new(gensym("nobox"), gensym("kvremotetarget")));
+    t_atom rv;
+    object_method_typed(own, gensym("choose"), 0, nullptr, &rv);
+    EXPECT_EQ(s_panels, 1);
+    object_free(own);
+    serve(url, request("object_free", {L(made.codes[1])}));
+    windows_services_set(saved);
+}
+
+// Names another user made first in /tmp, where the socket and the pipe
+// once lived, stop neither: they live in the user's own folder.
+TEST_F(KivServer, NamesAnotherUserTookInTmpStopNothing)
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime ? runtime : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string uid = std::to_string(geteuid());
+    const std::string folder = "/tmp/com.verdalune." + uid, pipe = "/tmp/kft64_8110_NP." + uid;
+    const bool made_folder = mkdir(folder.c_str(), 0777) == 0;
+    const bool made_pipe = mkfifo(pipe.c_str(), 0666) == 0;
+    if (geteuid() == 0) {
+        if (made_folder) {
+            EXPECT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        }
+        if (made_pipe) {
+            EXPECT_EQ(chown(pipe.c_str(), 65534, 65534), 0);
+        }
+    }
+    start({});
+    EXPECT_NE(kivserver_getremoteurl(), nullptr);
+    EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("nothing bound")})).codes,
+              (std::vector<t_atom_long>{-1, 0}));
+    kivserver_stopinstance();
+    t_atom piped;
+    atom_setsym(&piped, gensym("pipe"));
+    start({piped});
+    EXPECT_NE(kivserver_getremoteurl(), nullptr);
+    EXPECT_EQ(serve("kivpipe://kft64_8110_NP", request("object_get", {S("nothing bound")})).codes,
+              (std::vector<t_atom_long>{-1, 0}));
+    kivserver_stopinstance();
+    if (made_pipe)
+        unlink(pipe.c_str());
+    if (made_folder)
+        rmdir(folder.c_str());
+    if (runtime)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 } // namespace

@@ -109,32 +109,52 @@ TEST(KivWorkspace, AnEntryWhoseFileIsGoneIsReportedAndOpensNothingWhileTheOthers
     fs::remove(log, ec);
 }
 
-// A restored entry of a patcher in a project loads the project again; an
-// entry whose project is gone says so.
-TEST(KivWorkspace, AnEntrysProjectIsLoadedAgain)
+// A restored entry of a patcher in a project loads the project again and
+// opens the patcher as the project's document; an entry whose project is
+// gone says so and opens the file alone; a project that no longer holds
+// the patcher says so and opens nothing.
+TEST(KivWorkspace, AnEntrysProjectIsLoadedAgainAndOpensThePatcher)
 {
-    // A project lives in a folder named after it.
+    // A project lives in a folder named after it, its patchers in its
+    // "patchers" folder.
     const fs::path top = fs::temp_directory_path() / ("kiv_ws_project_" + std::to_string(getpid()));
-    const fs::path dir = top / "Songs";
-    fs::create_directories(dir);
-    std::ofstream(dir / "Songs.kivproj") << R"({"contents":{"patchers":{}}})";
-    std::ofstream(dir / "song.kivpat")
-        << R"({"patcher":{"fileversion":1,"rect":[0,0,200,100],"boxes":[],"lines":[]}})";
+    const fs::path songs = top / "Songs", other = top / "Other";
+    fs::create_directories(songs / "patchers");
+    fs::create_directories(other);
+    std::ofstream(songs / "Songs.kivproj")
+        << R"({"contents":{"patchers":{"song.kivpat":{"kind":"patcher","local":1}}}})";
+    std::ofstream(other / "Other.kivproj") << R"({"contents":{"patchers":{}}})";
+    for (const fs::path &file : {songs / "patchers" / "song.kivpat", top / "stray.kivpat"})
+        std::ofstream(file) << R"({"patcher":{"fileversion":1,"rect":[0,0,200,100],"boxes":[],"lines":[]}})";
     const struct {
-        std::string project;
-        bool loads;
-    } cases[] = {{(dir / "Songs.kivproj").string(), true}, {(dir / "Gone.kivproj").string(), false}};
+        fs::path project, file;
+        const char *says; // null: nothing goes wrong
+        bool opens, inproject;
+    } cases[] = {
+        {songs / "Songs.kivproj", songs / "patchers" / "song.kivpat", nullptr, true, true},
+        {top / "Gone" / "Gone.kivproj", songs / "patchers" / "song.kivpat", "unable to load project", true,
+         false},
+        {other / "Other.kivproj", top / "stray.kivpat",
+         "unable to open patcher [stray.kivpat] from project [", false, false},
+    };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.project);
-        const std::string json = R"({"projectfilepath":")" + k.project + R"(","filepath":")" +
-                                 (dir / "song.kivpat").string() + "\"}";
+        const std::string json =
+            R"({"projectfilepath":")" + k.project.string() + R"(","filepath":")" + k.file.string() + "\"}";
         t_dictionary *entry = entry_from(json.c_str());
         ASSERT_TRUE(entry);
         console_rows();
         t_object *patcher = jpatcher_dorestorefromkivworkspace(entry);
-        EXPECT_EQ(said(console_rows(), "unable to load project"), !k.loads);
-        if (patcher)
+        const std::vector<ConsoleRow> rows = console_rows();
+        if (k.says)
+            EXPECT_TRUE(said(rows, k.says));
+        else
+            EXPECT_FALSE(said(rows, "crash recovery"));
+        EXPECT_EQ(patcher != nullptr, k.opens);
+        if (patcher) {
+            EXPECT_EQ(object_attr_getobj(patcher, gensym("project")) != nullptr, k.inproject);
             object_free(patcher);
+        }
         object_free(entry);
     }
     std::error_code ec;

@@ -5,6 +5,7 @@
 #include "app/namedpipeconnection.h"
 #include "kiv.h"
 #include "kiv_attributes.h"
+#include "platform/user_folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,9 +147,11 @@ class NamedPipe : public ::testing::Test
     bool had = false;
 };
 
-TEST_F(NamedPipe, PipesLiveInTheUsersOwnRuntimeFolderElseTmpWithTheUserId)
+// Never /tmp, where another user could take the names first.
+TEST_F(NamedPipe, PipesLiveInTheUsersOwnRuntimeFolderElseItsPrivateCacheFolder)
 {
     const std::string uid = std::to_string(geteuid());
+    const std::string cache = userfolders_cache() + "/kiv";
     fs::create_directories(folder / "open");
     fs::permissions(folder / "open", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
@@ -158,11 +161,9 @@ TEST_F(NamedPipe, PipesLiveInTheUsersOwnRuntimeFolderElseTmpWithTheUserId)
         const char *runtime; // null: unset
         std::string folder;
     } cases[] = {
-        {folder.c_str(), folder.string()},
-        {nullptr, "/tmp"},
-        {"relative/folder", "/tmp"},
-        {open.c_str(), "/tmp"},
-        {missing.c_str(), "/tmp"},
+        {folder.c_str(), folder.string()}, {nullptr, cache},
+        {"relative/folder", cache},        {open.c_str(), cache},
+        {missing.c_str(), cache},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.runtime ? k.runtime : "(unset)");
@@ -172,6 +173,11 @@ TEST_F(NamedPipe, PipesLiveInTheUsersOwnRuntimeFolderElseTmpWithTheUserId)
             unsetenv("XDG_RUNTIME_DIR");
         EXPECT_EQ(namedpipe_folder(), k.folder);
         EXPECT_EQ(namedpipe_path("kft64_8110_NP"), k.folder + "/kft64_8110_NP." + uid);
+        ASSERT_TRUE(namedpipe_folder_ready());
+        struct stat st {
+        };
+        ASSERT_EQ(lstat(k.folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << "the folder is the user's alone";
     }
     for (const char *bad : {"", "a/b", "../up", ".hidden", "two words", "semi;colon"})
         EXPECT_EQ(namedpipe_path(bad), "") << bad;

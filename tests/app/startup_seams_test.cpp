@@ -159,6 +159,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_dictseam_compression, decompressjson),
         SEAM_ENTRY(t_dictseam_dialogs, open),
         SEAM_ENTRY(t_dictseam_dialogs, saveas),
+        SEAM_ENTRY(t_dictseam_alert, advise_explain),
         SEAM_ENTRY(t_docs_services, lesson_open),
         SEAM_ENTRY(t_editaids_services, userhistory_add),
         SEAM_ENTRY(t_editaids_services, userhistory_search),
@@ -245,6 +246,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_objects_midimenu_services, listportitems),
         SEAM_ENTRY(t_objects_patcher_services, walk_postorder),
         SEAM_ENTRY(t_objects_patcher_services, parameter_loadbang),
+        SEAM_ENTRY(t_objects_patcher_services, inout_comment),
         SEAM_ENTRY(t_objects_popup_services, popup_new),
         SEAM_ENTRY(t_objects_popup_services, popup_show),
         SEAM_ENTRY(t_objects_popup_services, popup_free),
@@ -448,6 +450,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_projects_services, xpcoll_open),
         SEAM_ENTRY(t_projects_services, project_load),
         SEAM_ENTRY(t_projects_services, serverpackages),
+        SEAM_ENTRY(t_projects_services, project_open_patcher),
         SEAM_ENTRY(t_regseam_shutdown, backgroundtask_terminate),
         SEAM_ENTRY(t_regseam_shutdown, parameter_free),
         SEAM_ENTRY(t_schedseam_midi, usingdriver),
@@ -656,6 +659,40 @@ namespace
 // The audio side comes up with the program: the classes that outside audio
 // objects and the file browser make by name are there, and a sound-file
 // object of the started program reads a file.
+// An old text patcher's "#N comlet" line gives the next inlet or outlet box
+// made from the old format its comment, and that box only.
+TEST(StartedProgram, AnOldFormatCommentReachesTheNextInletOrOutletBox)
+{
+    t_object *receiver = gensym("#N")->thing;
+    ASSERT_TRUE(receiver);
+    for (const char *cls : {"inlet", "outlet"}) {
+        SCOPED_TRACE(cls);
+        t_kivclass *c = class_findbyname(gensym("box"), gensym(cls));
+        ASSERT_NE(c, nullptr);
+        using t_stdargs = t_kiv_err (*)(t_object *, t_dictionary *, t_symbol *, long, t_atom *);
+        auto stdargs =
+            reinterpret_cast<t_stdargs>(reinterpret_cast<void (*)()>(class_method(c, gensym("stdargs"))));
+        t_atom words[2];
+        atom_setsym(words, gensym("left"));
+        atom_setsym(words + 1, gensym("operand"));
+        typedmess(receiver, gensym("comlet"), 2, words);
+        t_atom xy[3];
+        atom_setlong(xy, 10);
+        atom_setlong(xy + 1, 20);
+        atom_setlong(xy + 2, 15);
+        t_dictionary *first = dictionary_new();
+        t_dictionary *second = dictionary_new();
+        EXPECT_EQ(stdargs(nullptr, first, gensym(cls), 3, xy), 0);
+        EXPECT_EQ(stdargs(nullptr, second, gensym(cls), 3, xy), 0);
+        const char *text = nullptr;
+        ASSERT_EQ(dictionary_getstring(first, gensym("comment"), &text), 0);
+        EXPECT_STREQ(text, "left operand");
+        EXPECT_FALSE(dictionary_hasentry(second, gensym("comment")));
+        object_free(first);
+        object_free(second);
+    }
+}
+
 TEST(StartedProgram, TheAudioClassesAreRegistered)
 {
     for (const char *name :

@@ -750,10 +750,23 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
     PatcherToolbarItemComponent *button = s.item(2, "objectpalette");
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->hasIcon());
+    ASSERT_TRUE(kivtest::save_screen(".before"));
     click_at(button->getScreenBounds().getCentre());
     kivtest::pump(400);
     auto *popup = on_desktop<JPopupHolderComponent>();
     ASSERT_TRUE(popup) << "the palette shows";
+    {
+        // Without a compositor its window is cut to its rounded outline: the
+        // corners show what was under them, not black.
+        ASSERT_TRUE(kivtest::save_screen(".shown"));
+        const juce::Image before = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".before"));
+        const juce::Image after = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".shown"));
+        const juce::Rectangle<int> b = popup->getScreenBounds();
+        for (const juce::Point<int> p : {juce::Point<int>(b.getRight() - 1, b.getY()),
+                                         juce::Point<int>(b.getX(), b.getBottom() - 1),
+                                         juce::Point<int>(b.getRight() - 1, b.getBottom() - 1)})
+            EXPECT_EQ(after.getPixelAt(p.x, p.y), before.getPixelAt(p.x, p.y)) << "at " << p.toString();
+    }
     EXPECT_TRUE(button->getToggleState()) << "its button shows it open";
     PatcherComponent *palette = canvas_in(popup);
     ASSERT_TRUE(palette);
@@ -816,6 +829,19 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
                    (jbox_get_object(b) ? object_classname(jbox_get_object(b))->name : "?") + " ";
     EXPECT_NE(classes.find("route"), std::string::npos) << "an object box of the class: " << classes;
     EXPECT_TRUE(popup->isVisible()) << "the palette stays for the next one";
+    // The next one made goes below the last, not on top of it.
+    click_at(route->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    ASSERT_EQ(jpatcher_get_count(s.patcher), before + 2);
+    std::vector<juce::Rectangle<double>> made;
+    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_object(b) && object_classname(jbox_get_object(b)) == gensym("route")) {
+            t_rect br{};
+            jbox_get_patching_rect(b, &br);
+            made.emplace_back(br.x, br.y, br.width, br.height);
+        }
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FALSE(made[0].intersects(made[1])) << made[0].toString() << " and " << made[1].toString();
 
     click_at(s.canvas->getScreenBounds().getCentre() + juce::Point<int>(0, 100));
     kivtest::pump(400);
@@ -921,3 +947,43 @@ int main(int argc, char **argv)
     ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
     return RUN_ALL_TESTS();
 }
+
+namespace
+{
+
+// A window that another takes the focus from (an inspector opened on one of
+// its boxes) draws its toolbars in one ground: not the old state's colour
+// around the buttons that were redrawn in the new one.
+TEST(ToolbarStory, AWindowThatLosesTheFocusRedrawsItsToolbarsWhole)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    BoxComponent *box = s.canvas->boxComponentFromBox(s.box_of("loadbang"));
+    ASSERT_TRUE(box);
+    click_at(box->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([&] { return !s.window->isActiveWindow(); })) << "nothing took the focus";
+    kivtest::pump(600);
+    ASSERT_TRUE(kivtest::save_screen(".inactive"));
+    const juce::Image screen = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".inactive"));
+    ASSERT_TRUE(screen.isValid());
+    juce::Rectangle<int> covered;
+    if (juce::Component *inspector = inspectorcontroller_current())
+        covered = inspector->getScreenBounds();
+    // The bars' ground at a button's corner and where no button is.
+    for (int bar : {0, 2}) {
+        SCOPED_TRACE("toolbar " + std::to_string(bar));
+        PatcherToolbarComponent *t = s.frame->getPatcherToolbarComponent(bar);
+        ASSERT_TRUE(t && t->getNumItems() > 0);
+        const juce::Rectangle<int> r = t->getScreenBounds();
+        const juce::Point<int> corner = t->getItemComponent(0)->getScreenBounds().getTopLeft() + juce::Point<int>(1, 1);
+        const juce::Point<int> bare = bar == 2 ? juce::Point<int>(r.getCentreX(), r.getBottom() - 3)
+                                               : juce::Point<int>(r.getCentreX(), r.getY() + 2);
+        ASSERT_FALSE(covered.contains(bare) || covered.contains(corner));
+        EXPECT_EQ(screen.getPixelAt(corner.x, corner.y), screen.getPixelAt(bare.x, bare.y))
+            << "at " << corner.toString() << " and " << bare.toString();
+    }
+}
+
+} // namespace

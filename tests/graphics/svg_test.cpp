@@ -455,3 +455,68 @@ TEST(SvgInput, EmbeddedImagesLargerThanADrawingUsesAreLeftOut)
     jsvg_destroy(svg);
 }
 } // namespace
+
+TEST(SvgInput, DashesAlongPathsAreBoundedAsDrawn)
+{
+    // The toolkit's stroke, asked directly for more dashes than it can end.
+    juce::Path line;
+    line.startNewSubPath(0, 50);
+    line.lineTo(2000000, 50);
+    const float tiny[] = {0.01f}, fair[] = {4.0f, 2.0f};
+    juce::Path out;
+    out.addRectangle(0, 0, 1, 1);
+    juce::PathStrokeType(1.0f).createDashedStroke(out, line, tiny, 1);
+    EXPECT_TRUE(out.isEmpty());
+    juce::Path shortline;
+    shortline.startNewSubPath(0, 0);
+    shortline.lineTo(100, 0);
+    juce::PathStrokeType(1.0f).createDashedStroke(out, shortline, fair, 2);
+    EXPECT_FALSE(out.isEmpty());
+
+    const std::string dashed = R"x( stroke="#000" stroke-dasharray="0.01"/>)x";
+    const struct {
+        std::string body;
+        bool refused;
+    } cases[] = {
+        {R"x(<line x1="0" y1="50" x2="2000000" y2="50")x" + dashed, true},
+        {R"x(<line x1="0" y1="50" x2="60000" y2="50")x" + dashed, true},
+        // Measured as drawn: the group's scale lengthens the path, not the dashes.
+        {R"x(<g transform="scale(1000)"><line x1="0" y1="5" x2="200" y2="5")x" + dashed + "</g>", true},
+        // From a style class, and inherited from a group.
+        {R"x(<style>.d{stroke-dasharray:0.01}</style><path class="d" stroke="#000" d="M0 0 H60000"/>)x",
+         true},
+        {R"x(<g stroke-dasharray="0.02"><polyline stroke="#000" points="0,0 30000,0 30000,30000"/></g>)x",
+         true},
+        // Many paths share one budget.
+        {repeated(R"x(<line x1="0" y1="1" x2="1000" y2="1" stroke="#000" stroke-dasharray="1 1"/>)x", 120),
+         true},
+        {repeated(R"x(<line x1="0" y1="1" x2="1000" y2="1" stroke="#000" stroke-dasharray="1 1"/>)x", 40),
+         false},
+        {R"x(<rect x="10" y="10" width="80" height="80" fill="none" stroke="#000" stroke-dasharray="4 2"/>)x",
+         false},
+    };
+    for (const auto &c : cases) {
+        console_rows();
+        const std::string text = svg_of(c.body);
+        t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
+        EXPECT_EQ(svg == nullptr, c.refused) << c.body.substr(0, 120);
+        EXPECT_EQ(console_text().find("dashes along its paths") != std::string::npos, c.refused)
+            << c.body.substr(0, 120);
+        if (svg)
+            jsvg_destroy(svg);
+    }
+
+    // What is kept is still dashed: a dash and the gap after it.
+    const std::string kept = svg_of(
+        R"x(<line x1="0" y1="50" x2="100" y2="50" stroke="#000" stroke-width="4" stroke-dasharray="10 10"/>)x");
+    t_jsvg *svg = jsvg_create_from_xmlstring(kept.c_str());
+    ASSERT_NE(svg, nullptr);
+    juce::Image image(juce::Image::ARGB, 100, 100, true);
+    {
+        juce::Graphics g(image);
+        svg->drawable->draw(g, 1.0f);
+    }
+    EXPECT_GT(image.getPixelAt(5, 50).getAlpha(), 200);
+    EXPECT_EQ(image.getPixelAt(15, 50).getAlpha(), 0);
+    jsvg_destroy(svg);
+}

@@ -137,7 +137,8 @@ TEST(SoundFileHeaders, ReadsEachFamilysCompressionAndWidth)
         int width, chans, rate, bigendian;
     } cases[] = {
         {"18-byte COMM in an AIFC form", aiff("AIFC", 18, 2, 16, "", 400), "AIFC", "NONE", 2, 2, 44100, 1},
-        {"AIFF-C NONE at 24 bits", aiff("AIFC", 24, 1, 24, "NONE", 300), "AIFC", "NONE", 2, 1, 44100, 1},
+        {"AIFF-C NONE at 24 bits", aiff("AIFC", 24, 1, 24, "NONE", 300), "AIFC", "NONE", 3, 1, 44100, 1},
+        {"AIFF-C NONE at 32 bits", aiff("AIFC", 24, 2, 32, "NONE", 800), "AIFC", "NONE", 4, 2, 44100, 1},
         {"AIFF-C in24", aiff("AIFC", 24, 1, 24, "in24", 300), "AIFC", "NONE", 3, 1, 44100, 1},
         {"AIFF-C sowt", aiff("AIFC", 24, 2, 16, "sowt", 400), "AIFC", "NONE", 2, 2, 44100, 0},
         {"AIFF-C fl64", aiff("AIFC", 24, 1, 64, "fl64", 800), "AIFC", "FL64", 8, 1, 44100, 1},

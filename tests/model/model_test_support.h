@@ -47,7 +47,8 @@ inline void start_model()
 // before their patcher).
 inline void install_walks()
 {
-    static const t_objects_patcher_services walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+    static const t_objects_patcher_services walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter,
+                                                     nullptr};
     objects_patcher_services_set(&walks);
 }
 

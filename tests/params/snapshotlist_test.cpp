@@ -12,7 +12,9 @@
 #include "model/document/jpatcher_write.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/document/jpatcher_workspace.h"
+#include "model/patcher/jpatcher_script.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace paramtest;
@@ -442,4 +444,86 @@ TEST_F(SnapshotList, AutosaveAndValidityAreAttributesOfTheClient)
     snapshotlist_devalidate_snapshot(own);
     EXPECT_EQ(snapshotlist_valid(list_), 0);
     snapshotlist_free(own);
+}
+
+namespace
+{
+
+// A box object that records the child snapshots it is handed.
+struct t_snaprecorder {
+    t_object ob;
+};
+std::vector<std::string> g_applied;
+void snaprecorder_apply(t_snaprecorder *, t_dictionary *d)
+{
+    t_atom_long v = -1;
+    dictionary_getlong(d, gensym("v"), &v);
+    g_applied.push_back(std::to_string(v));
+}
+void *snaprecorder_new(t_symbol *, long, t_atom *)
+{
+    return object_alloc(class_findbyname(gensym("box"), gensym("snaprecorder")));
+}
+
+// Hears what the patcher tells its clients.
+std::vector<std::string> g_told;
+void teller_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
+{
+    g_told.push_back(msg->name);
+}
+
+t_dictionary *patcher_snapshot(t_object *patcher, t_dictionary *payload)
+{
+    t_snapshotwriter *w = snapshotwriter_new(gensym("Kids"), object_attr_getsym(patcher, gensym("name")),
+                                             "patcher", "Undefined", 1);
+    if (payload)
+        snapshotwriter_addpayload(w, payload);
+    t_dictionary *d = nullptr;
+    snapshotwriter_buildtodictionary(w, &d);
+    object_free(w);
+    return d;
+}
+
+} // namespace
+
+// A patcher's snapshot hands each child snapshot to the box its box path
+// names, and its restore is announced whether it carries a payload or not.
+TEST_F(SnapshotList, ChildSnapshotsReachTheirBoxesAndTheRestoreIsAnnounced)
+{
+    static bool s_done = [] {
+        t_kivclass *c = class_new("snaprecorder", reinterpret_cast<method>(reinterpret_cast<void (*)()>(snaprecorder_new)), nullptr,
+                                  long(sizeof(t_snaprecorder)), nullptr, A_GIMME, 0);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(snaprecorder_apply)), "applysnapshot", A_CANT, 0);
+        class_register(gensym("box"), c);
+        t_kivclass *t = class_new("snapteller", nullptr, nullptr, long(sizeof(t_object)), nullptr, 0);
+        class_addmethod(t, reinterpret_cast<method>(reinterpret_cast<void (*)()>(teller_notify)), "notify", A_CANT, 0);
+        class_register(gensym("nobox"), t);
+        return true;
+    }();
+    (void)s_done;
+    t_object *box = newobj("snaprecorder");
+    ASSERT_NE(box, nullptr);
+    t_object *teller =
+        static_cast<t_object *>(object_alloc(class_findbyname(gensym("nobox"), gensym("snapteller"))));
+    object_attach_byptr_register(teller, patcher_, gensym("nobox"));
+
+    const std::string json = std::string(R"({"childsnapshots":{"one":{"boxpath":")") +
+                             jbox_get_boxpath(box)->name +
+                             R"(","v":5},"two":{"boxpath":"nosuchbox","v":6},)" + R"("three":{"v":7}}})";
+    t_dictionary *payload = dictionary_fromjson(json.c_str());
+    ASSERT_NE(payload, nullptr);
+    for (t_dictionary *with : {payload, static_cast<t_dictionary *>(nullptr)}) {
+        SCOPED_TRACE(with ? "with a payload" : "without a payload");
+        g_applied.clear();
+        g_told.clear();
+        t_dictionary *snap = patcher_snapshot(patcher_, with);
+        ASSERT_NE(snap, nullptr);
+        snapshotlist_applysnapshot(list_, snap);
+        object_free(snap);
+        EXPECT_EQ(g_applied, with ? std::vector<std::string>{"5"} : std::vector<std::string>{});
+        EXPECT_EQ(std::count(g_told.begin(), g_told.end(), "aftersnapshotrestore"), 1);
+    }
+    object_free(payload);
+    object_detach_byptr(teller, patcher_);
+    object_free(teller);
 }

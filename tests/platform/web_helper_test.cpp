@@ -10,14 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,6 +96,25 @@ void on_error(void *, const char *m)
     s_errors.push_back(m);
 }
 
+// True once process `pid` has ended (reaped or not), within two seconds.
+bool ended(pid_t pid)
+{
+    for (int i = 0; i < 200; i++) {
+        char state = 0;
+        if (FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+            char line[512] = "";
+            std::fgets(line, sizeof line, f);
+            std::fclose(f);
+            const char *close = std::strrchr(line, ')');
+            state = close && close[1] ? close[2] : 0;
+        }
+        if (state == 0 || state == 'Z' || state == 'X')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 class HelperEngine : public testing::TestWithParam<std::pair<const char *, const char *>>
 {
 };
@@ -128,6 +151,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, HelperEngine,
                                          std::pair{"silent", "the page did not finish loading"},
                                          std::pair{"exit", "the web view's process ended"},
                                          std::pair{"big", "the web view sent a message that is too large"}));
+
+TEST(HelperEngineStopped, SendsNeverWaitForAHelperThatStoppedReadingWhichIsGivenUp)
+{
+    const struct {
+        int pages;
+        int stallms;
+    } cases[] = {
+        {8, 60000}, // more than may wait unsent: given up at once
+        {1, 300},   // within the bound but never read
+    };
+    for (const auto &c : cases) {
+        setenv("KIV_WEBHELPER", "/proc/self/exe", 1);
+        setenv("KIV_FAKE_WEBHELPER", "hang", 1);
+        s_errors.clear();
+        Loop loop;
+        KivWebHelperEngine engine([&loop](std::function<void()> f) { loop.post(std::move(f)); });
+        engine.setStallTimeout(c.stallms);
+        void *wrapper = NewKivWebInstance(&engine, nullptr);
+        SetErrorCallback(wrapper, on_error);
+        ASSERT_TRUE(engine.start()) << engine.lastError();
+        const pid_t helper = engine.helperPid();
+        ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+        // Should a send block, the helper is ended after a while so that the
+        // suite fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 100 && !done; i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done)
+                ::kill(helper, SIGKILL);
+        });
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < c.pages; i++)
+            engine.loadHTML(std::string(900 * 1024, 'x'));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << c.pages;
+        loop.runUntil([] { return !s_errors.empty(); }, 5000);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3)) << c.pages;
+        ASSERT_FALSE(s_errors.empty()) << c.pages;
+        EXPECT_EQ(s_errors[0], "the web view stopped reading what the program sends");
+        EXPECT_TRUE(ended(helper)) << c.pages;
+        done = true;
+        watchdog.join();
+        FreeKivWebInstance(wrapper);
+        unsetenv("KIV_FAKE_WEBHELPER");
+        unsetenv("KIV_WEBHELPER");
+    }
+}
 
 TEST(HelperEngineAddresses, OnlyFileHttpAndTheBlankPageLoad)
 {

@@ -26,7 +26,7 @@ using kivtest::fresh_folder;
 using kivtest::read_file;
 using kivtest::write_file;
 
-const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter, nullptr};
 
 struct t_usesfile {
     t_object ob;

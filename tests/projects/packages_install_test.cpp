@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,12 @@ TEST_F(PackageInstall, ArchivesThatNameNoPackageOrLeaveTheRootInstallNothing)
         {"an absolute entry", {{"Pkg/package-info.json", info}, {"/tmp/kiv_escaped.txt", "bad"}}},
         {"a back-slash entry", {{"Pkg/package-info.json", info}, {"Pkg\\..\\..\\escaped.txt", "bad"}}},
         {"a link", {{"Pkg/package-info.json", info}, {"Pkg/link", "/etc", 0120777}}},
+        // A zero byte cuts the name short of the one unpacked; escapes and
+        // line ends rewrite the console that shows it.
+        {"a zero byte", {{"Pkg/package-info.json", info}, {std::string("Pkg/x\0y.txt", 11), "bad"}}},
+        {"an escape", {{"Pkg/package-info.json", info}, {"Pkg/\x1b[2Jx.txt", "bad"}}},
+        {"a carriage return", {{"Pkg/package-info.json", info}, {"Pkg/x\r.txt", "bad"}}},
+        {"a line feed", {{"Pkg/package-info.json", info}, {"Pkg/x\n.txt", "bad"}}},
         {"not a zip", {}},
     };
     for (const Case &c : cases) {
@@ -250,13 +257,14 @@ TEST_F(PackageInstall, RemovingNeverDeletesWhatALinkInTheRootLeadsTo)
     EXPECT_TRUE(fs::exists(outside + "/package-info.json"));
 }
 
-TEST_F(PackageInstall, AReplacedPackageIsBackedUpUnlessTheMakerInstalledItUnchanged)
+TEST_F(PackageInstall, AReplacedPackageIsAlwaysBackedUp)
 {
     const std::string removed = base + "/Kiv/Packages (removed)";
     // A package the user put there: backed up as a zip, then replaced.
     package(root, "Mine", R"({"name":"Mine","version":"1"})");
     write_file(root + "/Mine/notes.txt", "mine");
-    // A maker-installed package not touched since: replaced without a copy.
+    // A maker-installed package not touched since: any archive can name it,
+    // so it is backed up too.
     package(root, "Theirs", R"({"name":"Theirs","vluinstall":1,"installdate":)" +
                                 std::to_string(std::time(nullptr) + 2082844800LL + 1000) + "}");
     scan();
@@ -285,7 +293,7 @@ TEST_F(PackageInstall, AReplacedPackageIsBackedUpUnlessTheMakerInstalledItUnchan
     EXPECT_EQ(packages_unpack("theirs.kivpack", sched, 1, 0), 0);
     EXPECT_EQ(read_text(root + "/Theirs/help/guide.txt"), "three");
     EXPECT_FALSE(fs::exists(root + "/Other"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(removed), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(removed), fs::directory_iterator()), 2);
     EXPECT_EQ(infolong(root + "/Theirs", "installdate"), -1); // not marked
 
     // Outside start-up a registered package is only disabled.
@@ -305,6 +313,32 @@ TEST_F(PackageInstall, AnArchiveOfTheContentsAloneGetsAFolderNamedByThePackage)
     EXPECT_EQ(read_text(root + "/Flat/help/a.txt"), "a");
     EXPECT_EQ(infolong(root + "/Flat", "vluinstall"), 1);
     EXPECT_NE(packages_getpackagepath("Flat"), 0);
+}
+
+// Without the user's documents folder there is no install root to make:
+// the install says so instead of doing nothing silently.
+TEST_F(PackageInstall, WithoutADocumentsFolderTheInstallSaysWhy)
+{
+    scan();
+    archive("fresh.kivpack", "Fresh", R"({"name":"Fresh"})");
+    packages_setinstallroot(0);
+    const char *home = std::getenv("HOME"), *docs = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string saved_home = home ? home : "", saved_docs = docs ? docs : "";
+    fs::create_directories(base + "/home");
+    setenv("HOME", (base + "/home").c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    console_rows();
+    const long result = packages_unpack("fresh.kivpack", kivtest::folder_id(schedule), 1, 1);
+    std::string said;
+    for (const ConsoleRow &r : console_rows())
+        said += r.text + "\n";
+    if (home)
+        setenv("HOME", saved_home.c_str(), 1);
+    if (docs)
+        setenv("XDG_DOCUMENTS_DIR", saved_docs.c_str(), 1);
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(said.find("there is no folder to install Fresh into"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(base + "/home/Documents"));
 }
 
 TEST(PackageBackup, EverySpaceAndPunctuationOfTheDateBecomesAnUnderscore)

@@ -77,7 +77,7 @@ int16_t folder_of(const std::string &dir)
     return kivtest::folder_id(dir);
 }
 
-const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter, nullptr};
 
 class Collectives : public ::testing::Test
 {

@@ -87,6 +87,45 @@ class ValueLabel : public juce::Label
         };
     }
     t_attreditor *row = nullptr;
+
+    // A colour shows as its swatch, not as four numbers; a double click
+    // still edits it as text.
+    void paint(juce::Graphics &g) override
+    {
+        juce::Colour c;
+        if (isBeingEdited() || !colour_of(c)) {
+            juce::Label::paint(g);
+            return;
+        }
+        const juce::Rectangle<float> swatch = getLocalBounds()
+                                                  .toFloat()
+                                                  .reduced(4.0f, 3.0f)
+                                                  .withWidth(std::min(48.0f, float(getWidth()) - 8.0f));
+        if (!c.isOpaque())
+            g.fillCheckerBoard(swatch, 6.0f, 6.0f, juce::Colours::white, juce::Colours::lightgrey);
+        g.setColour(c);
+        g.fillRect(swatch);
+        g.setColour(juce::Colours::grey);
+        g.drawRect(swatch, 1.0f);
+    }
+
+  private:
+    bool colour_of(juce::Colour &out) const
+    {
+        t_object *o = row ? objectlist_getfirst(row->list) : nullptr;
+        if (!o || object_attr_geteditortype(o, row->name) != gensym("rgba"))
+            return false;
+        long n = 0;
+        t_atom *av = nullptr;
+        object_attr_getvalueof(o, row->name, &n, &av);
+        const bool ok = (n == 3 || n == 4) && av;
+        if (ok)
+            out = juce::Colour::fromFloatRGBA(float(atom_getfloat(av)), float(atom_getfloat(av + 1)),
+                                              float(atom_getfloat(av + 2)),
+                                              n == 4 ? float(atom_getfloat(av + 3)) : 1.0f);
+        sysmem_freeptr(av);
+        return ok;
+    }
 };
 
 } // namespace
@@ -371,6 +410,7 @@ juce::Component *InspectorComponent::refreshComponentForSectionCell(void *s, int
         l = new ValueLabel;
     }
     l->row = jinspector_section_row(s, index);
+    l->setComponentID(l->row ? juce::String::fromUTF8(l->row->name->name) : juce::String());
     if (l->row && !l->isBeingEdited())
         l->setText(value_text(l->row), juce::dontSendNotification);
     return l;

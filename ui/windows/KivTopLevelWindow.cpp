@@ -32,6 +32,10 @@ void KivTopLevelWindowBase::closeButtonPressed()
 void KivTopLevelWindowBase::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
+    // The frame's bars draw in the colours of the window's state: repainted
+    // only where something else asks (a button's new state, the place a menu
+    // or panel covered), they would keep patches of the old colour.
+    repaint();
     ScopedEventContext ctx(ecWindow, eventcontext_object_of(this));
     if (onActiveChange)
         onActiveChange(isActiveWindow());

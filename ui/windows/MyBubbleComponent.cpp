@@ -2,6 +2,7 @@
 
 #include "graphics/jgraphics_juce.h"
 #include "ui/windows/has_display.h"
+#include "ui/windows/window_parenting.h"
 
 #include "kiv.h"
 #include "kiv_jpatchline.h"
@@ -189,7 +190,29 @@ void MyBubbleComponent::updatePathAndBounds(int tipX, int tipY, const juce::Rect
     circlePath.applyTransform(shift);
     contentRect.translate(-bounds.getX(), -bounds.getY());
     setBounds(bounds);
+    shapeWindow();
     repaint();
+}
+
+void MyBubbleComponent::setShowBubble(bool show)
+{
+    showBubble = show;
+    shapeWindow();
+}
+
+void MyBubbleComponent::visibilityChanged()
+{
+    shapeWindow();
+}
+
+// A bubble's window is larger than what it paints (the margin around the
+// port it points at, the corners): without a compositor those pixels show
+// black, so the window is cut to the bubble it paints, or to nothing when it
+// paints none.
+void MyBubbleComponent::shapeWindow()
+{
+    if (isOnDesktop() && isVisible())
+        ShapeWindowWithoutCompositor(this, showBubble ? outline : juce::Path(), showBubble ? 1.33f : 0.0f);
 }
 
 void MyBubbleComponent::paint(juce::Graphics &g)

@@ -19,6 +19,7 @@ class MyBubbleComponent : public juce::Component
     virtual void getContentSize(int &width, int &height) = 0;
     virtual void paintContent(juce::Graphics &g, int width, int height) = 0;
     void paint(juce::Graphics &g) override;
+    void visibilityChanged() override;
 
     void setMargins(int horizontal, int vertical, int extraHeight);
     void setMinimumWidth(int width) { minimumWidth = width; }
@@ -26,7 +27,7 @@ class MyBubbleComponent : public juce::Component
     void setColours(juce::Colour fillTop, juce::Colour fillBottom, juce::Colour outline);
     // The place is kept for the owner; the bubble never reads it.
     void setUseCircle(bool use, double radius, double outerMargin, CircleConnectionPlace place, bool blue);
-    void setShowBubble(bool show) { showBubble = show; }
+    void setShowBubble(bool show);
     void setShowArrow(bool show) { showArrow = show; }
     // -1 prefers the left of a point, 1 the right, 0 neither.
     void setBias(int b) { bias = b; }
@@ -57,6 +58,7 @@ class MyBubbleComponent : public juce::Component
 
   private:
     void contentSizeWithMargins(int &w, int &h);
+    void shapeWindow();
 
     juce::Path outline;
     juce::Rectangle<int> contentRect;

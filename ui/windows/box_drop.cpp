@@ -8,8 +8,12 @@
 #include "kiv_jkeyboard.h"
 #include "model/boxes/jbox_order.h"
 #include "model/patcher/jpatcher_traverse.h"
+#include "model/periphery/prototypes_templates.h"
+#include "kiv_translation.h"
 #include "ui/windows/helpers_startup.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -66,6 +70,59 @@ long attribute_or_message(t_object *box, t_object *target, t_jdrag *drag)
     return 0;
 }
 
+// A prototype of the target's class named by the first item: applied to
+// the box when dropped.
+long prototype_offered(t_object *box, t_object *target, t_jdrag *drag)
+{
+    t_symbol *name = jdrag_getitemsymbol(drag, 0);
+    t_symbol *cls = target ? object_classname(target) : nullptr;
+    if (!name || !*name->name || !cls)
+        return 0;
+    if (!prototype_getnamed(cls, name) && !prototype_getnamed(jbox_get_kivclass(box), name))
+        return 0;
+    char label[2048];
+    std::snprintf(label, sizeof label, str_tr("Apply the %s prototype to this object"), name->name);
+    jdrag_add(drag, box, sym("drag_applyprototype"), label, 0);
+    return 1;
+}
+
+// A colour dropped on a box: one action per colour attribute the user can
+// see, the one the colour was taken from first; without that match the
+// user picks from the menu.
+long colours_offered(t_object *box, t_jdrag *drag)
+{
+    t_object *swatch = jdrag_getobject(drag, 0);
+    t_symbol *wanted =
+        swatch && object_attr_get(swatch, sym("label")) ? object_attr_getsym(swatch, sym("label")) : nullptr;
+    long n = 0;
+    t_symbol **names = nullptr;
+    object_attr_getnames(box, &n, &names);
+    std::vector<t_symbol *> order(names, names + (names ? n : 0));
+    if (names)
+        sysmem_freeptr(names);
+    const auto match = wanted && *wanted->name ? std::find(order.begin(), order.end(), wanted) : order.end();
+    if (match != order.end())
+        std::rotate(order.begin(), match, match + 1);
+    else
+        object_attr_setchar(reinterpret_cast<t_object *>(drag), sym("forcemenu"), 1);
+    long added = 0;
+    for (t_symbol *name : order) {
+        t_object *attr = object_attr_get(box, name);
+        if (!attr)
+            continue;
+        t_symbol *style = object_attr_attr_getsym(box, name, sym("style"));
+        if (style != sym("rgba") || object_attr_attr_getlong(box, name, sym("invisible")) ||
+            object_attr_attr_get(box, name, sym("alias")))
+            continue;
+        t_symbol *label = object_attr_attr_getsym(box, name, sym("label"));
+        char text[2048];
+        std::snprintf(text, sizeof text, str_tr("Set %s"), label && *label->name ? label->name : name->name);
+        jdrag_add(drag, box, sym("drag_applycolor"), text, reinterpret_cast<t_atom_long>(name));
+        added++;
+    }
+    return added ? 1 : 0;
+}
+
 long box_acceptsdrag_roles(t_object *box, t_object *target, t_object *drag, t_object *)
 {
     t_jdrag *d = as_drag(drag);
@@ -82,7 +139,10 @@ long box_acceptsdrag_roles(t_object *box, t_object *target, t_object *drag, t_ob
     }
     if (jdrag_matchdragrole(d, sym("attribute"), 0) || jdrag_matchdragrole(d, sym("message"), 0))
         return attribute_or_message(box, target, d);
-    // Prototypes and colours are not offered on a box here.
+    if (jdrag_matchdragrole(d, sym("prototype"), 0))
+        return prototype_offered(box, target, d);
+    if (jdrag_matchdragrole(d, sym("color"), 0))
+        return colours_offered(box, d);
     return -1;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/windows/has_display.h"
 #include "ui/windows/helpers_startup.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -46,6 +47,9 @@ struct t_jdrag_state {
 struct _jdrag {
     t_object ob;
     t_jdrag_state *state;
+    // Set by a receiver whose actions the user must choose among: the drop
+    // menu shows without Option held.
+    char forcemenu;
 };
 
 namespace
@@ -72,6 +76,7 @@ void *jdrag_construct(t_symbol *, long, t_atom *)
     if (!x)
         return nullptr;
     x->state = new t_jdrag_state;
+    x->forcemenu = 0;
     live().insert(x);
     return x;
 }
@@ -140,6 +145,8 @@ void jdrag_initclass(void)
                               A_GIMME, 0);
     class_addmethod(c, fn(jdrag_matchdragrole_method), "matchdragrole", A_CANT, 0);
     class_addmethod(c, fn(jdrag_setglobalcoords), "setglobalcoords", A_FLOAT, A_FLOAT, 0);
+    class_addattr(c, attr_offset_new("forcemenu", gensym("char"), 0, nullptr, nullptr,
+                                     long(offsetof(t_jdrag, forcemenu))));
     class_register(gensym("nobox"), c);
     s_class = c;
 }
@@ -151,6 +158,7 @@ t_jdrag *jdrag_new(void)
         s_shared = static_cast<t_jdrag *>(object_new(gensym("nobox"), gensym("jdrag")));
     if (s_shared && s_shared->state) {
         *s_shared->state = t_jdrag_state{};
+        s_shared->forcemenu = 0;
     }
     return s_shared;
 }
@@ -301,6 +309,8 @@ void jdrag_clearactions(t_jdrag *drag)
 {
     if (drag && drag->state)
         drag->state->actions.clear();
+    if (drag)
+        drag->forcemenu = 0;
 }
 
 long jdrag_process_drop(t_jdrag *drag, t_object *target, t_object *view, t_symbol *, long x, long y,
@@ -311,7 +321,7 @@ long jdrag_process_drop(t_jdrag *drag, t_object *target, t_object *view, t_symbo
         return 0;
     jdrag_setlocation(drag, static_cast<double>(x), static_cast<double>(y));
     long chosen = 0;
-    if (n > 1 && (modifiers & 8) && kiv::canShowWindows()) {
+    if (n > 1 && ((modifiers & 8) || drag->forcemenu) && kiv::canShowWindows()) {
         juce::PopupMenu menu;
         for (long i = 0; i < n; i++)
             menu.addItem(static_cast<int>(i + 1), juce::String::fromUTF8(jdrag_getactionlabel(drag, i)));

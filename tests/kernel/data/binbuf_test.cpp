@@ -295,10 +295,15 @@ TEST(Binbuf, SymbolsCutAtTheLimitEndOnAWholeCharacterAndReadBackTheSame)
         if (!c.joined.empty()) {
             EXPECT_EQ(joined, c.joined) << "nothing is lost at the cut";
         }
+        // The first writing may normalise; from the second on the text stays.
         std::string written = to_text(buf.b);
         Buffer again;
         ASSERT_EQ(set_text(again.b, written), 0);
         EXPECT_EQ(to_text(again.b), written);
+        const std::string twice = to_text(again.b);
+        Buffer third;
+        ASSERT_EQ(set_text(third.b, twice), 0);
+        EXPECT_EQ(to_text(third.b), twice);
     }
 }
 

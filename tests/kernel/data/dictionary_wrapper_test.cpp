@@ -2,6 +2,8 @@
 // their results back.
 #include "dict_object_test_support.h"
 
+#include "kernel/object/object_internal.h"
+
 namespace
 {
 
@@ -123,14 +125,19 @@ TEST(DictionaryWrapper, QueriesAndStringify)
     EXPECT_NE(atoms_text(ac, av).find("wrap_query"), std::string::npos);
     object_free(names);
 
+    // The caller frees what it is answered, as the remote server does for
+    // its peers: the wrapper's own string lives on for the next call.
     ASSERT_EQ(w.call("stringify", "", &rv), 0);
     t_object *first = rv.value.w_obj;
     EXPECT_EQ(std::string(string_getptr(reinterpret_cast<t_string *>(first))), json_of(w->dictionary));
+    object_free(first);
+    ASSERT_TRUE(obj_islive(first)) << "the caller's free took the wrapper's string";
     w.call("set", "c 3", &rv);
     ASSERT_EQ(w.call("stringify", "", &rv), 0);
     EXPECT_EQ(rv.value.w_obj, first) << "the wrapper keeps one string";
     EXPECT_NE(std::string(string_getptr(reinterpret_cast<t_string *>(first))).find("\"c\" : 3"),
               std::string::npos);
+    object_free(rv.value.w_obj);
 
     w.call("remove", "c", &rv);
     w.call("clear", "", &rv);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,28 @@ TEST_F(MidiFiles, DelaysAndRefusals)
     EXPECT_NEAR(events()[1].time, 800, 1e-6);
 }
 
+// A file of one track of notes: its reader holds some forty times its size,
+// so one past what any user's MIDI file needs is refused unread.
+TEST_F(MidiFiles, AFileLargerThanAUsersMidiFilesIsRefused)
+{
+    auto file_of = [&](const std::string &name, size_t notes) {
+        std::string track;
+        for (size_t i = 0; i < notes; i++)
+            track += i == 0 ? std::string("\x00\x90\x3c\x40", 4) : std::string("\x00\x3c\x40", 3);
+        track += std::string("\x00\xff\x2f\x00", 4);
+        const uint32_t n = uint32_t(track.size());
+        std::string bytes = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+        for (int shift : {24, 16, 8, 0})
+            bytes += char((n >> shift) & 0xff);
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes << track;
+        return path;
+    };
+    EXPECT_EQ(read(file_of("large.mid", 1000000)), 0) << "a file of a million notes is read";
+    EXPECT_GE(events().size(), 1000000u);
+    EXPECT_EQ(read(file_of("huge.mid", 6000000)), -1) << "a file of 18 MB is refused";
+}
+
 // The reader's own pass gives what the toolkit's file reader gave, merged:
 // tempo changes in two tracks, a note struck again before its note-off (a
 // note-off added), a note-off and a note-on at one tick, meta events and
@@ -197,6 +221,34 @@ TEST_F(MidiFiles, ReadAsTheToolkitsReaderMergesIt)
                   std::vector<uint8_t>(m.getRawData(), m.getRawData() + m.getRawDataSize()))
             << i;
     }
+}
+
+TEST_F(MidiFiles, ANoteEndingOnItsOwnTickStaysInTheFilesOrder)
+{
+    // Key 60 struck and ended at tick 0 (a drum hit); key 62 ended and
+    // struck again at tick 96 (legato), then ended at 192.
+    juce::MidiFile mf;
+    mf.setTicksPerQuarterNote(96);
+    juce::MidiMessageSequence t;
+    t.addEvent(juce::MidiMessage::noteOn(1, 62, uint8_t(80)), 0);
+    t.addEvent(juce::MidiMessage::noteOn(1, 60, uint8_t(100)), 0);
+    t.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+    t.addEvent(juce::MidiMessage::noteOff(1, 62), 96);
+    t.addEvent(juce::MidiMessage::noteOn(1, 62, uint8_t(81)), 96);
+    t.addEvent(juce::MidiMessage::noteOff(1, 62), 192);
+    mf.addTrack(t);
+    const std::string src = dir + "/drum.mid";
+    {
+        juce::FileOutputStream out(juce::File(juce::String::fromUTF8(src.c_str())));
+        ASSERT_TRUE(mf.writeTo(out));
+    }
+    ASSERT_EQ(read(src), 0);
+    std::vector<std::vector<int>> got;
+    for (const t_midifile_event &e : events())
+        got.push_back({int(std::lround(e.time)), e.bytes[0] & 0xf0, e.bytes[1]});
+    const std::vector<std::vector<int>> want = {{0, 0x90, 62},   {0, 0x90, 60},   {0, 0x80, 60},
+                                                {500, 0x80, 62}, {500, 0x90, 62}, {1000, 0x80, 62}};
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(MidiFiles, MalformedInputIsToleratedOrRefused)

@@ -124,8 +124,9 @@ TEST_F(Placeholder, AssistStringsFromTheHeldObjectWithTheDescriptionAhead)
     ASSERT_EQ(objbox::held_class(box), "objboxhelper");
     char text[ASSIST_STRING_MAX];
     char hot = 0;
+    // The box's description (its class's name) leads the held object's text.
     assist_getstring(box, 1, 1, text, &hot);
-    EXPECT_STREQ(text, "in 1");
+    EXPECT_STREQ(text, "objboxhelper: in 1");
     EXPECT_EQ(hot, 1);
     object_addattr(box, attribute_new("description", gensym("symbol"), 0, nullptr, nullptr));
     object_attr_setsym(box, gensym("description"), gensym("adder"));

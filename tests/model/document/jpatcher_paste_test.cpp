@@ -575,6 +575,39 @@ TEST_F(PatcherPaste, NotificationsReachViewsAndClientsOnlyAfterTheOperation)
     EXPECT_EQ(m_heard, (std::vector<std::string>{"patchernotify title", "patchernotify title"}));
 }
 
+// The two canvas colours take one to four numbers, completed with 0 and an
+// opaque alpha, and tell the views, which repaint the canvas.
+TEST_F(PatcherPaste, BackgroundColoursAreCompletedAndAnnounced)
+{
+    add_view();
+    listen();
+    const struct {
+        const char *attr, *text, *heard;
+        std::vector<double> colour;
+    } cases[] = {
+        {"locked_bgcolor", "0.2 0.3", "locked_bgcolor", {0.2, 0.3, 0, 1}},
+        {"locked_bgcolor", "0.1 0.2 0.3 0.4 0.9", "locked_bgcolor", {0.1, 0.2, 0.3, 0.4}},
+        {"editing_bgcolor", "0.5", "bgcolor", {0.5, 0, 0, 1}},
+        {"editing_bgcolor", "0.6 0.7 0.8", "bgcolor", {0.6, 0.7, 0.8, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.attr) + " " + c.text);
+        long ac = 0;
+        t_atom *av = nullptr;
+        atom_setparse(&ac, &av, c.text);
+        EXPECT_EQ(object_attr_setvalueof(p(), sym(c.attr), ac, av), 0);
+        sysmem_freeptr(av);
+        const t_jrgba &got =
+            std::string(c.attr) == "locked_bgcolor" ? m_patcher->locked_bgcolor : m_patcher->editing_bgcolor;
+        EXPECT_EQ((std::vector<double>{got.red, got.green, got.blue, got.alpha}), c.colour);
+        drain();
+        EXPECT_EQ(g_client, std::vector<std::string>{c.heard});
+        EXPECT_EQ(m_heard, std::vector<std::string>{std::string("patchernotify ") + c.heard});
+        g_client.clear();
+        m_heard.clear();
+    }
+}
+
 TEST_F(PatcherPaste, ABoxFreedBeforeThePassIsNeverShownToTheViews)
 {
     add_view();

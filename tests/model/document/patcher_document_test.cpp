@@ -115,6 +115,78 @@ TEST_F(Document, AnAbstractionUsedTenTimesIsReadAndParsedOnce)
     fs::remove_all(dir);
 }
 
+// Small files whose ten boxes each name the next file: 1, 10, 100, 1,000
+// patchers at the levels. One load builds no more than its bound, says so
+// once, and the user's program goes on.
+TEST_F(Document, FilesThatMultiplyAtEachLevelStopAtTheLoadsBound)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kiv_bomb_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto box = [](int n, const std::string &text) {
+        return "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"" + text +
+               "\", \"patching_rect\" : [ 10.0, " + std::to_string(30 * n) +
+               ".0, 60.0, 22.0 ], \"id\" : \"obj-" + std::to_string(n) + "\" } }";
+    };
+    const char *levels[] = {"kivbomb_a", "kivbomb_b", "kivbomb_c", "kivbomb_d"};
+    for (int level = 0; level < 3; level++) {
+        std::string boxes;
+        for (int i = 1; i <= 10; i++)
+            boxes += (i > 1 ? ", " : "") + box(i, levels[level + 1]);
+        std::ofstream(dir / (std::string(levels[level]) + ".kivpat"))
+            << "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ " << boxes
+            << " ], \"lines\" : [ ] } }\n";
+    }
+    std::ofstream(dir / "kivbomb_d.kivpat")
+        << "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ " << box(2, "print leaf") << ", "
+        << box(1, "loadbang")
+        << " ], \"lines\" : [ { \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ "
+           "\"obj-2\", 0 ] } } ] } }\n";
+    const t_jpatcher_loadbudget saved = jpatcher_loadbudget();
+    jpatcher_loadbudget().maxpatchers = 50;
+    t_object *x = open(dir / "kivbomb_a.kivpat");
+    jpatcher_loadbudget() = saved;
+    ASSERT_NE(x, nullptr) << "the document itself loads";
+    long leaves = 0, said = 0;
+    for (const std::string &row : everything()) {
+        leaves += row == "leaf: bang";
+        said += row.find("nothing more is loaded") != std::string::npos;
+    }
+    EXPECT_GT(leaves, 0);
+    EXPECT_LT(leaves, 50) << "patchers past the bound were built";
+    EXPECT_EQ(said, 1) << "the refusal is said once";
+
+    // The next load has its own bound.
+    jpatcher_loadbudget().maxpatchers = 50;
+    t_object *leaf = open(dir / "kivbomb_d.kivpat");
+    jpatcher_loadbudget() = saved;
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"leaf: bang"}));
+    fs::remove_all(dir);
+}
+
+// A text of tiny objects holds a hundred times its size in memory: past
+// the load's bound of objects it is refused, and said so once.
+TEST_F(Document, ADocumentOfMoreObjectsThanTheLoadsBoundIsRefused)
+{
+    std::string data;
+    for (int i = 0; i < 2000; i++)
+        data += (i ? ", " : "") + std::string("{ \"k\" : ") + std::to_string(i) + " }";
+    const std::string text =
+        "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ ], \"lines\" : [ ], \"data\" : [ " + data +
+        " ] } }";
+    const t_jpatcher_loadbudget saved = jpatcher_loadbudget();
+    jpatcher_loadbudget().maxobjects = 1000;
+    t_object *x = open_text(text);
+    jpatcher_loadbudget() = saved;
+    EXPECT_EQ(x, nullptr);
+    long said = 0;
+    for (const std::string &row : everything())
+        said += row.find("1000 objects") != std::string::npos &&
+                row.find("nothing more is loaded") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_NE(open_text(text), nullptr) << "under the usual bound it loads";
+}
+
 TEST_F(Document, DamagedDocumentsSayWhyAndLoadWhatTheyCan)
 {
     const fs::path dir = fs::temp_directory_path() / ("kiv_document_" + std::to_string(getpid()));

@@ -30,7 +30,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter, nullptr};
 
 fs::path examples()
 {

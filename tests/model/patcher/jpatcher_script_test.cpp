@@ -348,6 +348,8 @@ TEST_F(Script, NamePathsReachThreeLevelsDown)
     EXPECT_EQ(jpatcher_resolvebox_boxpath(m_p, sym(want.c_str())), c);
 
     EXPECT_EQ(jbox_getdescription(a), sym("patcher - outer"));
+    // The attribute the inspector and the assist strings read is the same.
+    EXPECT_EQ(object_attr_getsym(a, sym("description")), sym("patcher - outer"));
     EXPECT_TRUE(console_rows().empty());
 }
 

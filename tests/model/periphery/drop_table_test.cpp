@@ -508,6 +508,77 @@ TEST_F(DropTable, OnlyAFileWhoseFirstBpatcherIsEmbeddedIsDroppedAsAnExtractingBp
     EXPECT_EQ(jpatcher_file_contains_bpatcher("/tmp/no such clipping.kivpat"), 0);
 }
 
+// "Insert the contents": a patcher file's boxes land at the drop point, and
+// one undo, named "drag", takes them all away again.
+TEST_F(DropTable, APatcherFileInsertedIsOneUndoableStepNamedDrag)
+{
+    const std::string file = ::testing::TempDir() + "insert_me.kivpat";
+    std::ofstream(file)
+        << R"({"patcher":{"fileversion":1,"rect":[0,0,200,100],"boxes":[)"
+        << R"({"box":{"kivclass":"newobj","text":"+ 1","id":"obj-1","patching_rect":[0,0,40,22]}},)"
+        << R"({"box":{"kivclass":"newobj","text":"+ 2","id":"obj-2","patching_rect":[0,40,40,22]}}],)"
+        << R"("lines":[]}})";
+    drag.items = {{"patcher", file}};
+    ASSERT_EQ(jpatcher_acceptsdrag(patcher_, d(), nullptr), 1);
+    const auto insert = std::find_if(drag.actions.begin(), drag.actions.end(),
+                                     [](const Action &a) { return a.handler == "drag_patcher_insert"; });
+    ASSERT_NE(insert, drag.actions.end());
+    drag.actions = {*insert};
+    t_pt where = {100, 50};
+    jpatcher_dragdrop(patcher_, d(), nullptr, &where);
+    std::vector<t_object *> made = boxes();
+    ASSERT_EQ(made.size(), 2u);
+    std::vector<double> ys;
+    for (t_object *b : made) {
+        t_rect r;
+        jbox_get_patching_rect(b, &r);
+        EXPECT_DOUBLE_EQ(r.x, 100);
+        ys.push_back(r.y);
+    }
+    std::sort(ys.begin(), ys.end());
+    EXPECT_EQ(ys, (std::vector<double>{50, 90}));
+    t_jpatchercontroller *c =
+        reinterpret_cast<t_jpatchercontroller *>(reinterpret_cast<t_jpatcher *>(patcher_)->controller);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "drag");
+    jpatchercontroller_undo(c);
+    EXPECT_TRUE(boxes().empty());
+    std::remove(file.c_str());
+}
+
+// Dropped on a box: each item's text becomes a message box connected to
+// it, as one symbol; or reaches the box's object as the message the action
+// names.
+TEST_F(DropTable, ItemsDroppedOnABoxAreConnectedInMessageBoxesOrSentToIt)
+{
+    droprec_class();
+    t_object *target = newobj("droprec");
+    ASSERT_NE(target, nullptr);
+    drag.items = {{"text", "hello"}, {"text", "two words"}};
+    object_method(target, gensym("drag_jbox_connect"), d(), nullptr, nullptr);
+    std::vector<std::string> texts;
+    long cords = 0;
+    for (t_object *b : boxes()) {
+        if (b == target)
+            continue;
+        texts.push_back(text_of(b));
+        for (t_object *l = jpatcher_get_firstline(patcher_); l; l = jpatchline_get_nextline(l))
+            cords += jpatchline_get_box1(l) == b && jpatchline_get_box2(l) == target &&
+                     jpatchline_get_outletnum(l) == 0 && jpatchline_get_inletnum(l) == 0;
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"hello", "two words"}));
+    EXPECT_EQ(cords, 2);
+
+    g_heard.clear();
+    object_method(target, gensym("drag_jbox_message"), d(), nullptr, nullptr, gensym("read"));
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"read hello", "read two words"}));
+    // Without a message to send, nothing is sent.
+    g_heard.clear();
+    object_method(target, gensym("drag_jbox_message"), d(), nullptr, nullptr, nullptr);
+    EXPECT_TRUE(g_heard.empty());
+}
+
 TEST_F(DropTable, AClippingThatCannotBeReadIsPastedAndSaysWhy)
 {
     drag.items = {{"clipping", "/tmp/no such clipping.kivpat"}};

@@ -8,6 +8,7 @@
 #include "model/editing/textentry.h"
 #include "model/patcher/jpatcher.h"
 #include "kiv_undo.h"
+#include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,34 @@ TEST_F(PrototypesTemplates, ABoxTakesAPrototypeOfItsClassAsOneUndoableStep)
     // A name the class has no prototype of changes nothing.
     jpatchercontroller_applyboxprototype(c, now, gensym("nosuch"), 0);
     EXPECT_EQ(jpatcher_get_firstobject(patcher_), now);
+}
+
+// A prototype file dragged onto a box: its name, without folder and
+// suffix, is applied to the box.
+TEST_F(PrototypesTemplates, APrototypeFileDroppedOnABoxIsApplied)
+{
+    static std::string s_item;
+    static const t_jdrag_services k_drag = [] {
+        t_jdrag_services d{};
+        d.itemcount = [](t_object *) -> long { return 1; };
+        d.getitemstring = [](t_object *, long index, long) -> t_symbol * {
+            return index == 0 ? gensym(s_item.c_str()) : nullptr;
+        };
+        return d;
+    }();
+    jdrag_services_set(&k_drag);
+    t_object *box = newobj("+ 1");
+    ASSERT_NE(box, nullptr);
+    forget(box);
+    s_item = "/somewhere/object-prototypes/+/five.kivproto";
+    t_object anydrag{};
+    object_method(box, gensym("drag_applyprototype"), &anydrag, nullptr, nullptr);
+    t_object *now = jpatcher_get_firstobject(patcher_);
+    ASSERT_NE(now, nullptr);
+    t_atombuf *text = reinterpret_cast<t_jbox *>(now)->boxtext;
+    ASSERT_TRUE(text && text->count == 2);
+    EXPECT_EQ(atom_getlong(text->atoms + 1), 5);
+    jdrag_services_set(nullptr);
 }
 
 TEST_F(PrototypesTemplates, AFileThatIsNotAPatcherIsReportedAndSkipped)

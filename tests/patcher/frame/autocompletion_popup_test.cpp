@@ -8,6 +8,7 @@
 #include "kiv_hashtab.h"
 #include "patcher/frame/AutoCompletionComponent.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,7 +86,8 @@ struct Fake {
     t_object ob;
 };
 std::vector<long> g_kinds;
-const char *const k_classes[] = {"metro", "metronome", "message", "mean", "Metro2"};
+const char *const k_classes[] = {"metro", "metronome", "message", "mean",      "Metro2",
+                                 "mtof",  "midiin",    "match",   "mousestate"};
 
 long fake_query(Fake *, const char *text, long type, long *count, t_symbol ***names, t_symbol ***kinds,
                 t_hashtab **history)
@@ -258,6 +260,15 @@ TEST_F(Popup, KeysMoveThroughTheNamesAndTheSizeIsRememberedForTheRun)
     popup->notifyKeyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0));
     EXPECT_EQ(list->getSelectedRow(), 0) << "Shift+Down moves up";
 
+    // The list fits its rows as they change, and a fitted size is not one
+    // to remember: nine names, then five (the seven-row least), then one.
+    for (const char *text : {"m", "me", "metron"}) {
+        editor.setText(text, false);
+        popup->tryToComplete(false);
+        kivtest::pump_messages();
+        EXPECT_EQ(popup->getHeight(), 20 * std::clamp(list->getNumRows(), 7, 10) + 20) << text;
+    }
+    EXPECT_EQ(AutoCompletionComponent::windowVSize, 0) << "the list's own fitted size was remembered";
     popup->setSize(420, 260);
     EXPECT_EQ(AutoCompletionComponent::windowHSize, 420);
     EXPECT_EQ(AutoCompletionComponent::windowVSize, 240) << "the content, without the bottom border";

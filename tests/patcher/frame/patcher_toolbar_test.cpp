@@ -6,15 +6,17 @@
 // are recoloured for the state, and captions carry the command's key and
 // stay inside the frame.
 #include "support/frame_fixtures.h"
+#include "support/kernel_fixtures.h"
 
+#include "kernel/files/path_internal.h"
 #include "kiv_jmenu.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
-#include "model/patcher/jpatcher.h"
-#include "model/patcher/jpatcher_script.h"
-#include "model/patcher/jpatcher_window.h"
 
 #include <string>
 #include <vector>
@@ -170,11 +172,11 @@ TEST_P(Pinning, TheStartStateComesFromThePatchersAttributes)
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, Pinning,
-    ::testing::Values(PinCase{"", true, true},
-                      PinCase{", \"toolbars_unpinned_last_save\" : 8", false, true},
+    ::testing::Values(PinCase{"", true, true}, PinCase{", \"toolbars_unpinned_last_save\" : 8", false, true},
                       PinCase{", \"toolbars_unpinned_last_save\" : 2, \"toptoolbarpinned\" : 1", true, true},
                       PinCase{", \"toptoolbarpinned\" : 2", true, false},
-                      PinCase{", \"toolbars_unpinned_last_save\" : 8, \"bottomtoolbarpinned\" : 1", true, true}));
+                      PinCase{", \"toolbars_unpinned_last_save\" : 8, \"bottomtoolbarpinned\" : 1", true,
+                              true}));
 
 TEST_F(Toolbars, UnpinningGivesTheCanvasTheRoomAndOneOptionClickUnpinsAll)
 {
@@ -187,9 +189,9 @@ TEST_F(Toolbars, UnpinningGivesTheCanvasTheRoomAndOneOptionClickUnpinsAll)
 
     PatcherToolbarPinComponent *pin = bar(0).getPin();
     ASSERT_TRUE(pin);
-    pin->mouseDown(kivtest::mouse_at(*pin, {3, 3},
-                                     juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
-                                                        juce::ModifierKeys::altModifier)));
+    pin->mouseDown(kivtest::mouse_at(
+        *pin, {3, 3},
+        juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier)));
     for (int p : {0, 1, 2, 3})
         EXPECT_FALSE(bar(p).isPinned()) << p;
     EXPECT_EQ(canvas.getBounds(), juce::Rectangle<int>(0, 0, 500, 400));
@@ -208,7 +210,8 @@ TEST_F(Toolbars, AnUnpinnedTopToolbarCarriesTheFindBarOverTheCanvasAndSlidesIn)
     EXPECT_EQ(bar(1).getBoundsForDynamicLayout().getY(), -34) << "slid out above the frame";
     EXPECT_TRUE(bar(1).isScreenPositionInActivationArea(frame->localPointToGlobal(juce::Point<int>(200, 2))))
         << "the strip along the canvas edge";
-    EXPECT_FALSE(bar(1).isScreenPositionInActivationArea(frame->localPointToGlobal(juce::Point<int>(200, 80))));
+    EXPECT_FALSE(
+        bar(1).isScreenPositionInActivationArea(frame->localPointToGlobal(juce::Point<int>(200, 80))));
     bar(1).lockDynamicToolbar(false); // a release without a lock is ignored
     bar(1).setVisible(true);
     bar(1).showDynamicToolbar(false);
@@ -224,7 +227,7 @@ TEST_F(Toolbars, ItemsFollowTheirCommandsStateAndPaintInTheThemeColours)
     ASSERT_TRUE(on);
     ASSERT_TRUE(on->hasIcon());
     EXPECT_EQ(on->getCaption(), juce::String("Switch it  (") + juce::String::charToString(0x2009) + "Ctrl+J" +
-                                     juce::String::charToString(0x2009) + ")");
+                                    juce::String::charToString(0x2009) + ")");
     jmenu_command_setstate(sym("t_on"), 1);
     bar(0).updateToolbar();
     // Headless the window is never active, so every item is disabled.
@@ -268,7 +271,7 @@ TEST_F(Toolbars, WhichCommandsAPatcherShowsFollowTheGroupsAndItsOwnLists)
         const char *command;
         long include, want;
     } plain[] = {{"t_plain", 1, 1}, {"t_plain", 0, 1}, {"t_hidden", 1, 0}, {"t_hidden", 0, 0},
-                 {"t_excl", 1, 0}, {"t_excl", 0, 1}, {"t_ro", 1, 0}};
+                 {"t_excl", 1, 0},  {"t_excl", 0, 1},  {"t_ro", 1, 0}};
     for (const Case &c : plain)
         EXPECT_EQ(visible(view, c.command, c.include), c.want) << c.command << " " << c.include;
     // The patcher's own additions and exclusions count only with include 1.
@@ -337,4 +340,42 @@ TEST_F(Toolbars, TheLockButtonShowsAClosedPadlockLockedAndAnOpenOneUnlocked)
     const std::vector<bool> locked = shape(0), unlocked = shape(1);
     EXPECT_NE(std::count(locked.begin(), locked.end(), true), 0) << "the icon is drawn";
     EXPECT_NE(locked, unlocked) << "the two states draw different padlocks";
+}
+
+TEST_F(Toolbars, IconsAreTheProgramsOwnFirstAndReadAsEveryDrawing)
+{
+    make("patchereditor");
+    PatcherToolbarItemComponent *save = bar(1).getToolbarItemComponent(sym("save"));
+    ASSERT_TRUE(save);
+    // A folder in the search path, as a package's, holding an icon of the
+    // program's own name and one whose dashes would never end.
+    const juce::File folder = juce::File::createTempFile("icons");
+    ASSERT_TRUE(folder.createDirectory());
+    folder.getChildFile("new.svg").replaceWithText(
+        R"x(<svg xmlns="http://www.w3.org/2000/svg" width="500" height="500">)x"
+        R"x(<rect width="500" height="500"/></svg>)x");
+    folder.getChildFile("dashes.svg")
+        .replaceWithText(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)x"
+                         R"x(<line x1="0" y1="50" x2="2000000" y2="50" stroke="#000" )x"
+                         R"x(stroke-dasharray="0.01"/></svg>)x");
+    int16_t id = 0;
+    char name[MAX_PATH_CHARS];
+    ASSERT_EQ(
+        path_frompathname(("Root:" + folder.getFullPathName().toStdString() + "/new.svg").c_str(), &id, name),
+        0);
+    path_addpath(id, 0, 0);
+    path_buildcache(); // as after a package is installed
+
+    auto own = save->createDrawableForIcon(sym("new.svg"));
+    ASSERT_TRUE(own);
+    EXPECT_LT(own->getDrawableBounds().getWidth(), 100) << "the program's 16-point icon";
+    console_rows();
+    EXPECT_EQ(save->createDrawableForIcon(sym("dashes.svg")), nullptr);
+    bool said = false;
+    for (const auto &r : console_rows())
+        said |= r.text.find("dashes along its paths") != std::string::npos;
+    EXPECT_TRUE(said);
+    path_removepath(id);
+    path_freecache();
+    folder.deleteRecursively();
 }

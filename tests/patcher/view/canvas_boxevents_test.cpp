@@ -24,6 +24,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
+#include "kiv_registry.h"
 #include "kiv_undo.h"
 
 #include <algorithm>
@@ -161,12 +162,17 @@ t_atom_long lookup_command(t_object *, t_symbol *, long argc, t_atom *argv, t_at
         return atomarray_new(1, av);
     }();
     atom_setsym(rv, sym(""));
+    // As the glue's own lookup: the records stay here, and the caller, who
+    // frees what it is answered, gets a reference.
+    t_atomarray *found = nullptr;
     if (argc == 2 && atom_getsym(argv) == sym("patcher")) {
         if (atom_getsym(argv + 1) == sym("k"))
-            atom_setobj(rv, k);
+            found = k;
         else if (atom_getsym(argv + 1) == sym("m"))
-            atom_setobj(rv, m);
+            found = m;
     }
+    if (found && object_retain(reinterpret_cast<t_object *>(found)) == 0)
+        atom_setobj(rv, found);
     return 0;
 }
 

@@ -554,6 +554,84 @@ TEST_F(CanvasMouse, AMessageDroppedOnABoxMakesItsMessageBoxAboveItConnected)
     object_free(item);
 }
 
+// A colour swatch dragged from the colour panel: its colour, and the
+// attribute it was taken from as its label.
+struct t_swatch {
+    t_object ob;
+    t_symbol *dragrole;
+    t_symbol *label;
+    double color[4];
+};
+
+t_swatch *new_swatch(const char *label, std::vector<double> rgba)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("canvasmouse_swatch", nullptr, nullptr, long(sizeof(t_swatch)), nullptr, 0);
+        class_addattr(k, attr_offset_new("dragrole", sym("symbol"), 0, nullptr, nullptr,
+                                         long(offsetof(t_swatch, dragrole))));
+        class_addattr(
+            k, attr_offset_new("label", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_swatch, label))));
+        class_addattr(k, attr_offset_array_new("color", sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               long(offsetof(t_swatch, color))));
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<t_swatch *>(object_alloc(c));
+    x->dragrole = sym("color");
+    x->label = sym(label);
+    for (size_t i = 0; i < 4; i++)
+        x->color[i] = rgba[i];
+    return x;
+}
+
+// A colour dropped on a box: the attribute the colour came from is offered
+// first and set, undoably; a colour from elsewhere lets the user pick among
+// every colour of the box.
+TEST_F(CanvasMouse, AColourDroppedOnABoxSetsTheAttributeItCameFrom)
+{
+    PatcherComponent *c = open({box("a", 100, 100)});
+    t_object *a = named("a");
+    t_jdrag *drag = jdrag_new();
+    t_swatch *swatch = new_swatch("bgcolor", {0.1, 0.2, 0.3, 1});
+    jdrag_addsource(drag, &swatch->ob, 0);
+    juce::DragAndDropTarget::SourceDetails details(juce::String(jdrag_tostring(drag)), nullptr, {});
+    int px = 0, py = 0;
+    c->getZoomController()->canvasToComponentPosition(c, 110, 110, px, py);
+    details.localPosition = {px, py};
+    ASSERT_TRUE(c->isInterestedInDragSource(details));
+    c->itemDragEnter(details);
+    c->itemDragMove(details);
+    ASSERT_GE(jdrag_actioncount(drag), 2) << "each colour attribute of the box is offered";
+    const std::string first = jdrag_getactionlabel(drag, 0);
+    EXPECT_EQ(first.rfind("Set ", 0), 0u) << first;
+    EXPECT_EQ(object_attr_getlong(reinterpret_cast<t_object *>(drag), sym("forcemenu")), 0);
+    c->itemDropped(details);
+    jpatcher_flushnotifications(patcher);
+    double got[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(a, sym("bgcolor"), 4, got);
+    EXPECT_EQ(std::vector<double>(got, got + 4), (std::vector<double>{0.1, 0.2, 0.3, 1}));
+    auto *ctl = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    ASSERT_TRUE(ctl);
+    jpatchercontroller_undo(ctl);
+    object_attr_getdouble_array(a, sym("bgcolor"), 4, got);
+    EXPECT_NE(std::vector<double>(got, got + 4), (std::vector<double>{0.1, 0.2, 0.3, 1})) << "undone";
+    object_free(swatch);
+
+    // No attribute of that name: the drop asks which to set.
+    drag = jdrag_new();
+    swatch = new_swatch("nosuchcolour", {1, 0, 0, 1});
+    jdrag_addsource(drag, &swatch->ob, 0);
+    juce::DragAndDropTarget::SourceDetails other(juce::String(jdrag_tostring(drag)), nullptr, {});
+    other.localPosition = {px, py};
+    ASSERT_TRUE(c->isInterestedInDragSource(other));
+    c->itemDragEnter(other);
+    c->itemDragMove(other);
+    EXPECT_GE(jdrag_actioncount(drag), 2);
+    EXPECT_EQ(object_attr_getlong(reinterpret_cast<t_object *>(drag), sym("forcemenu")), 1);
+    c->itemDragExit(other);
+    object_free(swatch);
+}
+
 TEST_F(CanvasMouse, AFileDroppedOnTheCanvasIsInsertedAndOneThatCannotBeOpenedIsReported)
 {
     PatcherComponent *c = open({box("a", 10, 10)});

@@ -134,6 +134,7 @@ TEST_F(CordWindow, AnOutletThePointerRestsOnIsHighlightedAndGetsItsBubble)
     EXPECT_EQ(comp("trig")->getHilitedInletOutlet(true), 1);
     kivtest::pump(300);
     EXPECT_EQ(bubble_on_desktop(), nullptr) << "not before its delay";
+    ASSERT_TRUE(kivtest::save_screen(".before"));
     kivtest::pump(700);
     MyBubbleMessageComponent *bubble = bubble_on_desktop();
     ASSERT_TRUE(bubble);
@@ -147,8 +148,24 @@ TEST_F(CordWindow, AnOutletThePointerRestsOnIsHighlightedAndGetsItsBubble)
         canvas->canvasToContent(r.x + port.x + port.width / 2, r.y + port.y + port.height / 2));
     EXPECT_LT(bubble->getScreenBounds().getCentre().getDistanceFrom(outlet), 120)
         << bubble->getScreenBounds().toString();
-    kivtest::save_screen();
+    ASSERT_TRUE(kivtest::save_screen());
     kivtest::save_screenshot(*bubble, ".bubble");
+    // With no compositor the window is cut to the bubble it paints: its
+    // corners and the margin around the bubble show what was under them
+    // before, not the black of pixels nothing paints.
+    const juce::Image before = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".before"));
+    const juce::Image after = juce::ImageFileFormat::loadFrom(kivtest::screenshot_file(".screen"));
+    ASSERT_TRUE(before.isValid() && after.isValid());
+    const juce::Rectangle<int> b = bubble->getScreenBounds();
+    const juce::Rectangle<int> body = b.reduced(4);
+    for (const juce::Point<int> p : {b.getTopLeft(), juce::Point<int>(b.getRight() - 1, b.getY()),
+                                     juce::Point<int>(b.getX(), b.getBottom() - 1),
+                                     juce::Point<int>(b.getRight() - 1, b.getBottom() - 1),
+                                     juce::Point<int>(b.getX() + 1, b.getCentreY())})
+        EXPECT_EQ(after.getPixelAt(p.x, p.y), before.getPixelAt(p.x, p.y)) << "at " << p.toString();
+    EXPECT_NE(after.getPixelAt(body.getCentreX(), body.getY() + 2),
+              before.getPixelAt(body.getCentreX(), body.getY() + 2))
+        << "the bubble itself shows";
 
     canvas->updateMouseNearParameters(0, nullptr, 0);
     kivtest::pump(100);
