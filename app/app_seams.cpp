@@ -1,4 +1,5 @@
 #include "app/app_seams.h"
+#include "kernel/seams/seam_table.h"
 
 #include <atomic>
 #include <cstring>
@@ -90,7 +91,14 @@ t_entry *find(const char *name)
 }
 
 std::atomic<void (*)(const char *, const char *)> s_recorder{nullptr};
-t_app_windows_services s_windows{};
+t_seam_table<t_app_windows_services> s_table;
+
+const t_app_windows_services &windows()
+{
+    static const t_app_windows_services none{};
+    const t_app_windows_services *t = s_table.get();
+    return t ? *t : none;
+}
 
 } // namespace
 
@@ -155,14 +163,14 @@ void app_setrecorder(void (*rec)(const char *name, const char *arg))
 
 void app_windows_services_set(const t_app_windows_services *s)
 {
-    s_windows = s ? *s : t_app_windows_services{};
+    s_table.set(s);
 }
 
 long appseam_advise(void *syswindow, const char *message, const char *explanation, const char *button1,
                     const char *button2, const char *button3, long firstdisabled)
 {
-    if (s_windows.advise)
-        return s_windows.advise(syswindow, message, explanation, button1, button2, button3, firstdisabled);
+    if (windows().advise)
+        return windows().advise(syswindow, message, explanation, button1, button2, button3, firstdisabled);
     post("%s%s%s", message ? message : "", explanation && *explanation ? ": " : "",
          explanation ? explanation : "");
     return button3 && *button3 ? 2 : 3;
@@ -170,10 +178,10 @@ long appseam_advise(void *syswindow, const char *message, const char *explanatio
 
 long appseam_modifiers(void)
 {
-    return s_windows.modifiers ? s_windows.modifiers() : 0;
+    return windows().modifiers ? windows().modifiers() : 0;
 }
 
 long appseam_haswindows(void)
 {
-    return s_windows.advise ? 1 : 0;
+    return windows().advise ? 1 : 0;
 }

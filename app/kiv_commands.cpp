@@ -365,7 +365,8 @@ void m_makeokvd(t_object *, t_symbol *, long argc, t_atom *argv)
                               KIV_FOURCC('T', 'E', 'X', 'T')};
     t_fourcc type = 0;
     if (argc == 2 || (argc == 1 && !kindword)) {
-        t_atom *at = argc == 2 ? argv + 1 : argv;
+        // A first atom that names no kind is the file itself.
+        t_atom *at = argc == 2 && kindword ? argv + 1 : argv;
         std::snprintf(file, sizeof file, "%s", atom_getsym(at)->name);
         if (locatefile_extended(file, &path, &type, types, 3) != 0) {
             error("makeokvd: %s: file not found", file);

@@ -172,11 +172,14 @@ t_kiv_err doreadmessage(const t_readargs &a)
         if (got != clen) {
             sysmem_freeptr(block);
             err = -1;
-        } else if (err == 0 && a.content && a.content_length) {
-            *a.content = block;
-            *a.content_length = clen;
         } else {
-            sysmem_freeptr(block);
+            // The length is told whether or not the caller takes the bytes.
+            if (err == 0 && a.content_length)
+                *a.content_length = clen;
+            if (err == 0 && a.content)
+                *a.content = block;
+            else
+                sysmem_freeptr(block);
         }
     }
     if (err != 0) {

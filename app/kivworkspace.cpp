@@ -7,7 +7,9 @@
 
 #include "kiv_jwind.h"
 #include "kiv_prefs.h"
+#include "kiv_preferences.h"
 #include "kiv_undo.h"
+#include "kiv_obex.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/patcher/patcher_seams.h"
 #include "model/undo/jpatchercontroller_seams.h"
@@ -40,6 +42,8 @@ t_linklist *s_clients = nullptr; // top-level patchers, not owned
 t_dictionary *s_kept = nullptr;  // entries the user kept for a later start
 t_qelem *s_save = nullptr;
 long s_restoring = 0;
+// Reported beside the count; nothing sets it.
+long s_restoringflag = 0;
 bool s_mightquit = false;
 bool s_frozen = false; // kept for recovery: the file is not written again
 int16_t s_folder = 0;
@@ -96,6 +100,8 @@ void free_global(void *)
         object_free(s_clients);
         s_clients = nullptr;
     }
+    if (t_object *kiv = kiv_globalreceiver(); kiv && s_global)
+        object_obex_chuck(kiv, sym("workspace"));
     if (s_global)
         object_free(s_global);
     s_global = nullptr;
@@ -193,6 +199,9 @@ t_object *kivworkspace_getglobal(void)
     s_save = qelem_new(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(do_save)));
     quittask_install(reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(free_global)), nullptr);
     workspace_folder();
+    // Found by anyone who holds the global receiver; the quit task frees it.
+    if (t_object *kiv = kiv_globalreceiver())
+        object_obex_storeflags(kiv, sym("workspace"), s_global, CONTAINER_FLAG_REF);
     return s_global;
 }
 
@@ -236,7 +245,7 @@ void kivworkspace_set_inside_restore(t_object *, long flag)
 long kivworkspace_inside_restore(t_object *, long *flag)
 {
     if (flag)
-        *flag = s_restoring > 0 ? 1 : 0;
+        *flag = s_restoringflag;
     return s_restoring > 0 ? 1 : 0;
 }
 

@@ -111,6 +111,7 @@
 #include "projects/project.h"
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
+#include "projects/xpcoll.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/colorpanel.h"
 #include "ui/dataview/dataview_startup.h"
@@ -479,6 +480,29 @@ void fill_shell_prefs(t_prefseam_app &prefs)
 
 // Every built subsystem fills its seams and its named steps here, before the
 // early start-up runs; what is left answers through its stand-in.
+long package_subpaths(const char *folder, short *ids, long max)
+{
+    t_linklist *list = packages_createsubpathlist(folder, 0);
+    long n = 0;
+    for (long i = 0, size = long(linklist_getsize(list)); i < size && n < max; i++)
+        ids[n++] = short(intptr_t(linklist_getindex(list, i)));
+    if (list)
+        object_free(list);
+    return n;
+}
+
+// A standalone's collective stays open as long as the program runs; it is
+// closed with every other collective at shutdown.
+void open_collective(const char *name, short path)
+{
+    xpcoll_open(name, path, KIV_FOURCC('k', 'v', '@', 'c'), 1, 0, nullptr);
+}
+
+void open_standalone(void *, t_symbol *, short, t_atom *)
+{
+    single_checkappforfiles();
+}
+
 void install_app_seams()
 {
     // patcher model and built-in objects
@@ -597,6 +621,12 @@ void install_app_seams()
     app_setentry("translation_initpaths", translation_initpaths);
     // parameters
     app_setentry("parameter_init", parameter_init);
+    // The packages' folders join the search path with the user's own
+    // folders, so that their "init" folders run with the program's.
+    app_setentry("project_init", [] {
+        packages_setsafemode(g_kiv_safemode != 0);
+        packages_seams_startup();
+    });
     // collectives, packages and the database layer
     app_setentry("packages_startup", [] {
         projects_startup();
@@ -619,6 +649,11 @@ void install_app_seams()
     // the start-up folders and the patcher view's toolkit set-up
     app_setentry_arg("startup_load", [](const char *folder) { startup_load(folder); });
     app_setentry_arg("startup_load_from_packages", startup_load_from_packages);
+    // The packages' start-up folders and a standalone's collective.
+    static const t_startup_services s_startup = {package_subpaths, open_collective};
+    startup_services_set(&s_startup);
+    app_setentry("xpcoll_init", xpcoll_init);
+    app_setentry("xpcoll_close", xpcoll_close);
     app_setentry("patcherview_uninitjuce", patcherview_uninitjuce);
     app_setentry("kivdb_startup", kivdb_startup);
 }
@@ -835,8 +870,11 @@ long kiv_startup(void)
     sysmidi_initdrivers();
 
     if (single_check()) {
-        // A standalone opens its collective from the main-thread queue.
+        // A standalone opens its collective from the main-thread queue, once
+        // the start-up has returned to the event loop.
         single_open();
+        defer_low(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(open_standalone)),
+                  nullptr, 0, nullptr);
         eventcontext_end();
         return 0;
     }

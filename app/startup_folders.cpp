@@ -8,22 +8,24 @@
 #include "kiv_locate.h"
 #include "kiv_nametab.h"
 #include "kiv_sysinfo.h"
+#include "kernel/seams/seam_table.h"
 
 #include <cstdio>
 #include <functional>
 #include <cstring>
+#include <algorithm>
 
 namespace
 {
 bool s_known = false, s_standalone = false, s_openrequested = false;
-const t_startup_services *s_services = nullptr;
+t_seam_table<t_startup_services> s_table;
 
 constexpr t_fourcc k_collective = KIV_FOURCC('k', 'v', '@', 'c');
 } // namespace
 
 void startup_services_set(const t_startup_services *s)
 {
-    s_services = s;
+    s_table.set(s);
 }
 
 void single_filename(char *out)
@@ -48,7 +50,7 @@ long single_check()
         s_known = true;
         char name[512];
         single_filename(name);
-        const short resources = path_getapppath();
+        const short resources = path_resourcespath();
         s_standalone = *name && resources && path_exists(resources, name);
     }
     return s_standalone ? 1 : 0;
@@ -71,8 +73,8 @@ void single_checkappforfiles()
         return;
     char name[512];
     single_filename(name);
-    if (s_services && s_services->collective_open)
-        s_services->collective_open(name, path_getapppath());
+    if (const t_startup_services *s = s_table.get(); s && s->collective_open)
+        s->collective_open(name, path_resourcespath());
 }
 
 void kiv_getversion()
@@ -129,15 +131,25 @@ long startup_doload(short path)
 long startup_load(const char *folder)
 {
     int16_t id = 0;
-    return (folder && path_sysnameinpath(folder, &id) == 0) ? startup_doload(id) : 0;
+    if (!folder || path_sysnameinpath(folder, &id) != 0)
+        return 0;
+    // The packages' folders of that name are on the search path too; they are
+    // loaded with the packages, once.
+    if (const t_startup_services *s = s_table.get(); s && s->package_subpaths) {
+        short ids[256];
+        const long n = s->package_subpaths(folder, ids, 256);
+        if (std::find(ids, ids + n, id) != ids + n)
+            return 0;
+    }
+    return startup_doload(id);
 }
 
 void startup_load_from_packages(const char *folder)
 {
-    if (!folder || !s_services || !s_services->package_subpaths)
+    if (!folder || !s_table.get() || !s_table.get()->package_subpaths)
         return;
     short ids[256];
-    const long n = s_services->package_subpaths(folder, ids, 256);
+    const long n = s_table.get()->package_subpaths(folder, ids, 256);
     for (long i = 0; i < n; i++) {
         t_folderstate *f = path_openfolder(ids[i]);
         if (!f)

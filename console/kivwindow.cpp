@@ -261,12 +261,12 @@ void m_getalltext(t_kivwindow *x, char **handle)
 {
     if (!handle)
         return;
-    std::string all = kivwindow_gettext(*x->rows);
-    char *h = static_cast<char *>(sysmem_resizeptr(*handle, static_cast<long>(all.size() + 1)));
-    if (!h)
+    const std::string all = kivwindow_gettext(*x->rows);
+    const long size = static_cast<long>(all.size() + 1);
+    // The caller's handle keeps its identity; only the block it holds moves.
+    if (sysmem_resizehandle(handle, size) != 0 || sysmem_handlesize(handle) != size)
         return;
-    std::memcpy(h, all.c_str(), all.size() + 1);
-    *handle = h;
+    std::memcpy(*handle, all.c_str(), static_cast<size_t>(size));
 }
 
 void m_notify(t_kivwindow *x, t_symbol *, t_symbol *msg, t_object *sender, void *)
@@ -284,7 +284,10 @@ void *kivwindow_classnew(t_symbol *, long, t_atom *)
 
 void register_class()
 {
-    if (t_kivclass *existing = class_findbyname(sym("nobox"), sym("kivwindow"))) {
+    // Only a class registered already: looking the name up on disk posts
+    // when nothing is found (a standalone says so), and a post needs this
+    // class.
+    if (t_kivclass *existing = class_getifloaded(sym("nobox"), sym("kivwindow"))) {
         s_class = existing;
         return;
     }

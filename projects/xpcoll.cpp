@@ -628,7 +628,15 @@ void xpcoll_init(void)
     svc->collective_open = svc_collopen;
 }
 
-void xpcoll_close(void) {}
+void xpcoll_close(void)
+{
+    // Every collective still open goes, whoever holds it: its extracted
+    // files are removed with it, and nothing reads a collective after this.
+    const std::vector<t_xpcoll *> open = s_open;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        xpcoll_free(*it);
+    s_open.clear();
+}
 
 void xpcoll_setdebug(long on)
 {

@@ -287,16 +287,18 @@ bool KivWindowEventViewerModel::performFilter(const Postrow *row) const
     if (!row)
         return false;
     if (textFilter.isNotEmpty()) {
-        const char *subject = row->refname && row->refname->name[0] ? row->refname->name : row->text;
-        if (!subject)
-            subject = "";
-        if (regex) {
-            if (!kivpcre_matches(regex, subject))
-                return false;
-        } else if (filterIsAscii ? !containsAsciiFold(subject, asciiFilter)
-                                 : !juce::String::fromUTF8(subject).containsIgnoreCase(textFilter)) {
+        // A row is found by what it says as well as by who said it.
+        auto matches = [this](const char *subject) {
+            if (!subject)
+                subject = "";
+            if (regex)
+                return kivpcre_matches(regex, subject) != 0;
+            return filterIsAscii ? containsAsciiFold(subject, asciiFilter)
+                                 : juce::String::fromUTF8(subject).containsIgnoreCase(textFilter);
+        };
+        const bool named = row->refname && row->refname->name[0];
+        if (!(named && matches(row->refname->name)) && !matches(row->text))
             return false;
-        }
     }
     if (kindFilter != -1 && kindFilter != row->kind)
         return false;

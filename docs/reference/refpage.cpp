@@ -5,6 +5,8 @@
 #include "kernel/object/seams.h"
 #include "kiv.h"
 #include "model/patcher/docs_seams.h"
+#include "model/periphery/autocompletion.h"
+#include "kernel/seams/seam_table.h"
 
 #include <cstdio>
 #include <deque>
@@ -246,6 +248,9 @@ void object_refpage_init(void)
     s_provider = static_cast<t_classinfo_provider *>(object_new(sym("nobox"), sym("classinfo_provider")));
     patcher_docs_services_set(&s_docs_services);
     objseam_set_docs(&s_objseam_docs);
+    // What an object box's completion says of a class.
+    seam_table_join<t_autocomplete_services>(
+        [](t_autocomplete_services &s) { s.classdoc = object_refpage_get_class_info_fromclassname; });
 }
 
 void object_refpage_free(void)

@@ -10,12 +10,16 @@
 #include "kiv_preferences.h"
 
 #include <mutex>
+#include <cstddef>
 
 namespace
 {
 
+// The extension table holds what the shell hangs on the receiver (the
+// workspace among it).
 struct t_kivreceiver {
     t_object ob;
+    void *obex;
 };
 
 t_kivclass *s_class;
@@ -63,6 +67,7 @@ void make()
     s_class = class_new("kiv", as_method(receiver_new), nullptr, (long)sizeof(t_kivreceiver), nullptr, 0, 0);
     if (!s_class)
         return;
+    class_obexoffset_set(s_class, static_cast<t_atom_long>(offsetof(t_kivreceiver, obex)));
     t_atom a;
     atom_setobj(&a, nullptr);
     add_readonly(s_class, "activewindow", "object", a);
@@ -101,8 +106,12 @@ void make()
     add_long(s_class, "islib", 0);
     atom_setsym(&a, gensym(""));
     add_setting(s_class, "kivurlproxy", "symbol", a);
-    add_long(s_class, "disablevirtualmidisources", 0);
-    add_long(s_class, "disablevirtualmididestinations", 0);
+    for (const char *name : {"disablevirtualmidisources", "disablevirtualmididestinations"}) {
+        add_long(s_class, name, 0);
+        t_atom one;
+        atom_setlong(&one, 1);
+        class_attr_addattr_atoms(s_class, name, "documented", gensym("long"), 0, 1, &one);
+    }
     preferences_kivclass(s_class);
     if (s_classhook)
         s_classhook(s_class);

@@ -5,6 +5,7 @@
 #include "model/document/jpatcher_workspace.h"
 
 #include "kernel/seams/projects_services.h"
+#include "kernel/seams/seam_table.h"
 
 #include "kiv_undo.h"
 #include "model/document/jpatcher_files.h"
@@ -21,7 +22,14 @@
 namespace
 {
 
-t_jpatcher_workspace_services s_services{};
+t_seam_table<t_jpatcher_workspace_services> s_table;
+
+const t_jpatcher_workspace_services &services()
+{
+    static const t_jpatcher_workspace_services none{};
+    const t_jpatcher_workspace_services *t = s_table.get();
+    return t ? *t : none;
+}
 // The entry of the restore that runs, for the subpatchers its boxes make.
 t_dictionary *s_restoring = nullptr;
 
@@ -210,8 +218,8 @@ void *m_initsubpatcher(t_jpatcher *, t_object *patcher)
 void *m_notifykivworkspacechange(t_jpatcher *x)
 {
     t_object *top = jpatcher_get_toppatcher(&x->ob);
-    if (top && s_services.hasclient && s_services.hasclient(top) && s_services.notifychange)
-        s_services.notifychange(top);
+    if (top && services().hasclient && services().hasclient(top) && services().notifychange)
+        services().notifychange(top);
     return nullptr;
 }
 
@@ -219,7 +227,7 @@ void *m_notifykivworkspacechange(t_jpatcher *x)
 
 void jpatcher_workspace_services_set(const t_jpatcher_workspace_services *s)
 {
-    s_services = s ? *s : t_jpatcher_workspace_services{};
+    s_table.set(s);
 }
 
 long jpatcher_getkivworkspacedata_fun(t_object *patcher, t_dictionary *entry)
@@ -334,16 +342,16 @@ t_object *restore_entry(t_dictionary *entry)
     dictionary_getlong(entry, sym("tarnowner"), &tarn);
     if (!patcher && tarn) {
         t_symbol *title = entry_sym(entry, "title");
-        if (!file && title && s_services.find_window_by_title)
-            patcher = s_services.find_window_by_title(title);
+        if (!file && title && services().find_window_by_title)
+            patcher = services().find_window_by_title(title);
         if (!patcher) {
             t_symbol *key = file ? file : title;
             if (key) {
                 object_post(nullptr, "Edits to KFT device will be recovered when edited (device is at %s)",
                             key->name);
                 t_dictionary *clone = dictionary_new();
-                if (clone && dictionary_clone_to_existing(entry, clone) == 0 && s_services.adddata)
-                    s_services.adddata(key, reinterpret_cast<t_object *>(clone));
+                if (clone && dictionary_clone_to_existing(entry, clone) == 0 && services().adddata)
+                    services().adddata(key, reinterpret_cast<t_object *>(clone));
                 else if (clone)
                     object_free(clone);
             }
@@ -404,8 +412,8 @@ void jpatcher_restorefromkivworkspace_initpatcher(t_object *object, t_dictionary
         const size_t len = std::strlen(prefix);
         if (std::strncmp(name->name, prefix, len) == 0) {
             int n = 0;
-            if (std::sscanf(name->name + len, "%d", &n) == 1 && n > 0 && s_services.untitled_inuse)
-                s_services.untitled_inuse(n);
+            if (std::sscanf(name->name + len, "%d", &n) == 1 && n > 0 && services().untitled_inuse)
+                services().untitled_inuse(n);
         }
         object_attr_setsym(object, sym("name"), name);
     }
@@ -523,6 +531,6 @@ void jpatcher_workspace_addmethods(t_kivclass *c)
 
 const char *jpatcher_untitledprefix(void)
 {
-    const char *p = s_services.untitled_prefix ? s_services.untitled_prefix() : nullptr;
+    const char *p = services().untitled_prefix ? services().untitled_prefix() : nullptr;
     return p ? p : "Untitled";
 }

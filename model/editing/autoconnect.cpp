@@ -14,6 +14,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
+#include "kernel/seams/seam_table.h"
 #include "model/undo/controller_local.h"
 
 #include <atomic>
@@ -25,7 +26,7 @@ using jplocal::patcher_of;
 namespace
 {
 
-std::atomic<const t_autoconnect_services *> s_services{nullptr};
+t_seam_table<t_autoconnect_services> s_services;
 
 t_object *obj(const t_atom *a)
 {
@@ -147,7 +148,7 @@ extern "C" {
 
 void autoconnect_services_set(const t_autoconnect_services *s)
 {
-    s_services.store(s);
+    s_services.set(s);
 }
 
 void jpatchercontroller_autoconnectnewobjects(t_jpatchercontroller *x, long count, t_atom *boxes)
@@ -168,7 +169,7 @@ void jpatchercontroller_autoconnectnewobjects(t_jpatchercontroller *x, long coun
         t_object *s = jpatcher_boxfromatom(patcher, x->savedboxes);
         if (!s || s == n)
             return;
-        const t_autoconnect_services *m = s_services.load();
+        const t_autoconnect_services *m = s_services.get();
         t_pt mouse;
         if (preferences_getlong("autoconnectusesmouseposition") && m && m->mouse_canvasposition &&
             m->mouse_canvasposition(x->view, &mouse) == 0) {

@@ -10,6 +10,7 @@
 
 #include "kernel/seams/builtin_services.h"
 #include "kernel/seams/windows_services.h"
+#include "kernel/seams/seam_table.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_json.h"
 #include "kiv_undo.h"
@@ -72,11 +73,14 @@ t_atom_long memory_private()
 
 const t_systemclip_services k_memory = {memory_gettext, memory_settext, memory_getimage,
                                         memory_clear,   memory_changecount, memory_private};
-std::atomic<const t_systemclip_services *> s_clip{&k_memory};
+// Until the windows layer publishes the system clipboard, copies stay in
+// this process.
+t_seam_table<t_systemclip_services> s_clip;
 
 const t_systemclip_services &clip()
 {
-    return *s_clip.load();
+    const t_systemclip_services *t = s_clip.get();
+    return t ? *t : k_memory;
 }
 
 struct t_cache {
@@ -398,7 +402,7 @@ extern "C" {
 
 void systemclip_services_set(const t_systemclip_services *s)
 {
-    s_clip.store(s ? s : &k_memory);
+    s_clip.set(s);
     s_types.valid = s_count.valid = false;
 }
 

@@ -12,6 +12,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kernel/seams/seam_table.h"
 
 #include <atomic>
 #include <cstring>
@@ -22,7 +23,7 @@ using jplocal::sym;
 namespace
 {
 
-std::atomic<const t_editaids_services *> s_aids{nullptr};
+t_seam_table<t_editaids_services> s_aids;
 
 // The first word: up to a blank, tab, carriage return or line feed, at most
 // 1,023 characters.
@@ -145,7 +146,7 @@ extern "C" {
 
 void editaids_services_set(const t_editaids_services *s)
 {
-    s_aids.store(s);
+    s_aids.set(s);
 }
 
 void substitute_set(t_symbol *name, long count, t_atom *atoms)
@@ -183,7 +184,7 @@ void jnewobj_retype(t_object *box, const char *text)
         return;
     const std::string word = first_word(text);
     t_object *patcher = b->patcher;
-    if (const t_editaids_services *a = s_aids.load()) {
+    if (const t_editaids_services *a = s_aids.get()) {
         if (a->filedb_typed)
             a->filedb_typed(sym(word.c_str()));
         if (a->userhistory_add)

@@ -15,10 +15,6 @@ struct t_editaids_services {
     // userhistory_search: the number of records of a class matching a text,
     // up to count, written into records.
     long (*userhistory_search)(t_symbol *classname, const char *text, long count, t_object **records);
-    // The caption bubble shown over a view rectangle, and hidden.
-    void (*caption_show)(t_object *view, const t_rect *r, const char *text, const t_jrgba *textcolor,
-                         const t_jrgba *bgcolor);
-    void (*caption_hide)(t_object *view);
     // The file database's notice that a name was typed.
     void (*filedb_typed)(t_symbol *name);
 };

@@ -20,6 +20,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kernel/seams/seam_table.h"
 #include "model/undo/controller_local.h"
 
 #include <atomic>
@@ -27,14 +28,14 @@
 #include <string>
 #include <vector>
 
-using jplocal::sym;
 using jplocal::patcher_of;
 using jplocal::replaying;
+using jplocal::sym;
 
 namespace
 {
 
-std::atomic<const t_textentry_services *> s_services{nullptr};
+t_seam_table<t_textentry_services> s_services;
 
 t_object *resolve(t_jpatchercontroller *x, const t_atom *a)
 {
@@ -90,7 +91,7 @@ extern "C" {
 
 void textentry_services_set(const t_textentry_services *s)
 {
-    s_services.store(s);
+    s_services.set(s);
 }
 
 t_atom_long jpatchercontroller_beginentertext(t_jpatchercontroller *x, t_atom *boxatom)
@@ -309,7 +310,7 @@ t_atom_long jpatchercontroller_applyboxprototype(t_jpatchercontroller *x, t_obje
 {
     if (!x || !box || !name)
         return -1;
-    const t_textentry_services *t = s_services.load();
+    const t_textentry_services *t = s_services.get();
     t_symbol *cls = jbox_get_kivclass(box);
     t_dictionary *d = t && t->prototype_getdictionary ? t->prototype_getdictionary(cls, name) : nullptr;
     if (!d) {

@@ -3,6 +3,7 @@
 #include "kernel/seams/seam_table.h"
 #include "kiv_dictfiles.h"
 #include "kiv_prefs.h"
+#include "kiv_filekind.h"
 #include "model/editing/retype.h"
 #include "model/periphery/autocompletion.h"
 
@@ -296,17 +297,18 @@ void userhistory_reset(void)
 
 void userhistory_fill_seams(void)
 {
-    static const t_editaids_services s_aids = {
-        .userhistory_add = aids_add,
-        .userhistory_search = aids_search,
-        .caption_show = nullptr,
-        .caption_hide = nullptr,
-        .filedb_typed = nullptr,
-    };
+    // The file database and the class documentation join these tables at
+    // their own start-ups.
+    static t_editaids_services s_aids{};
+    if (const t_editaids_services *now = t_seam_table<t_editaids_services>::installed())
+        s_aids = *now;
+    s_aids.userhistory_add = aids_add;
+    s_aids.userhistory_search = aids_search;
     editaids_services_set(&s_aids);
-    static t_autocomplete_services s_ac = {};
+    static t_autocomplete_services s_ac{};
     if (const t_autocomplete_services *now = t_seam_table<t_autocomplete_services>::installed())
         s_ac = *now;
     s_ac.history_search = autocomplete_history;
+    s_ac.kind_icon = [](t_symbol *kind) { return static_cast<t_object *>(filekind_nametoicon(kind)); };
     autocomplete_services_set(&s_ac);
 }

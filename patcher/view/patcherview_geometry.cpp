@@ -8,6 +8,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/filebrowser/patcherbrowser.h"
 #include "model/patcher/jpatcher.h"
+#include "model/editing/autoconnect.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
@@ -356,6 +357,19 @@ void m_canvastoscreen(t_patcherview *x, double cx, double cy, long *sx, long *sy
     *sy = p.y;
 }
 
+// Placement of a new box by the mouse asks where the pointer is over the
+// view's canvas, wherever the pointer is on the screen.
+t_kiv_err mouse_canvasposition(t_object *view, t_pt *out)
+{
+    auto *x = reinterpret_cast<t_patcherview *>(view);
+    if (!x || !out || !x->patchercomponent)
+        return -1;
+    int sx = 0, sy = 0;
+    jmouse_getposition_global(&sx, &sy);
+    m_screentocanvas(x, sx, sy, &out->x, &out->y);
+    return 0;
+}
+
 void m_getvisiblecanvasrect(t_patcherview *x, t_rect *out)
 {
     if (out)
@@ -425,6 +439,7 @@ void m_mappingoverlaycomponent(t_patcherview *x, void **out)
 {
     if (out)
         *out = x->patchercomponent ? x->patchercomponent->getMappingOverlayComponent() : nullptr;
+
 }
 
 void m_getholder(t_patcherview *x, t_object **out)
@@ -438,7 +453,6 @@ void m_getframecomponent(t_patcherview *x, void **out)
     if (out)
         *out = patcherview_rootframe(x);
 }
-
 
 t_patcherview *root_view(t_patcherview *x)
 {
@@ -687,6 +701,8 @@ void patcherview_update_jpatcher_toolbars_unpinned_last_save_attr(t_object *view
 
 void patcherview_geometry_addmethods(t_kivclass *c)
 {
+    static const t_autoconnect_services s_autoconnect = {mouse_canvasposition};
+    autoconnect_services_set(&s_autoconnect);
     struct Attr {
         const char *name, *type;
         method get, set;

@@ -350,6 +350,16 @@ TEST(KivCommands, MakeokvdWritesTheDeviceFileBesideThePatcher)
     EXPECT_EQ(dev.substr(20, 6), std::string("hello\0", 6));
     EXPECT_EQ(dev.substr(26, 4), "ptch");
     EXPECT_EQ(dev.substr(34), patcher);
+
+    // A first atom that names no kind is the file; the second changes nothing.
+    fs::remove(okvd);
+    console_rows();
+    send(("makeokvd " + file.string() + " extra").c_str());
+    EXPECT_TRUE(console_rows().empty());
+    dev = read(okvd);
+    ASSERT_GE(dev.size(), 20u);
+    EXPECT_EQ(dev.substr(8, 4), "aaaa");
+    EXPECT_EQ(dev.substr(20), patcher);
     std::error_code ec;
     fs::remove_all(scratch(), ec);
 }

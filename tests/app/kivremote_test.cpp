@@ -104,6 +104,22 @@ TEST(KivRemoteProtocol, ReadsWhatItWrites)
     EXPECT_EQ(r.content, "a\nb");
 }
 
+// A reader that does not take the content is still told its length, and
+// the content is read past so that the next message is whole.
+TEST(KivRemoteProtocol, ContentNotTakenStillGivesItsLength)
+{
+    t_object *c = memconn("remote content-length 3 message one\r\nabc\r\nremote message two\r\n");
+    t_symbol *s = nullptr;
+    t_atom_long length = -1;
+    EXPECT_EQ(kivremote_readmessage(c, &s, nullptr, nullptr, nullptr, &length, nullptr), 0);
+    EXPECT_EQ(s, gensym("one"));
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(kivremote_readmessage(c, &s, nullptr, nullptr, nullptr, &length, nullptr), 0);
+    EXPECT_EQ(s, gensym("two"));
+    EXPECT_EQ(length, 0);
+    object_free(c);
+}
+
 TEST(KivRemoteProtocol, ReaderToleratesNoiseAndRefusesBrokenLines)
 {
     struct Case {

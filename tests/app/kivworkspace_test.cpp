@@ -263,3 +263,25 @@ TEST(KivWorkspace, KeptForRecoveryTheLogAndTheEntryOutliveTheDocumentsWindow)
     EXPECT_EQ(mode(workspace_folder() / "kivworkspace.json"), 0600u);
     EXPECT_EQ(mode(logs_folder() / logname), 0600u);
 }
+
+// The global workspace hangs on the global receiver; restoring is counted,
+// and the flag given with the answer is never set.
+TEST(KivWorkspace, TheGlobalWorkspaceIsTheReceiversAndRestoringIsCounted)
+{
+    t_object *ws = kivworkspace_getglobal();
+    t_object *found = nullptr;
+    ASSERT_EQ(object_obex_lookup(gensym("kiv")->thing, gensym("workspace"), &found), 0);
+    EXPECT_EQ(found, ws);
+
+    long flag = -1;
+    EXPECT_EQ(kivworkspace_inside_restore(ws, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    kivworkspace_set_inside_restore(ws, 1);
+    kivworkspace_set_inside_restore(ws, 1);
+    kivworkspace_set_inside_restore(ws, 0);
+    flag = -1;
+    EXPECT_EQ(kivworkspace_inside_restore(ws, &flag), 1);
+    EXPECT_EQ(flag, 0);
+    kivworkspace_set_inside_restore(ws, 0);
+    EXPECT_EQ(kivworkspace_inside_restore(ws, nullptr), 0);
+}

@@ -7,6 +7,8 @@
 #include "support/started_program.h"
 
 #include "api/binding_table.h"
+#include "app/app_seams.h"
+#include "app/startup_folders.h"
 #include "console/postseams.h"
 #include "docs/translation/translation_services.h"
 #include "graphics/graphics_seams.h"
@@ -22,6 +24,7 @@
 #include "kernel/object/through_internal.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/app_services.h"
+#include "kernel/seams/audio_services.h"
 #include "kernel/seams/builtin_services.h"
 #include "kernel/seams/docs_services.h"
 #include "kernel/seams/graphics_services.h"
@@ -29,11 +32,20 @@
 #include "kernel/seams/projects_services.h"
 #include "kernel/seams/windows_services.h"
 #include "model/boxes/jbox_order.h"
+#include "model/document/jpatcher_workspace.h"
+#include "model/editing/autoconnect.h"
+#include "model/editing/boxgroups.h"
+#include "model/editing/clipboard.h"
+#include "model/editing/retype.h"
+#include "model/editing/snapshot_edits.h"
+#include "model/editing/textentry.h"
 #include "model/patcher/docs_seams.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
+#include "model/periphery/autocompletion.h"
 #include "model/periphery/jdrag_seams.h"
+#include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/prototypes_templates.h"
 #include "model/undo/jpatcher_editops.h"
 #include "model/undo/jpatchercontroller_seams.h"
@@ -42,6 +54,7 @@
 #include "projects/projects_seams.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
+#include "ui/dataview/canvas_clue.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
@@ -97,6 +110,17 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_app_services, extras_update),
         SEAM_ENTRY(t_app_services, showpackagebrowser),
         SEAM_ENTRY(t_app_services, cantclosetoplevelpatchers),
+        SEAM_ENTRY(t_app_windows_services, advise),
+        SEAM_ENTRY(t_app_windows_services, modifiers),
+        SEAM_ENTRY(t_audio_services, soundfile_info),
+        SEAM_ENTRY(t_autocomplete_services, filedb_query),
+        SEAM_ENTRY(t_autocomplete_services, history_search),
+        SEAM_ENTRY(t_autocomplete_services, classdoc),
+        SEAM_ENTRY(t_autocomplete_services, kind_icon),
+        SEAM_ENTRY(t_autoconnect_services, mouse_canvasposition),
+        SEAM_ENTRY(t_boxgroup_view_services, show),
+        SEAM_ENTRY(t_boxgroup_view_services, notify),
+        SEAM_ENTRY(t_boxgroup_view_services, freecomponents),
         SEAM_ENTRY(t_builtin_services, loadbang_clearqueue),
         SEAM_ENTRY(t_builtin_services, loadbang_dequeue),
         SEAM_ENTRY(t_builtin_services, loadbang_patcher),
@@ -105,6 +129,10 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_builtin_services, thispatcher_outlet2),
         SEAM_ENTRY(t_builtin_services, loadbang_queueobject),
         SEAM_ENTRY(t_builtin_services, loadbang_deleteobject),
+        SEAM_ENTRY(t_canvasclue_services, writetext),
+        SEAM_ENTRY(t_canvasclue_services, writemessage),
+        SEAM_ENTRY(t_canvasclue_services, getmessage),
+        SEAM_ENTRY(t_canvasclue_services, getdigest),
         SEAM_ENTRY(t_controller_ui_services, command_label),
         SEAM_ENTRY(t_controller_ui_services, menu_label),
         SEAM_ENTRY(t_controller_ui_services, notify_transaction),
@@ -133,6 +161,9 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_dictseam_dialogs, saveas),
         SEAM_ENTRY(t_dictseam_alert, advise_explain),
         SEAM_ENTRY(t_docs_services, lesson_open),
+        SEAM_ENTRY(t_editaids_services, userhistory_add),
+        SEAM_ENTRY(t_editaids_services, userhistory_search),
+        SEAM_ENTRY(t_editaids_services, filedb_typed),
         SEAM_ENTRY(t_editops_services, autoconnect),
         SEAM_ENTRY(t_editops_services, avoidcollisions),
         SEAM_ENTRY(t_editops_services, fixwidth),
@@ -174,6 +205,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_gfxseam_mouse, setcursor),
         SEAM_ENTRY(t_gfxseam_mouse, setcursor_surface),
         SEAM_ENTRY(t_gfxseam_video, frameasjsurface),
+        SEAM_ENTRY(t_gfxseam_views, get_jgraphics),
         SEAM_ENTRY(t_graphics_services, image_surface_create_referenced),
         SEAM_ENTRY(t_graphics_services, surface_reference),
         SEAM_ENTRY(t_graphics_services, surface_destroy),
@@ -195,6 +227,12 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_jdrag_services, url_droppable),
         SEAM_ENTRY(t_jdrag_services, url_drop),
         SEAM_ENTRY(t_jpatcher_window_services, makeview),
+        SEAM_ENTRY(t_jpatcher_workspace_services, hasclient),
+        SEAM_ENTRY(t_jpatcher_workspace_services, notifychange),
+        SEAM_ENTRY(t_jpatcher_workspace_services, adddata),
+        SEAM_ENTRY(t_jpatcher_workspace_services, untitled_prefix),
+        SEAM_ENTRY(t_jpatcher_workspace_services, untitled_inuse),
+        SEAM_ENTRY(t_jpatcher_workspace_services, find_window_by_title),
         SEAM_ENTRY(t_objects_console_services, showstandalone),
         SEAM_ENTRY(t_objects_console_services, showoutput),
         SEAM_ENTRY(t_objects_input_services, modifiers),
@@ -236,6 +274,16 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_objseam_scheduler, purge_clocks),
         SEAM_ENTRY(t_objseam_scheduler, owned_by),
         SEAM_ENTRY(t_objseam_scheduler, free),
+        SEAM_ENTRY(t_paramedit_services, bank_count),
+        SEAM_ENTRY(t_paramedit_services, bank_new),
+        SEAM_ENTRY(t_paramedit_services, bank_delete),
+        SEAM_ENTRY(t_paramedit_services, bank_edit),
+        SEAM_ENTRY(t_paramedit_services, bank_name),
+        SEAM_ENTRY(t_paramedit_services, bank_paramnames),
+        SEAM_ENTRY(t_paramedit_services, map_appendtodictionary),
+        SEAM_ENTRY(t_paramedit_services, map_update),
+        SEAM_ENTRY(t_paramedit_services, map_create),
+        SEAM_ENTRY(t_paramedit_services, map_delete),
         SEAM_ENTRY(t_patcher_app_services, quittask_install),
         SEAM_ENTRY(t_patcher_app_services, workspace_addclient),
         SEAM_ENTRY(t_patcher_app_services, workspace_removeclient),
@@ -278,6 +326,9 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_drawing_services, dictionary_modernui),
         SEAM_ENTRY(t_patcher_drawing_services, crashrecovery_log),
         SEAM_ENTRY(t_patcher_drawing_services, template_names),
+        SEAM_ENTRY(t_patcher_exportimage_services, getexportimagesurface_ex),
+        SEAM_ENTRY(t_patcher_exportimage_services, write_image_surface_to_base64),
+        SEAM_ENTRY(t_patcher_exportimage_services, surface_destroy),
         SEAM_ENTRY(t_patcher_font_services, heightratio),
         SEAM_ENTRY(t_patcher_frame_services, update_obtrusiveerrors),
         SEAM_ENTRY(t_patcher_frame_services, tabschanged),
@@ -331,6 +382,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_services, dictionaryfile_isjpatcher),
         SEAM_ENTRY(t_patcher_services, load_namespace),
         SEAM_ENTRY(t_patcher_services, load_device),
+        SEAM_ENTRY(t_patcher_snippet_services, getsnippetinfo),
         SEAM_ENTRY(t_patcher_textfield_services, settext),
         SEAM_ENTRY(t_patcher_textfield_services, getlayoutinfo),
         SEAM_ENTRY(t_patcher_textfield_services, sizeboxtofittext),
@@ -342,10 +394,6 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_textfield_services, isediting),
         SEAM_ENTRY(t_patcher_textfield_services, useellipsis),
         SEAM_ENTRY(t_patcher_view_services, class_addtransform),
-        SEAM_ENTRY(t_patcher_exportimage_services, getexportimagesurface_ex),
-        SEAM_ENTRY(t_patcher_exportimage_services, write_image_surface_to_base64),
-        SEAM_ENTRY(t_patcher_exportimage_services, surface_destroy),
-        SEAM_ENTRY(t_patcher_snippet_services, getsnippetinfo),
         SEAM_ENTRY(t_patchline_draw_services, buildpath),
         SEAM_ENTRY(t_patchline_draw_services, strokedpath),
         SEAM_ENTRY(t_patchline_draw_services, path_destroy),
@@ -390,8 +438,15 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_prefseam_packages, subpathlist),
         SEAM_ENTRY(t_prefseam_projects, getdefaultpotentialpath),
         SEAM_ENTRY(t_prefseam_projects, setdefaultpotentialpath),
+        SEAM_ENTRY(t_probe_services, wiretap_new),
+        SEAM_ENTRY(t_probe_services, wiretap_remove),
         SEAM_ENTRY(t_projects_app_services, extras_update),
         SEAM_ENTRY(t_projects_app_services, single_check),
+        SEAM_ENTRY(t_projects_docs_services, harvestlessons),
+        SEAM_ENTRY(t_projects_filepreferences_services, filepreferences_new),
+        SEAM_ENTRY(t_projects_filepreferences_services, filepreferences_doshow),
+        SEAM_ENTRY(t_projects_params_services, snapshotlist_fileusage),
+        SEAM_ENTRY(t_projects_savebyname_services, show),
         SEAM_ENTRY(t_projects_services, xpcoll_extload),
         SEAM_ENTRY(t_projects_services, xpcoll_open),
         SEAM_ENTRY(t_projects_services, project_load),
@@ -408,10 +463,20 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_schedseam_shell, cmdperioddown),
         SEAM_ENTRY(t_schedseam_shell, stopdisabled),
         SEAM_ENTRY(t_schedseam_shell, intraceloop),
+        SEAM_ENTRY(t_startup_services, package_subpaths),
+        SEAM_ENTRY(t_startup_services, collective_open),
+        SEAM_ENTRY(t_systemclip_services, gettext),
+        SEAM_ENTRY(t_systemclip_services, settext),
+        SEAM_ENTRY(t_systemclip_services, getimage),
+        SEAM_ENTRY(t_systemclip_services, clear),
+        SEAM_ENTRY(t_systemclip_services, changecount),
+        SEAM_ENTRY(t_systemclip_services, privatechangecount),
         SEAM_ENTRY(t_templates_menu_services, enumerate),
         SEAM_ENTRY(t_templates_menu_services, table_new),
         SEAM_ENTRY(t_templates_menu_services, table_free),
         SEAM_ENTRY(t_templates_menu_services, watchpath),
+        SEAM_ENTRY(t_textentry_services, prototype_getdictionary),
+        SEAM_ENTRY(t_textentry_services, prototype_getbinbuf),
         SEAM_ENTRY(t_throughseam_ui, each_box),
         SEAM_ENTRY(t_throughseam_ui, isnewex),
         SEAM_ENTRY(t_throughseam_ui, box_object),
@@ -456,8 +521,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"video", {"t_gfxseam_video.frameasjsurface"}},
     // Patchers take no URL drags (jpatcher_wantsdrag_url answers 0 always).
     {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
-    {"built, still to be joined (listed so that joining them shows here)",
-     {}},
+    {"built, still to be joined (listed so that joining them shows here)", {}},
 };
 
 TEST(StartedProgram, EveryTableIsListedWhole)

@@ -639,6 +639,49 @@ INSTANTIATE_TEST_SUITE_P(Story, MakingBoxes,
                                            MakingCase{"KeyN", Making::keyN, Making::keyN}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// With the patching preferences on, Object ▸ New Object chosen with Shift
+// held and one box selected makes the next box joined to it by where the
+// pointer is: the pointer on the menu's line, above the box, puts the new
+// box right over it, its outlet lined up with the box's inlet, and the cord
+// is saved with them.
+TEST_F(Story, NewObjectWithShiftHeldIsJoinedToTheSelectedBoxByWhereThePointerIs)
+{
+    const fs::path settings = folder / "home" / ".config" / "Verdalune" / "kivapp" / "Settings";
+    fs::create_directories(settings);
+    std::ofstream(settings / "kivpreferences.kivpref")
+        << "{ \"preferences\" : { \"patchingmechanics\" : 1, \"autoconnectusesmouseposition\" : 1 } }\n";
+    const fs::path file = empty("joined.kivpat");
+    const Window w = openUnlocked(file, "joined", 330, 260);
+    ASSERT_TRUE(w) << app->log;
+    xdotool("mousemove " + at(w, 100, 120));
+    settle();
+    keys("n");
+    type("print joined");
+    click(w, 330, 260);
+    // A click on the box selects it.
+    click(w, 140, 131);
+    // Shift is held as a hand holds it while the menu line is chosen.
+    xdotool("keydown shift");
+    settle();
+    menu(w, 190, 0);
+    xdotool("keyup shift");
+    settle(700);
+    type("loadbang");
+    shoot(".typed");
+    // Return ends the text (and takes the completion's choice, the same name).
+    keys("Return");
+    keys("ctrl+s");
+    const Saved s = saved(file, [](const Saved &s) { return s.boxes.size() == 2 && s.cords == 1; });
+    const Box *to = s.find("print joined"), *from = s.find("loadbang");
+    ASSERT_TRUE(from && to) << read(file) << app->log;
+    EXPECT_EQ(s.cords, 1) << read(file);
+    // Over the selected box by its own height and the grid's gap (at most
+    // 10), not at the pointer.
+    EXPECT_NEAR(from->y, to->y - from->h - 10, 1) << read(file);
+    EXPECT_NEAR(from->x, to->x, 1) << "the outlet over the inlet: " << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // Object ▸ New Object from the menu bar makes an object box where the
 // pointer rests over the canvas (under the menu's line), which takes the
 // keys typed next, and it is saved.

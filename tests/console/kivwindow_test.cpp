@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <cstring>
 
 namespace
 {
@@ -229,11 +230,13 @@ TEST_F(Console, ForwardedPostsShowTheNamedObjectAndFreedPostersAreNotHandedOut)
     EXPECT_EQ(obj, nullptr) << "a freed poster is no longer handed out";
     std::vector<Postrow *> rows = {static_cast<Postrow *>(row)};
     EXPECT_EQ(kivwindow_gettext(rows), "consoletester: value 3\n");
-    char *all = nullptr;
-    object_method(ob(console), gensym("getalltext"), &all);
+    // The text goes into the caller's handle, which it grows.
+    t_handle all = sysmem_newhandle(0);
     ASSERT_NE(all, nullptr);
-    EXPECT_STREQ(all, "consoletester: value 3\n");
-    sysmem_freeptr(all);
+    object_method(ob(console), gensym("getalltext"), all);
+    EXPECT_EQ(sysmem_handlesize(all), long(std::strlen("consoletester: value 3\n") + 1));
+    EXPECT_STREQ(*all, "consoletester: value 3\n");
+    sysmem_freehandle(all);
 
     kivwindow_delete(console, rows);
     EXPECT_EQ(kivwindow_getsize(console), 0);

@@ -341,4 +341,25 @@ TEST_F(Collectives, InMemoryCollectivesFreedAMinuteAfterTheLastHandle)
     object_free(s);
 }
 
+// Shutdown closes every collective, held or not, with its extracted files.
+TEST_F(Collectives, ShutdownClosesEveryCollective)
+{
+    t_xpcoll *a = open("held.kvf", {{"a.txt", k_text, "a"}});
+    t_xpcoll *b = open("loose.kvf", {{"b.txt", k_text, "b"}});
+    ASSERT_TRUE(a && b);
+    xpcoll_reference(a);
+    const int16_t va = xpcoll_getvol(a), vb = xpcoll_getvol(b);
+    char sys[MAX_PATH_CHARS];
+    ASSERT_EQ(path_toabsolutesystempath(xpcoll_gettemppath_forinstance(a), "", sys), 0);
+    ASSERT_TRUE(fs::exists(sys));
+    xpcoll_close();
+    EXPECT_EQ(xpcoll_fromvolid(va), nullptr);
+    EXPECT_EQ(xpcoll_fromvolid(vb), nullptr);
+    EXPECT_FALSE(fs::exists(sys));
+    // Collectives open again afterwards.
+    t_xpcoll *c = open("later.kvf", {{"c.txt", k_text, "c"}});
+    ASSERT_TRUE(c);
+    xpcoll_free(c);
+}
+
 } // namespace

@@ -93,9 +93,10 @@ inline int zombies_of(pid_t parent)
 class Kivapp
 {
   public:
-    // Under this display, or without any when headless.
+    // Under this display, or without any when headless; the build folder's
+    // kivapp unless another program file is given.
     explicit Kivapp(const std::vector<std::string> &args, bool headless = false,
-                    const std::filesystem::path &inHome = {})
+                    const std::filesystem::path &inHome = {}, const std::filesystem::path &program = {})
     {
         home = inHome.empty()
                    ? std::filesystem::temp_directory_path() / ("kivapp_home_" + std::to_string(getpid()))
@@ -118,8 +119,9 @@ class Kivapp
             // The soak runs stories against the program built with the
             // sanitizers, which has no tests of its own.
             const char *other = std::getenv("KIV_STORY_KIVAPP");
-            const std::string exe =
-                other && *other ? std::string(other) : (build_folder() / "kivapp").string();
+            const std::string exe = !program.empty()          ? program.string()
+                                    : other && *other ? std::string(other)
+                                                      : (build_folder() / "kivapp").string();
             std::vector<char *> argv{const_cast<char *>(exe.c_str())};
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));

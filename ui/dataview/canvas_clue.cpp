@@ -1,4 +1,5 @@
 #include "ui/dataview/canvas_clue.h"
+#include "kernel/seams/seam_table.h"
 
 #include <atomic>
 
@@ -16,25 +17,25 @@ juce::String &text_slot()
     return s;
 }
 
-std::atomic<const t_canvasclue_services *> s_services{nullptr};
+t_seam_table<t_canvasclue_services> s_services;
 } // namespace
 
 void canvasclue_set_services(const t_canvasclue_services *services)
 {
-    s_services.store(services);
+    s_services.set(services);
 }
 
 void canvasclue_write(const juce::String &title, const juce::String &text, long isusertext)
 {
     title_slot() = title;
     text_slot() = text;
-    if (const t_canvasclue_services *s = s_services.load(); s && s->writetext)
+    if (const t_canvasclue_services *s = s_services.get(); s && s->writetext)
         s->writetext(isusertext, title.toRawUTF8(), text.toRawUTF8());
 }
 
 void canvasclue_writemessage(const char *classname, const char *itemname)
 {
-    const t_canvasclue_services *s = s_services.load();
+    const t_canvasclue_services *s = s_services.get();
     const char *headline = nullptr, *text = nullptr;
     if (!s || !s->getmessage || s->getmessage(classname, itemname, &headline, &text) != 0)
         return;
@@ -44,7 +45,7 @@ void canvasclue_writemessage(const char *classname, const char *itemname)
 
 void canvasclue_writedigest(void *object, const char *classname)
 {
-    const t_canvasclue_services *s = s_services.load();
+    const t_canvasclue_services *s = s_services.get();
     const char *digest = nullptr;
     if (!s || !s->getdigest || !classname || s->getdigest(object, classname, &digest) != 0)
         return;

@@ -103,6 +103,21 @@ TEST_F(ConsoleView, TextFiltersAreSubstringsOrPatternsBetweenSlashes)
     }
 }
 
+// A row of a named poster is found by its name or by its text.
+TEST_F(ConsoleView, TextFiltersMatchTheNameOrTheText)
+{
+    post(poster("osc"), 0, "freq 440");
+    post(nullptr, 0, "gain 3");
+    const std::pair<const char *, std::vector<std::string>> cases[] = {
+        {"osc", {"freq 440"}},     {"440", {"freq 440"}}, {"/^fr.q/", {"freq 440"}},
+        {"/^osc$/", {"freq 440"}}, {"gain", {"gain 3"}},  {"/^g/", {"gain 3"}},
+    };
+    for (const auto &[filter, rows] : cases) {
+        model->setTextFilter(filter);
+        EXPECT_EQ(shown(), rows) << filter;
+    }
+}
+
 TEST_F(ConsoleView, KindAndObjectFilters)
 {
     t_object *a = poster("evtest_alpha");

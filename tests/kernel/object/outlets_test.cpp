@@ -867,6 +867,66 @@ TEST_F(Outlets, RunawayRecursionStopsDisablesThePatcherAndRecovers)
     object_free(patcher);
 }
 
+// A fan whose first cord loops back: the send that finds the limit answers
+// 0 whether it is the fan's or the loop's, and the cords after the loop hear
+// nothing once the thread unwinds.
+TEST_F(Outlets, TheSendThatFindsTheLimitAnswersZeroInAFan)
+{
+    t_kivclass *pc = make_class("otest_fanpatcher", [](t_kivclass *) {});
+    auto *patcher = static_cast<t_fakepatcher *>(object_alloc(pc));
+    delivery_seams_setpatcher(&s_fakepatcher);
+
+    struct Case {
+        const char *what;
+        const char *type; // of the outlets
+        bool selfloop;    // the fan feeds its own owner, else a partner that feeds it back
+        bool fan_starts;  // the first send is the fan's
+    };
+    const Case cases[] = {
+        {"typed, a loop through a partner", "int", false, true},
+        {"typed, the partner starts", "int", false, false},
+        {"typed, the fan feeds itself", "int", true, true},
+        {"untyped, a loop through a partner", nullptr, false, true},
+        {"untyped, the fan feeds itself", nullptr, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t_probe *a = mk("A", echo_class()), *b = mk("B", echo_class());
+        t_probe *sink = mk("S", intonly_class());
+        a->out = static_cast<t_outlet *>(outlet_new(a, c.type));
+        b->out = static_cast<t_outlet *>(outlet_new(b, c.type));
+        // The newest cord is delivered first: the loop before the sink.
+        outlet_add(a->out, sink);
+        outlet_add(a->out, c.selfloop ? a : b);
+        if (!c.selfloop)
+            outlet_add(b->out, a);
+        object_obex_store(a, gensym("#P"), &patcher->ob);
+        object_obex_store(b, gensym("#P"), &patcher->ob);
+        a->limit = b->limit = INT64_MAX;
+        g_log.clear();
+
+        EXPECT_EQ(send_on_thread(c.fan_starts ? a->out : b->out), 1);
+        EXPECT_EQ(a->refused + b->refused, 1);
+        EXPECT_EQ(patcher->disabled, 1);
+        EXPECT_TRUE(g_log.empty()) << "the sink heard " << g_log.size() << " messages while unwinding";
+
+        sched_dequeue();
+        ASSERT_NE(g_listener, nullptr);
+        object_method(g_listener, gensym("errordismissed"));
+        g_listener = nullptr;
+        EXPECT_EQ(patcher->disabled, 0);
+        outlet_rm(a->out, c.selfloop ? a : b);
+        outlet_rm(a->out, sink);
+        if (!c.selfloop)
+            outlet_rm(b->out, a);
+        object_obex_store(a, gensym("#P"), nullptr);
+        object_obex_store(b, gensym("#P"), nullptr);
+    }
+    console_rows();
+    delivery_seams_setpatcher(nullptr);
+    object_free(patcher);
+}
+
 TEST_F(Outlets, TopPatcherFallsBackToWhatTheFirstOutletFeeds)
 {
     t_kivclass *pc = make_class("otest_patcher2", [](t_kivclass *) {});

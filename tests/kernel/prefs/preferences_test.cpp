@@ -388,4 +388,17 @@ TEST(GlobalReceiverPreferences, MissingKeysAnswerNotFound)
     EXPECT_NE(preferences_getatomforkey("wiggletime", &a), 0);
 }
 
+// The two virtual-port switches are hidden but documented, unlike the
+// receiver's other hidden settings.
+TEST(GlobalReceiverPreferences, VirtualMidiSwitchesAreDocumented)
+{
+    for (const char *key : {"disablevirtualmidisources", "disablevirtualmididestinations"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(object_attr_get(kiv(), gensym(key)), nullptr);
+        EXPECT_EQ(attrattr_long(key, "documented"), 1);
+        EXPECT_EQ(object_attr_getlong(kiv(), gensym(key)), 0);
+    }
+    EXPECT_EQ(attrattr_long("isruntime", "documented"), 0);
+}
+
 } // namespace
