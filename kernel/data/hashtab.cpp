@@ -48,6 +48,10 @@ constexpr t_atom_long k_chucking = 0x40000000;
 // Set by hashtab_new, whose slot block has one word past the last slot for
 // the key index below. Tables placed by their owner have no such word.
 constexpr t_atom_long k_index_word = 0x08000000;
+// Set once the index is in that word: the tables that never need one, the
+// many small ones, look at nothing beyond their own header and slot.
+constexpr t_atom_long k_indexed = 0x04000000;
+constexpr t_atom_long k_private_bits = k_index_word | k_indexed;
 // A slot list longer than this makes the table index its keys: a table made
 // with too few slots for what it came to hold would otherwise walk ever
 // longer lists on every lookup, store and delete.
@@ -107,7 +111,7 @@ struct KeyIndex {
 
 inline KeyIndex *index_of(const t_hashtab *x)
 {
-    if (!(x->flags & k_index_word) || !x->slots)
+    if (!(__atomic_load_n(&x->flags, __ATOMIC_ACQUIRE) & k_indexed) || !x->slots)
         return nullptr;
     return reinterpret_cast<KeyIndex *>(__atomic_load_n(&x->slots[x->slotcount], __ATOMIC_ACQUIRE));
 }
@@ -263,13 +267,14 @@ void index_build(t_hashtab *x)
     }
     ix->valid = true;
     __atomic_store_n(&x->slots[x->slotcount], reinterpret_cast<t_linklist *>(ix), __ATOMIC_RELEASE);
+    __atomic_fetch_or(&x->flags, k_indexed, __ATOMIC_RELEASE);
 }
 
 // A store appended to a slot list of this length: a long one starts the
 // index of a table that can have one.
 inline void index_consider(t_hashtab *x, t_linklist *list)
 {
-    if ((x->flags & k_index_word) && list->count > k_long_slot && !index_of(x))
+    if ((x->flags & k_private_bits) == k_index_word && list->count > k_long_slot)
         index_build(x);
 }
 
@@ -314,6 +319,7 @@ void index_free(t_hashtab *x)
     auto *ix = reinterpret_cast<KeyIndex *>(x->slots[x->slotcount]);
     if (!ix)
         return;
+    x->flags &= ~k_indexed;
     x->slots[x->slotcount] = nullptr;
     delete[] ix->cells;
     delete ix;
@@ -668,13 +674,13 @@ t_kiv_err hashtab_flags(t_hashtab *x, t_atom_long flags)
 {
     if (!x)
         return -1;
-    x->flags = (flags & ~k_index_word) | (x->flags & k_index_word);
+    x->flags = (flags & ~k_private_bits) | (x->flags & k_private_bits);
     return 0;
 }
 
 t_atom_long hashtab_getflags(t_hashtab *x)
 {
-    return x ? x->flags & ~k_index_word : 0;
+    return x ? x->flags & ~k_private_bits : 0;
 }
 
 // ------------------------------------------------------------------- storing
