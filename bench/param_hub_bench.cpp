@@ -29,7 +29,7 @@ void BM_GatherAndIndex(benchmark::State &state)
         object_free(k);
     object_free(patcher);
 }
-BENCHMARK(BM_GatherAndIndex)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherAndIndex)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One host tick over N parameters that all ramp: each iteration gives every
 // parameter a new long ramp, then ticks once.

@@ -76,6 +76,6 @@ void BM_BoxesInOnePatcher(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
     object_free(d);
 }
-BENCHMARK(BM_BoxesInOnePatcher)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BoxesInOnePatcher)->Arg(1024)->Arg(8192)->Arg(32768);
 
 } // namespace

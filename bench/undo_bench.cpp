@@ -129,4 +129,4 @@ void BM_RedoMove(benchmark::State &state)
 
 BENCHMARK(BM_UndoMove)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedoMove)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoRedoDeletion)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoDeletion)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);

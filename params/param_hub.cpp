@@ -24,16 +24,26 @@ namespace
 
 t_kivclass *s_class = nullptr;
 
-bool before(const t_param_object *a, const t_param_object *b)
-{
-    if (a->order != b->order)
-        return a->order < b->order;
-    return std::strcmp(a->longname->name, b->longname->name) < 0;
-}
-
+// The sort keys are read once into one block: comparing thousands of
+// parameters by reading each from its own object cost more than the sort.
 void sort_list(std::vector<t_param_object *> &list)
 {
-    std::stable_sort(list.begin(), list.end(), before);
+    struct Keyed {
+        t_atom_long order;
+        const char *name;
+        t_param_object *p;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.size());
+    for (t_param_object *p : list)
+        keyed.push_back({p->order, p->longname->name, p});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.name != b.name && std::strcmp(a.name, b.name) < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list[i] = keyed[i].p;
 }
 
 t_hashtab *table_of(t_param_hub *x)

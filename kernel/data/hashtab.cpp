@@ -18,6 +18,9 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
 
 namespace
 {
@@ -42,6 +45,17 @@ constexpr t_atom_long k_nomessage_bits = CONTAINER_FLAG_DATA | CONTAINER_FLAG_ME
 // Set on a table only while hashtab_chuck frees it: its entries then let go
 // of their values instead of releasing them, with no walk of their own.
 constexpr t_atom_long k_chucking = 0x40000000;
+// Set by hashtab_new, whose slot block has one word past the last slot for
+// the key index below. Tables placed by their owner have no such word.
+constexpr t_atom_long k_index_word = 0x08000000;
+// Set once the index is in that word: the tables that never need one, the
+// many small ones, look at nothing beyond their own header and slot.
+constexpr t_atom_long k_indexed = 0x04000000;
+constexpr t_atom_long k_private_bits = k_index_word | k_indexed;
+// A slot list longer than this makes the table index its keys: a table made
+// with too few slots for what it came to hold would otherwise walk ever
+// longer lists on every lookup, store and delete.
+constexpr t_atom_long k_long_slot = 8;
 
 // Clients attached to the table hear of its entries through the registry.
 void notify(t_hashtab *x, t_symbol *msg, void *data)
@@ -67,10 +81,283 @@ inline t_atom_long slot_of(const t_hashtab *x, const void *key)
     return static_cast<t_atom_long>(reinterpret_cast<uintptr_t>(key) % static_cast<uint64_t>(x->slotcount));
 }
 
+// ------------------------------------------------------------------- key index
+//
+// The slot lists stay what the table is: they keep the entries, their order
+// and every walk. A table whose slot lists grew long also keeps an index
+// from each key to its first entry and that entry's node, so that finding a
+// key costs the same at any size and removing one needs no search of its
+// list. The index has a lock of its own (none for a read-only table) and is
+// never held while a value is freed or a client is told: those may use the
+// table. While it is not valid, everything goes by the slot lists alone.
+
+struct IndexCell {
+    t_symbol *key;
+    t_hashtab_entry *entry; // null: a free cell
+    t_linklist_node *node;
+};
+
+struct KeyIndex {
+    std::mutex lock;
+    IndexCell *cells = nullptr;
+    size_t mask = 0; // cell count - 1, a power of two less one
+    int shift = 64;  // 64 - log2 of the cell count
+    size_t used = 0;
+    bool valid = false;
+    // A key was stored again without a search: removing its first entry
+    // then looks for the next one in its slot list.
+    bool dups = false;
+};
+
+inline KeyIndex *index_of(const t_hashtab *x)
+{
+    if (!(__atomic_load_n(&x->flags, __ATOMIC_ACQUIRE) & k_indexed) || !x->slots)
+        return nullptr;
+    return reinterpret_cast<KeyIndex *>(__atomic_load_n(&x->slots[x->slotcount], __ATOMIC_ACQUIRE));
+}
+
+class IndexGuard
+{
+  public:
+    IndexGuard(const t_hashtab *x, KeyIndex *ix) : m_lock(x->readonly ? nullptr : &ix->lock)
+    {
+        if (m_lock)
+            m_lock->lock();
+    }
+    ~IndexGuard()
+    {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    IndexGuard(const IndexGuard &) = delete;
+    IndexGuard &operator=(const IndexGuard &) = delete;
+
+  private:
+    std::mutex *m_lock;
+};
+
+inline size_t cell_home(const KeyIndex *ix, const t_symbol *key)
+{
+    // Pointer keys share their low bits: the product's high bits spread them.
+    return static_cast<size_t>((reinterpret_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> ix->shift);
+}
+
+IndexCell *cell_find(KeyIndex *ix, const t_symbol *key)
+{
+    for (size_t i = cell_home(ix, key);; i = (i + 1) & ix->mask) {
+        IndexCell &c = ix->cells[i];
+        if (!c.entry)
+            return nullptr;
+        if (c.key == key)
+            return &c;
+    }
+}
+
+bool cells_make(KeyIndex *ix, size_t count)
+{
+    auto *cells = new (std::nothrow) IndexCell[count];
+    if (!cells)
+        return false;
+    std::memset(static_cast<void *>(cells), 0, count * sizeof(IndexCell));
+    IndexCell *old = ix->cells;
+    const size_t oldcount = old ? ix->mask + 1 : 0;
+    ix->cells = cells;
+    ix->mask = count - 1;
+    ix->shift = 64 - __builtin_ctzll(count);
+    ix->used = 0;
+    for (size_t i = 0; i < oldcount; ++i) {
+        if (!old[i].entry)
+            continue;
+        size_t j = cell_home(ix, old[i].key);
+        while (cells[j].entry)
+            j = (j + 1) & ix->mask;
+        cells[j] = old[i];
+        ++ix->used;
+    }
+    delete[] old;
+    return true;
+}
+
+// Adds the key's first entry; a key already there stays as it is. False
+// when the index cannot grow (the caller then gives it up).
+bool cell_add(KeyIndex *ix, t_symbol *key, t_hashtab_entry *e, t_linklist_node *n)
+{
+    if ((ix->used + 1) * 2 > ix->mask + 1 && !cells_make(ix, (ix->mask + 1) * 2))
+        return false;
+    size_t i = cell_home(ix, key);
+    for (; ix->cells[i].entry; i = (i + 1) & ix->mask) {
+        if (ix->cells[i].key == key) {
+            ix->dups = true;
+            return true;
+        }
+    }
+    ix->cells[i] = {key, e, n};
+    ++ix->used;
+    return true;
+}
+
+// Takes a cell out, moving later cells of its run back so that no search
+// stops short of them.
+void cell_remove(KeyIndex *ix, IndexCell *c)
+{
+    size_t hole = static_cast<size_t>(c - ix->cells);
+    for (size_t i = (hole + 1) & ix->mask; ix->cells[i].entry; i = (i + 1) & ix->mask) {
+        const size_t home = cell_home(ix, ix->cells[i].key);
+        // The cell may fill the hole when its home is not in (hole, i].
+        if (((i - home) & ix->mask) >= ((i - hole) & ix->mask)) {
+            ix->cells[hole] = ix->cells[i];
+            hole = i;
+        }
+    }
+    ix->cells[hole] = {nullptr, nullptr, nullptr};
+    --ix->used;
+}
+
+// The first live node of the list whose entry has key, other than skip.
+t_linklist_node *first_node(t_linklist *list, const t_symbol *key, const t_hashtab_entry *skip)
+{
+    if (!list)
+        return nullptr;
+    for (t_linklist_node *n = list->head; n; n = n->next) {
+        auto *e = static_cast<t_hashtab_entry *>(n->element);
+        if (e && n->marked != 1 && e != skip && e->key == key)
+            return n;
+    }
+    return nullptr;
+}
+
+// Fills the index from the slot lists, in slot and storing order, so that
+// each key maps to the entry a search of its list finds first. Called with
+// the index locked (or not yet seen by anyone).
+bool index_fill(t_hashtab *x, KeyIndex *ix)
+{
+    std::memset(static_cast<void *>(ix->cells), 0, (ix->mask + 1) * sizeof(IndexCell));
+    ix->used = 0;
+    ix->dups = false;
+    for (t_atom_long i = 0; i < x->slotcount; ++i) {
+        t_linklist *list = x->slots[i];
+        if (!list)
+            continue;
+        bool ok = true;
+        linklist_lock_read(list);
+        for (t_linklist_node *n = list->head; n && ok; n = n->next) {
+            auto *e = static_cast<t_hashtab_entry *>(n->element);
+            if (e && n->marked != 1)
+                ok = cell_add(ix, e->key, e, n);
+        }
+        linklist_unlock_read(list);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void index_build(t_hashtab *x)
+{
+    auto *ix = new (std::nothrow) KeyIndex;
+    if (!ix)
+        return;
+    size_t count = 64;
+    while (count < static_cast<size_t>(hashtab_getsize(x)) * 4)
+        count *= 2;
+    if (!cells_make(ix, count) || !index_fill(x, ix)) {
+        delete[] ix->cells;
+        delete ix;
+        return;
+    }
+    ix->valid = true;
+    __atomic_store_n(&x->slots[x->slotcount], reinterpret_cast<t_linklist *>(ix), __ATOMIC_RELEASE);
+    __atomic_fetch_or(&x->flags, k_indexed, __ATOMIC_RELEASE);
+}
+
+// A store appended to a slot list of this length: a long one starts the
+// index of a table that can have one.
+inline void index_consider(t_hashtab *x, t_linklist *list)
+{
+    if ((x->flags & k_private_bits) == k_index_word && list->count > k_long_slot)
+        index_build(x);
+}
+
+// Records a new entry on its node in a table that has a valid index.
+void index_note(t_hashtab *x, KeyIndex *ix, t_hashtab_entry *e, t_linklist_node *n)
+{
+    IndexGuard g(x, ix);
+    if (ix->valid && !cell_add(ix, e->key, e, n))
+        ix->valid = false;
+}
+
+// Takes the entry out of the index before its removal from its list, and
+// answers its node (null when the index does not hold it: the list is then
+// searched). When the key was stored again, its next entry takes its place.
+t_linklist_node *index_forget(t_hashtab *x, t_linklist *list, t_symbol *key, t_hashtab_entry *e)
+{
+    KeyIndex *ix = index_of(x);
+    if (!ix)
+        return nullptr;
+    IndexGuard g(x, ix);
+    if (!ix->valid)
+        return nullptr;
+    IndexCell *c = cell_find(ix, key);
+    if (!c || c->entry != e)
+        return nullptr;
+    t_linklist_node *node = c->node;
+    cell_remove(ix, c);
+    if (ix->dups) {
+        linklist_lock_read(list);
+        t_linklist_node *next = first_node(list, key, e);
+        linklist_unlock_read(list);
+        if (next && !cell_add(ix, key, static_cast<t_hashtab_entry *>(next->element), next))
+            ix->valid = false;
+    }
+    return node;
+}
+
+void index_free(t_hashtab *x)
+{
+    if (!(x->flags & k_index_word) || !x->slots)
+        return;
+    auto *ix = reinterpret_cast<KeyIndex *>(x->slots[x->slotcount]);
+    if (!ix)
+        return;
+    x->flags &= ~k_indexed;
+    x->slots[x->slotcount] = nullptr;
+    delete[] ix->cells;
+    delete ix;
+}
+
+// Sets the index aside while the slot lists are emptied (they alone are
+// searched meanwhile), and answers it for index_resume.
+KeyIndex *index_suspend(t_hashtab *x)
+{
+    KeyIndex *ix = index_of(x);
+    if (ix) {
+        IndexGuard g(x, ix);
+        ix->valid = false;
+    }
+    return ix;
+}
+
+void index_resume(t_hashtab *x, KeyIndex *ix)
+{
+    if (!ix)
+        return;
+    IndexGuard g(x, ix);
+    ix->valid = index_fill(x, ix);
+}
+
 t_hashtab_entry *find(t_hashtab *x, t_symbol *key, t_linklist **list_out = nullptr)
 {
     if (!x || !x->slots)
         return nullptr;
+    if (KeyIndex *ix = index_of(x)) {
+        IndexGuard g(x, ix);
+        if (ix->valid) {
+            if (list_out)
+                *list_out = x->slots[slot_of(x, key)];
+            IndexCell *c = cell_find(ix, key);
+            return c ? c->entry : nullptr;
+        }
+    }
     t_linklist *list = x->slots[slot_of(x, key)];
     if (list_out)
         *list_out = list;
@@ -89,6 +376,17 @@ t_hashtab_entry *find(t_hashtab *x, t_symbol *key, t_linklist **list_out = nullp
     void *e = nullptr;
     linklist_findfirst_hashkey(list, &e, key);
     return static_cast<t_hashtab_entry *>(e);
+}
+
+// Removes the entry found for key from its slot list, which frees it. The
+// index answers its node; else (or when a client told of the removal took
+// the entry out already) the list is searched for it, which only compares.
+void remove_entry(t_hashtab *x, t_linklist *list, t_symbol *key, t_hashtab_entry *e)
+{
+    if (t_linklist_node *node = index_forget(x, list, key, e))
+        linklist_deleteptr(list, node);
+    else
+        linklist_deleteobject(list, e);
 }
 
 void release_replaced(t_hashtab *x, t_hashtab_entry *e, t_object *incoming)
@@ -111,12 +409,21 @@ t_kiv_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags,
     const t_atom_long stored = flags & ~static_cast<t_atom_long>(HASHTAB_FLAG_NOSEARCH);
     t_linklist *list = x->slots[slot];
     t_hashtab_entry *e = nullptr;
+    KeyIndex *ix = index_of(x);
+    if (ix) {
+        IndexGuard g(x, ix);
+        if (!ix->valid)
+            ix = nullptr;
+        else if (!(flags & HASHTAB_FLAG_NOSEARCH))
+            if (IndexCell *c = cell_find(ix, key))
+                e = c->entry;
+    }
     if (!list) {
         list = linklist_new_readonly(x->readonly);
         if (!list)
             return -1; // nothing was stored: the caller keeps the value
         x->slots[slot] = list;
-    } else if (!(flags & HASHTAB_FLAG_NOSEARCH)) {
+    } else if (!ix && !(flags & HASHTAB_FLAG_NOSEARCH)) {
         void *found = nullptr;
         linklist_findfirst_hashkey(list, &found, key);
         e = static_cast<t_hashtab_entry *>(found);
@@ -133,11 +440,24 @@ t_kiv_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags,
             return -1;
         e->flags = stored;
         e->parent = x;
-        if (linklist_append(list, e) < 0) {
+        t_linklist_node *node = nullptr;
+        if (ix) {
+            // The node is the index's way back to the entry.
+            linklist_lock_write(list);
+            if (linklist_append_nolock(list, e) >= 0)
+                node = list->tail;
+            linklist_unlock_write(list);
+        } else if (linklist_append(list, e) >= 0) {
+            node = list->tail;
+            index_consider(x, list);
+        }
+        if (!node) {
             e->value = nullptr;
             freeobject(reinterpret_cast<t_object *>(e));
             return -1;
         }
+        if (ix)
+            index_note(x, ix, e, node);
     }
     if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_new, key);
@@ -161,6 +481,10 @@ t_kiv_err hashtab_store_placed(t_hashtab *x, t_hashtab_entry *e, t_linklist_node
     e->parent = x;
     if (linklist_append_placed(list, n, e, offset) < 0)
         return -1;
+    if (KeyIndex *ix = index_of(x))
+        index_note(x, ix, e, n);
+    else
+        index_consider(x, list);
     if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_new, e->key);
     return 0;
@@ -254,13 +578,15 @@ t_hashtab *hashtab_new(t_atom_long slotcount)
     x->readonly = 0;
     x->flags = 0;
     x->extension = nullptr;
-    if (slotcount > LONG_MAX / static_cast<t_atom_long>(sizeof(t_linklist *)) ||
+    // One word past the slots holds the key index, once the table has one.
+    if (slotcount >= LONG_MAX / static_cast<t_atom_long>(sizeof(t_linklist *)) ||
         !(x->slots = static_cast<t_linklist **>(sysmem_newptrclear(
-              static_cast<long>(slotcount * static_cast<t_atom_long>(sizeof(t_linklist *))))))) {
+              static_cast<long>((slotcount + 1) * static_cast<t_atom_long>(sizeof(t_linklist *))))))) {
         x->flags = CONTAINER_FLAG_SILENT; // a table nobody saw: nothing to announce
         freeobject(reinterpret_cast<t_object *>(x));
         return nullptr;
     }
+    x->flags = k_index_word;
     return x;
 }
 
@@ -269,12 +595,14 @@ void hashtab_free(t_hashtab *x)
     if (!x)
         return;
     if (x->slots) {
+        index_suspend(x);
         for (t_atom_long i = 0; i < x->slotcount; ++i) {
             if (x->slots[i]) {
                 freeobject(reinterpret_cast<t_object *>(x->slots[i]));
                 x->slots[i] = nullptr;
             }
         }
+        index_free(x);
         sysmem_freeptr(x->slots);
         x->slots = nullptr;
     }
@@ -308,6 +636,7 @@ t_kiv_err hashtab_clear(t_hashtab *x)
     if (!x)
         return -1;
     if (x->slots) {
+        KeyIndex *ix = index_suspend(x);
         for (t_atom_long i = 0; i < x->slotcount; ++i) {
             t_linklist *list = x->slots[i];
             if (!list)
@@ -321,6 +650,8 @@ t_kiv_err hashtab_clear(t_hashtab *x)
                 freeobject(reinterpret_cast<t_object *>(list));
             }
         }
+        // A value's free function may have stored again.
+        index_resume(x, ix);
     }
     if (!(x->flags & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_free, nullptr);
@@ -343,13 +674,13 @@ t_kiv_err hashtab_flags(t_hashtab *x, t_atom_long flags)
 {
     if (!x)
         return -1;
-    x->flags = flags;
+    x->flags = (flags & ~k_private_bits) | (x->flags & k_private_bits);
     return 0;
 }
 
 t_atom_long hashtab_getflags(t_hashtab *x)
 {
-    return x ? x->flags : 0;
+    return x ? x->flags & ~k_private_bits : 0;
 }
 
 // ------------------------------------------------------------------- storing
@@ -473,7 +804,7 @@ t_kiv_err hashtab_delete(t_hashtab *x, t_symbol *key)
         e->value = nullptr;
     if (!(flags & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_free, key);
-    linklist_deleteobject(list, e);
+    remove_entry(x, list, key, e);
     return 0;
 }
 
@@ -486,7 +817,7 @@ t_kiv_err hashtab_chuckkey(t_hashtab *x, t_symbol *key)
     if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_free, key);
     e->value = nullptr;
-    linklist_deleteobject(list, e);
+    remove_entry(x, list, key, e);
     return 0;
 }
 

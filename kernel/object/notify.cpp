@@ -4,6 +4,7 @@
 // and the mutex_object class it rests on.
 #include "kernel/object/registry_internal.h"
 
+#include "kernel/data/linklist_internal.h"
 #include "kernel/object/attributes_internal.h"
 
 #include "kiv.h"
@@ -231,7 +232,11 @@ void reg_client_remove_server(t_object *client, t_object *server)
         return;
     }
     auto *list = static_cast<t_linklist *>(side->attachedto);
-    if (linklist_chuckobject(list, server) != 0)
+    // A client holds each server once (object_attach sees to it). Its
+    // servers mostly go in the order they came, as when the many parameters
+    // a hub watches are freed: a search from the last removal finds each at
+    // once instead of walking every server still attached.
+    if (linklist_chuckunique(list, server) != 0)
         return;
     side->attachcount--;
     if (side->attachcount == 1) {

@@ -43,6 +43,37 @@ bool end_of(t_dictionary *d, const char *key, t_symbol **id, t_atom_long *n)
     return true;
 }
 
+// A cord's ends, read once before sorting: the sort compares each cord many
+// times, and reading them from its dictionary every time cost more than the
+// sort itself.
+struct CordEnds {
+    t_dictionary *cord;
+    bool ok; // both ends are there; a cord without them equals every other
+    t_symbol *source, *destination;
+    t_atom_long outlet, inlet;
+};
+
+CordEnds ends_of(t_dictionary *d)
+{
+    CordEnds e{d, false, nullptr, nullptr, 0, 0};
+    e.ok = end_of(d, "source", &e.source, &e.outlet) && end_of(d, "destination", &e.destination, &e.inlet);
+    return e;
+}
+
+// jpatcher_dictionary_cmpfn_line on ends already read.
+t_atom_long cord_cmp(const CordEnds &a, const CordEnds &b)
+{
+    if (!a.ok || !b.ok)
+        return 0;
+    if (a.source != b.source)
+        return jpatcher_string_cmpfn(a.source->name, b.source->name);
+    if (a.destination != b.destination)
+        return jpatcher_string_cmpfn(a.destination->name, b.destination->name);
+    if (a.outlet != b.outlet)
+        return a.outlet > b.outlet ? 1 : 0;
+    return a.inlet > b.inlet ? 1 : 0;
+}
+
 void sort_keys(t_dictionary *d)
 {
     if (d && d->order)
@@ -72,18 +103,7 @@ long jpatcher_dictionary_cmpfn_id(t_dictionary *a, t_dictionary *b)
 
 long jpatcher_dictionary_cmpfn_line(t_dictionary *a, t_dictionary *b)
 {
-    t_symbol *sa = nullptr, *sb = nullptr, *da = nullptr, *db = nullptr;
-    t_atom_long oa = 0, ob = 0, ia = 0, ib = 0;
-    if (!end_of(a, "source", &sa, &oa) || !end_of(b, "source", &sb, &ob) || !end_of(a, "destination", &da, &ia) ||
-        !end_of(b, "destination", &db, &ib))
-        return 0;
-    if (sa != sb)
-        return jpatcher_string_cmpfn(sa->name, sb->name);
-    if (da != db)
-        return jpatcher_string_cmpfn(da->name, db->name);
-    if (oa != ob)
-        return oa > ob ? 1 : 0;
-    return ia > ib ? 1 : 0;
+    return cord_cmp(ends_of(a), ends_of(b));
 }
 
 t_atom_long jpatcher_sortdictionary_bykeys_cmpfn(void *a, void *b)
@@ -124,26 +144,31 @@ t_kiv_err jpatcher_sortnameddictionary(t_dictionary *doc, t_symbol *which)
     if (lines && !collected.empty()) {
         // The list's merge sort takes the precedence as it is (equal cords
         // answer 0 both ways, which a strict-order sort would not allow).
+        std::vector<CordEnds> ends;
+        ends.reserve(collected.size());
+        for (t_dictionary *d : collected)
+            ends.push_back(ends_of(d));
         t_linklist *sorted = linklist_new();
         linklist_readonly(sorted, 1);
-        for (t_dictionary *d : collected)
-            linklist_append(sorted, d);
+        for (CordEnds &e : ends)
+            linklist_append(sorted, &e);
         linklist_sort(sorted, [](void *a, void *b) -> t_atom_long {
-            return jpatcher_dictionary_cmpfn_line(static_cast<t_dictionary *>(a), static_cast<t_dictionary *>(b));
+            return cord_cmp(*static_cast<const CordEnds *>(a), *static_cast<const CordEnds *>(b));
         });
         // Read back in one walk: indexing the list would cost a walk per cord.
         collected.clear();
         linklist_funall(
             sorted,
-            [](void *d, void *out) -> t_atom_long {
-                static_cast<std::vector<t_dictionary *> *>(out)->push_back(static_cast<t_dictionary *>(d));
+            [](void *e, void *out) -> t_atom_long {
+                static_cast<std::vector<t_dictionary *> *>(out)->push_back(static_cast<CordEnds *>(e)->cord);
                 return 0;
             },
             &collected);
         linklist_chuck(sorted);
         for (size_t i = 0; i < holders.size() && i < collected.size(); i++) {
             dictionary_chuckentry(holders[i], sym("patchline"));
-            dictionary_appenddictionary(holders[i], sym("patchline"), reinterpret_cast<t_object *>(collected[i]));
+            dictionary_appenddictionary(holders[i], sym("patchline"),
+                                        reinterpret_cast<t_object *>(collected[i]));
         }
     }
     return result;

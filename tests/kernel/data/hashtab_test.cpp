@@ -354,6 +354,120 @@ TEST(Hashtab, WalksMayDeleteEntries)
     EXPECT_EQ(frees, 10);
 }
 
+// A table holding far more keys than it has slots finds them as quickly as a
+// roomy one; what it answers must not change with that: the walks and the
+// keys still go slot by slot in storing order, a key stored twice is still
+// found at its first entry, and walks, deletes and clears keep working.
+std::vector<t_symbol *> walk_keys(t_hashtab *x)
+{
+    std::vector<t_symbol *> out;
+    hashtab_funall(
+        x,
+        [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+            static_cast<std::vector<t_symbol *> *>(arg)->push_back(e->key);
+            return 0;
+        },
+        &out);
+    return out;
+}
+
+std::vector<t_symbol *> slot_order(const std::vector<t_symbol *> &stored, t_atom_long slots)
+{
+    std::vector<t_symbol *> out;
+    for (t_atom_long s = 0; s < slots; ++s)
+        for (t_symbol *k : stored)
+            if (static_cast<t_atom_long>(reinterpret_cast<uintptr_t>(k) % uintptr_t(slots)) == s)
+                out.push_back(k);
+    return out;
+}
+
+TEST(Hashtab, AFullTableAnswersAsItsSlotListsSay)
+{
+    constexpr long n = 3000;
+    for (t_atom_long readonly : {0, 1}) {
+        SCOPED_TRACE(readonly ? "read-only" : "locking");
+        t_hashtab *x = hashtab_new(7);
+        hashtab_readonly(x, readonly);
+        std::vector<t_symbol *> stored;
+        for (long i = 0; i < n; ++i) {
+            // Pointer-like keys, spaced as allocations are.
+            auto *k = reinterpret_cast<t_symbol *>(uintptr_t(0x10000 + i * 48));
+            stored.push_back(k);
+            ASSERT_EQ(hashtab_storelong(x, k, i), 0);
+        }
+        EXPECT_EQ(x->slotcount, 7);
+        EXPECT_EQ(hashtab_getsize(x), n);
+        EXPECT_EQ(walk_keys(x), slot_order(stored, 7));
+        t_atom_long count = 0;
+        t_symbol **keys = nullptr;
+        ASSERT_EQ(hashtab_getkeys(x, &count, &keys), 0);
+        EXPECT_EQ(std::vector<t_symbol *>(keys, keys + count), slot_order(stored, 7));
+        sysmem_freeptr(keys);
+        for (long i = 0; i < n; i += 97) {
+            t_atom_long v = -1;
+            ASSERT_EQ(hashtab_lookuplong(x, stored[size_t(i)], &v), 0);
+            EXPECT_EQ(v, i);
+        }
+        t_atom_long v = 0;
+        EXPECT_EQ(hashtab_lookuplong(x, reinterpret_cast<t_symbol *>(uintptr_t(8)), &v), -1);
+
+        // Storing again replaces; a store without search adds a second entry
+        // that shows only once the first is deleted.
+        t_symbol *k5 = stored[5];
+        hashtab_storelong(x, k5, 500);
+        hashtab_storeflags(x, k5, reinterpret_cast<t_object *>(501),
+                           CONTAINER_FLAG_DATA | HASHTAB_FLAG_NOSEARCH);
+        EXPECT_EQ(hashtab_getsize(x), n + 1);
+        hashtab_lookuplong(x, k5, &v);
+        EXPECT_EQ(v, 500);
+        EXPECT_EQ(hashtab_delete(x, k5), 0);
+        hashtab_lookuplong(x, k5, &v);
+        EXPECT_EQ(v, 501);
+        EXPECT_EQ(hashtab_chuckkey(x, k5), 0);
+        EXPECT_EQ(hashtab_lookuplong(x, k5, &v), -1);
+        EXPECT_EQ(hashtab_delete(x, k5), -1);
+
+        // Every other key goes; the rest keep their order and values.
+        std::vector<t_symbol *> kept;
+        for (long i = 0; i < n; ++i) {
+            if (i == 5)
+                continue;
+            if (i % 2)
+                EXPECT_EQ(hashtab_delete(x, stored[size_t(i)]), 0);
+            else
+                kept.push_back(stored[size_t(i)]);
+        }
+        EXPECT_EQ(walk_keys(x), slot_order(kept, 7));
+        for (long i = 0; i < n; ++i) {
+            const bool present = hashtab_lookuplong(x, stored[size_t(i)], &v) == 0;
+            EXPECT_EQ(present, i % 2 == 0 && i != 5) << i;
+            if (present)
+                EXPECT_EQ(v, i);
+        }
+
+        // A walk that deletes what it visits empties the table.
+        hashtab_funall(
+            x,
+            [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+                return hashtab_delete(static_cast<t_hashtab *>(arg), e->key);
+            },
+            x);
+        EXPECT_EQ(hashtab_getsize(x), 0);
+        EXPECT_EQ(hashtab_lookuplong(x, kept[0], &v), -1);
+
+        // Cleared and filled again, it finds the new entries only.
+        hashtab_storelong(x, kept[0], 1);
+        hashtab_clear(x);
+        EXPECT_EQ(hashtab_lookuplong(x, kept[0], &v), -1);
+        for (long i = 0; i < n; ++i)
+            hashtab_storelong(x, stored[size_t(i)], -i);
+        hashtab_lookuplong(x, stored[n - 1], &v);
+        EXPECT_EQ(v, -(n - 1));
+        EXPECT_EQ(walk_keys(x), slot_order(stored, 7));
+        object_free(x);
+    }
+}
+
 TEST(Hashtab, FindAndCollect)
 {
     t_hashtab *x = hashtab_new(0);
