@@ -182,6 +182,8 @@ TEST(Standalone, ACopyWithItsCollectiveInItsResourcesOpensIt)
         kivtest::Kivapp app({}, true, home, dir / "kivstand");
         EXPECT_EQ(app.exitCode(), 0) << app.log;
         EXPECT_NE(app.log.find("standalone_opened"), std::string::npos) << app.log;
+        // The program's own classes are no files of the collective.
+        EXPECT_EQ(app.log.find("no such file in collective"), std::string::npos) << app.log;
     }
     if (!std::getenv("KEEP"))
         fs::remove_all(dir, ec);
