@@ -1462,13 +1462,15 @@ template <typename Deliver, typename General>
 
 // The single cord of an untyped bang, int or float send, in a call of its own
 // that keeps no more than the lean typed path does; anything else goes on to
-// the untyped sender.
+// the untyped sender, whose answer is the send's (0 where it finds the stack
+// limit).
 template <typename Single, typename Rest>
 [[gnu::always_inline]] inline t_atom_long outlet_untyped_cord(t_outlet *x, Single single, Rest rest)
 {
+    t_atom_long answer = 1;
     if (!(x->o_flags & OUTLET_FLAG_PROXYOWNER) &&
-        outlet_typedsend_nested(x, single, [&rest](t_outlet *w) { rest(w); }) == FAST_SENT)
-        return 1;
+        outlet_typedsend_nested(x, single, [&rest, &answer](t_outlet *w) { answer = rest(w); }) == FAST_SENT)
+        return answer;
     return rest(x);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <alloca.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -782,19 +783,24 @@ const t_delivery_patcher_services s_fakepatcher = {
 struct t_overflowrun {
     t_outlet *start;
     t_atom_long result;
+    size_t pad;
 };
 
 void *overflow_thread(t_overflowrun *run)
 {
+    // Where in a loop's round the limit falls moves with the stack used
+    // before the first send.
+    volatile char *pad = static_cast<volatile char *>(alloca(run->pad + 1));
+    pad[0] = 0;
     run->result = outlet_int(run->start, 0);
     return nullptr;
 }
 
 // A thread of its own with a small stack, so the limit comes after a few
 // thousand hops rather than tens of thousands.
-t_atom_long send_on_thread(t_outlet *start)
+t_atom_long send_on_thread(t_outlet *start, size_t pad = 0)
 {
-    t_overflowrun run{start, -1};
+    t_overflowrun run{start, -1, pad};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 512 * 1024);
@@ -903,18 +909,25 @@ TEST_F(Outlets, TheSendThatFindsTheLimitAnswersZeroInAFan)
         object_obex_store(a, gensym("#P"), &patcher->ob);
         object_obex_store(b, gensym("#P"), &patcher->ob);
         a->limit = b->limit = INT64_MAX;
-        g_log.clear();
+        // The limit falls on every send of a loop's round in turn: the
+        // fan's, the cord's, the partner's.
+        for (size_t pad = 0; pad < 1024; pad += 16) {
+            SCOPED_TRACE(pad);
+            a->refused = b->refused = 0;
+            g_log.clear();
+            EXPECT_EQ(send_on_thread(c.fan_starts ? a->out : b->out, pad), 1);
+            EXPECT_EQ(a->refused + b->refused, 1);
+            EXPECT_EQ(patcher->disabled, 1);
+            EXPECT_TRUE(g_log.empty()) << "the sink heard " << g_log.size() << " messages while unwinding";
 
-        EXPECT_EQ(send_on_thread(c.fan_starts ? a->out : b->out), 1);
-        EXPECT_EQ(a->refused + b->refused, 1);
-        EXPECT_EQ(patcher->disabled, 1);
-        EXPECT_TRUE(g_log.empty()) << "the sink heard " << g_log.size() << " messages while unwinding";
-
-        sched_dequeue();
-        ASSERT_NE(g_listener, nullptr);
-        object_method(g_listener, gensym("errordismissed"));
-        g_listener = nullptr;
-        EXPECT_EQ(patcher->disabled, 0);
+            sched_dequeue();
+            ASSERT_NE(g_listener, nullptr);
+            object_method(g_listener, gensym("errordismissed"));
+            g_listener = nullptr;
+            EXPECT_EQ(patcher->disabled, 0);
+            if (HasFailure())
+                break;
+        }
         outlet_rm(a->out, c.selfloop ? a : b);
         outlet_rm(a->out, sink);
         if (!c.selfloop)
