@@ -397,8 +397,9 @@ void dial_free(t_dial *x)
 void dial_class()
 {
     static bool done = [] {
-        for (auto [name, make, flags] : {std::tuple{"objboxdial", as_method(dial_new), 0L},
-                                         std::tuple{"objboxknob", as_method(knob_new), long(CLASS_FLAG_NEWDICTIONARY)}}) {
+        for (auto [name, make, flags] :
+             {std::tuple{"objboxdial", as_method(dial_new), 0L},
+              std::tuple{"objboxknob", as_method(knob_new), long(CLASS_FLAG_NEWDICTIONARY)}}) {
             t_kivclass *c =
                 class_new(name, make, as_method(dial_free), long(sizeof(t_dial)), nullptr, A_GIMME, 0);
             c->flags |= flags;
@@ -423,28 +424,28 @@ TEST_F(ObjectBox, TypingAnInterfaceClassMakesABoxOfThatClassInItsPlace)
     // One made from the patcher and the dictionary, one from the dictionary
     // that creation builds, which may only refer to the patcher.
     for (const char *cls : {"objboxdial", "objboxknob"})
-    for (long loading : {0L, 1L}) {
-        SCOPED_TRACE(cls);
-        // While a document loads the text is evaluated first; the object it
-        // makes is freed and the box replaced the same way.
-        g_jpatcher_loaddepth = loading;
-        const t_atom_long before = linklist_getsize(p->boxes);
-        t_object *box = newobj((std::string(cls) + " @range 7").c_str(), "@id obj-12 @varname knob");
-        g_jpatcher_loaddepth = 0;
-        ASSERT_FALSE(object_isnogood(patcher_)) << loading;
-        ASSERT_NE(box, nullptr) << loading;
-        EXPECT_EQ(object_classname(box), gensym(cls)) << loading;
-        t_jbox *b = reinterpret_cast<t_jbox *>(box);
-        EXPECT_EQ(b->patching_rect.x, 30) << loading;
-        EXPECT_EQ(b->patching_rect.y, 40) << loading;
-        EXPECT_EQ(b->patching_rect.width, 40) << loading;
-        EXPECT_EQ(reinterpret_cast<t_dial *>(box)->range, 7) << loading;
-        EXPECT_EQ(jbox_get_varname(box), gensym("knob")) << loading;
-        // Only the new box stands in the patcher.
-        EXPECT_EQ(linklist_getsize(p->boxes), before + 1) << loading;
-        forget(box);
-        object_free(box);
-    }
+        for (long loading : {0L, 1L}) {
+            SCOPED_TRACE(cls);
+            // While a document loads the text is evaluated first; the object it
+            // makes is freed and the box replaced the same way.
+            g_jpatcher_loaddepth = loading;
+            const t_atom_long before = linklist_getsize(p->boxes);
+            t_object *box = newobj((std::string(cls) + " @range 7").c_str(), "@id obj-12 @varname knob");
+            g_jpatcher_loaddepth = 0;
+            ASSERT_FALSE(object_isnogood(patcher_)) << loading;
+            ASSERT_NE(box, nullptr) << loading;
+            EXPECT_EQ(object_classname(box), gensym(cls)) << loading;
+            t_jbox *b = reinterpret_cast<t_jbox *>(box);
+            EXPECT_EQ(b->patching_rect.x, 30) << loading;
+            EXPECT_EQ(b->patching_rect.y, 40) << loading;
+            EXPECT_EQ(b->patching_rect.width, 40) << loading;
+            EXPECT_EQ(reinterpret_cast<t_dial *>(box)->range, 7) << loading;
+            EXPECT_EQ(jbox_get_varname(box), gensym("knob")) << loading;
+            // Only the new box stands in the patcher.
+            EXPECT_EQ(linklist_getsize(p->boxes), before + 1) << loading;
+            forget(box);
+            object_free(box);
+        }
 }
 
 TEST_F(ObjectBox, PTypedMakesAVisibleUnlockedSubpatcherNamedByTheRest)
