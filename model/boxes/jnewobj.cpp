@@ -243,9 +243,9 @@ void merge_position(t_dictionary *d, t_symbol *position, t_symbol *rect)
     dictionary_deleteentry(d, position);
 }
 
-// A class without a default size of its own (the message box, the
-// comment) would come out a sliver at the position: it keeps the object
-// box's rectangle instead.
+// A class without a default size of its own (the message box) would come
+// out a sliver at the position: it keeps the object box's rectangle, in
+// the presentation too.
 void keep_unsized_rect(t_dictionary *nd, t_dictionary *d, t_symbol *position, t_symbol *rect)
 {
     long ac = 0;
@@ -295,8 +295,10 @@ bool replace_by_ui(t_jnewobj *x, t_dictionary *d, t_object **replacement)
     // object box's whatever order the attributes are applied in.
     merge_position(nd, ns().patching_position, ns().patching_rect);
     merge_position(nd, ns().presentation_position, ns().presentation_rect);
-    keep_unsized_rect(nd, d, ns().patching_position, ns().patching_rect);
-    keep_unsized_rect(nd, d, ns().presentation_position, ns().presentation_rect);
+    if (!dictionary_hasentry(nd, ns().patching_rect)) {
+        keep_unsized_rect(nd, d, ns().patching_position, ns().patching_rect);
+        keep_unsized_rect(nd, d, ns().presentation_position, ns().presentation_rect);
+    }
     object_free(x);
     *replacement = newobject_fromdictionary(patcher, nd);
     object_free(nd);
