@@ -825,6 +825,7 @@ long kiv_startup(void)
     step("keyup_initclass", objects::keyup_initclass);
     app_runentry("itm_initclass");
 
+    startup_hold_files();
     app_runentry_arg("startup_load", "init");
     app_runentry_arg("startup_load_from_packages", "init");
 
@@ -868,6 +869,7 @@ long kiv_startup(void)
     // through the legacy constructor object: they come up here rather than
     // in their named place, which stays empty.
     sysmidi_initdrivers();
+    startup_run_held_files();
 
     if (single_check()) {
         // A standalone opens its collective from the main-thread queue, once

@@ -14,6 +14,8 @@
 #include <functional>
 #include <cstring>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -21,7 +23,31 @@ bool s_known = false, s_standalone = false, s_openrequested = false;
 t_seam_table<t_startup_services> s_table;
 
 constexpr t_fourcc k_collective = KIV_FOURCC('k', 'v', '@', 'c');
+
+// The start-up folders are walked before the built-in classes are
+// registered, so the patchers and message files found there wait for them.
+struct t_waiting {
+    t_fourcc type;
+    std::string name;
+    short path;
+};
+bool s_holding = false;
+std::vector<t_waiting> s_waiting;
 } // namespace
+
+void startup_hold_files()
+{
+    s_holding = true;
+}
+
+void startup_run_held_files()
+{
+    s_holding = false;
+    std::vector<t_waiting> waiting;
+    waiting.swap(s_waiting);
+    for (const t_waiting &w : waiting)
+        startupfile(w.name.c_str(), w.path, w.type);
+}
 
 void startup_services_set(const t_startup_services *s)
 {
@@ -91,8 +117,13 @@ long startup_load_one(t_fourcc type, const char *name, short path)
     if (!name)
         return 0;
     if (type == KIV_FOURCC('J', 'S', 'O', 'N') || type == KIV_FOURCC('T', 'E', 'X', 'T') ||
-        type == KIV_FOURCC('k', 'i', 'v', 'b'))
+        type == KIV_FOURCC('k', 'i', 'v', 'b')) {
+        if (s_holding) {
+            s_waiting.push_back({type, name, path});
+            return 1;
+        }
         return startupfile(name, path, type);
+    }
     if (type == KIV_FOURCC('i', 'L', 'a', 'X')) {
         t_symbol *object = nullptr;
         nametab_objectname(name, &object);

@@ -28,6 +28,12 @@ long startup_doload(short path);
 long startup_walk(short path, const std::function<long(t_fourcc, const char *, short)> &fn);
 // Runs or loads one file of a start-up folder by its type; 1 when it did.
 long startup_load_one(t_fourcc type, const char *name, short path);
+// From the first call, the patchers and message files of the start-up
+// folders wait, in the order found, until the second runs them: their boxes
+// need the built-in classes, which are registered after the folders are
+// walked. External objects load at once.
+void startup_hold_files();
+void startup_run_held_files();
 
 // Seams: packages and collectives, when their layers exist. Until then
 // there are no package folders and no collective is opened.

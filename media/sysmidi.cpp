@@ -7,6 +7,7 @@
 #include "media/media.h"
 #include "media/sysmidi_internal.h"
 
+#include "kernel/files/path_internal.h"
 #include "kernel/seams/app_services.h"
 #include "kiv_midi.h"
 #include "platform/mididriver.h"
@@ -682,6 +683,8 @@ void sysmidi_initdrivers(void)
         char name[MAX_FILENAME_CHARS];
         strncpy_zero(name, PLATFORM_MIDIDRIVER_NAME, sizeof name);
         t_fourcc type = 0;
+        // A probe: a standalone's collective holds no driver.
+        t_locate_quietly quietly;
         if (locatefile_extended(name, &path, &type, types, ntypes) == 0)
             added = sysmidi_loaddrivers(path);
     }

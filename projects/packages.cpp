@@ -192,10 +192,14 @@ int16_t folder_of_text(const char *text)
 }
 
 // "Packages" in the user's program folder; with `create`, made (with that
-// folder) when missing. 0 when there is none.
+// folder) when missing. 0 when there is none. An install never makes the
+// user's Documents folder itself: without one it says there is nowhere to
+// install.
 int16_t find_installroot(bool create)
 {
-    const int16_t user = create ? path_userkivfolder_made() : path_userkivfolder();
+    const int16_t user = path_userkivfolder() ? path_userkivfolder()
+                         : create && path_userdocfolder() ? path_userkivfolder_made()
+                                                          : 0;
     int16_t id = 0;
     if (!user)
         return 0;

@@ -5,6 +5,7 @@
 
 #include "kernel/files/loader_filetypes.h"
 #include "kernel/files/loader_internal.h"
+#include "kernel/files/path_internal.h"
 #include "kernel/files/path_services.h"
 #include "kernel/object/globalsymbol_internal.h"
 #include "kernel/object/oldclass_internal.h"
@@ -248,8 +249,11 @@ long class_load(t_symbol *name)
     copy_name(file, name->name);
     int16_t path = 0;
     t_fourcc type = 0;
-    if (ldr_locate(file, &path, &type, LDR_TYPES_EXTERNALS | LDR_TYPES_PATCHERS) != 0 || type != k_iLaX)
-        return -1;
+    {
+        t_locate_quietly quietly;
+        if (ldr_locate(file, &path, &type, LDR_TYPES_EXTERNALS | LDR_TYPES_PATCHERS) != 0 || type != k_iLaX)
+            return -1;
+    }
     return external_load(file, path, name) == 0 ? 0 : -1;
 }
 

@@ -24,6 +24,26 @@
 
 namespace
 {
+thread_local int s_quiet = 0;
+} // namespace
+
+t_locate_quietly::t_locate_quietly()
+{
+    s_quiet++;
+}
+
+t_locate_quietly::~t_locate_quietly()
+{
+    s_quiet--;
+}
+
+bool locate_is_quiet()
+{
+    return s_quiet > 0;
+}
+
+namespace
+{
 
 std::atomic<bool> s_completesearch{false};
 
@@ -187,7 +207,8 @@ short core_search(char *name, int16_t *id, t_fourcc *type, const t_fourcc *types
     if (path_searchfilelist(support, name, id, type, types, 0, count, 1) == 0 ||
         path_pathlistextendedsearch(support, name, id, type, types, count) == 0)
         return 0;
-    post("%s: no such file in collective", given);
+    if (!locate_is_quiet())
+        post("%s: no such file in collective", given);
     return -1;
 }
 
@@ -310,7 +331,7 @@ short locatefile_pathlist(t_pathlink *list, char *name, int16_t *id, t_fourcc *t
         return 0;
     if (path_searchfilelist(list, name, id, type, types, 0, count, 1) == 0)
         return 0;
-    if (filesseam_coll_exclusive())
+    if (filesseam_coll_exclusive() && !locate_is_quiet())
         post("%s: no such file in collective", given);
     copyname(name, given);
     return -1;

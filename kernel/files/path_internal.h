@@ -91,3 +91,15 @@ void path_searchpaths_reset();
 // Frees the application's path cache (tests, shutdown).
 void path_freecache();
 t_pathlink *path_defaultlist();
+
+// While one lives on a thread, a search that misses in a standalone's
+// collective says nothing: the class registry asks for a class's file
+// whenever a name is not yet a class (its own probes among them), and the
+// box that cannot be made says "No such object" itself.
+struct t_locate_quietly {
+    t_locate_quietly();
+    ~t_locate_quietly();
+    t_locate_quietly(const t_locate_quietly &) = delete;
+    t_locate_quietly &operator=(const t_locate_quietly &) = delete;
+};
+bool locate_is_quiet();

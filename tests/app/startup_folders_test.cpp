@@ -109,6 +109,14 @@ TEST(StartupFolders, TheStartedProgramRunsEachPackagesInitAndExtensionsOnce)
     std::ofstream(pkg / "package-info.json") << R"({"name":"Greeter","version":"1.0"})";
     std::ofstream(pkg / "init" / "greet.txt") << "kiv printsymvalue greeter_init_ran;\n";
     std::ofstream(pkg / "extensions" / "more.txt") << "kiv printsymvalue greeter_extension_ran;\n";
+    // The folders are walked before the built-in classes exist; a patcher
+    // there still gets its boxes.
+    std::ofstream(pkg / "init" / "greet.kivpat") << R"({"patcher":{"fileversion":1,"rect":[0,0,200,200],
+        "boxes":[{"box":{"kivclass":"newobj","text":"loadbang","id":"obj-1","numinlets":1,"numoutlets":1,
+                         "patching_rect":[10,10,60,22]}},
+                 {"box":{"kivclass":"newobj","text":"print greeter_patcher_ran","id":"obj-2","numinlets":1,
+                         "numoutlets":0,"patching_rect":[10,50,140,22]}}],
+        "lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}}]}})";
     {
         kivtest::Kivapp app({kivtest::test_data("app/quit_on_load.kivpat").string()}, true, home);
         EXPECT_EQ(app.exitCode(), 0) << app.log;
@@ -121,6 +129,8 @@ TEST(StartupFolders, TheStartedProgramRunsEachPackagesInitAndExtensionsOnce)
         EXPECT_EQ(count("greeter_init_ran value"), 1u) << app.log;
         EXPECT_EQ(count("greeter_extension_ran value"), 1u) << app.log;
         EXPECT_LT(app.log.find("greeter_init_ran"), app.log.find("greeter_extension_ran")) << app.log;
+        EXPECT_EQ(count("greeter_patcher_ran: bang"), 1u) << app.log;
+        EXPECT_EQ(app.log.find("No such object"), std::string::npos) << app.log;
     }
     std::error_code ec;
     fs::remove_all(home, ec);
@@ -172,6 +182,8 @@ TEST(Standalone, ACopyWithItsCollectiveInItsResourcesOpensIt)
         kivtest::Kivapp app({}, true, home, dir / "kivstand");
         EXPECT_EQ(app.exitCode(), 0) << app.log;
         EXPECT_NE(app.log.find("standalone_opened"), std::string::npos) << app.log;
+        // The program's own classes are no files of the collective.
+        EXPECT_EQ(app.log.find("no such file in collective"), std::string::npos) << app.log;
     }
     if (!std::getenv("KEEP"))
         fs::remove_all(dir, ec);

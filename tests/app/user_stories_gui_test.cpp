@@ -370,6 +370,9 @@ class Story : public ::testing::Test
         xdotool("mousemove " + at(w, x, y) + " click 1");
         settle();
     }
+    // Ends the typing in a box by a click on the canvas's lower left corner,
+    // clear of the completion list that opens under the box.
+    void clickAway(const Window &w) { click(w, 10, 250); }
     void doubleClick(const Window &w, double x, double y)
     {
         xdotool("mousemove " + at(w, x, y) + " click --repeat 2 --delay 80 1");
@@ -595,7 +598,7 @@ class MakingBoxes : public Story, public ::testing::WithParamInterface<MakingCas
             break;
         }
         type(text);
-        click(w, 330, 260);
+        clickAway(w);
     }
 };
 
@@ -657,7 +660,7 @@ TEST_F(Story, NewObjectWithShiftHeldIsJoinedToTheSelectedBoxByWhereThePointerIs)
     settle();
     keys("n");
     type("print joined");
-    click(w, 330, 260);
+    clickAway(w);
     // A click on the box selects it.
     click(w, 140, 131);
     // Shift is held as a hand holds it while the menu line is chosen.
@@ -696,7 +699,7 @@ TEST_F(Story, ObjectNewObjectFromTheMenuBarMakesABox)
     EXPECT_TRUE(holdsTheKeys(w));
     type("print made");
     shoot(".made");
-    click(w, 330, 260);
+    clickAway(w);
     keys("ctrl+s");
     const Saved s = saved(file, [](const Saved &s) { return s.boxes.size() == 1; });
     ASSERT_EQ(s.boxes.size(), 1u) << read(file) << app->log;
@@ -826,7 +829,7 @@ TEST_F(Story, EditingABoxsTextChangesWhatTheSavedPatchComputes)
     doubleClick(w, trigger.x + trigger.w / 2, trigger.y + trigger.h / 2);
     keys("ctrl+a");
     type("t 3 5");
-    click(w, 260, 240);
+    clickAway(w);
     keys("ctrl+s");
     const Saved s = saved(file, [](const Saved &s) { return s.find("t 3 5") != nullptr; });
     EXPECT_TRUE(s.find("t 3 5")) << read(file);
