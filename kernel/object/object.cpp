@@ -5,6 +5,7 @@
 #include "kernel/object/seams.h"
 #include "kiv_attributes.h"
 #include "kiv_class.h"
+#include "kiv_dictionary.h"
 #include "kiv_dispatch.h"
 #include "kiv_hashtab.h"
 #include "kiv_memory.h"
@@ -228,12 +229,10 @@ struct _dictionary *object_dictionary_fromnewargs(t_object *patcher, t_kivclass 
             d = reinterpret_cast<struct _dictionary *>(object_clone(over));
         } else {
             d = objseam_patcher_cloneprototype(c);
-            if (d) {
-                t_atom pa;
-                pa.type = A_OBJ;
-                pa.value.w_obj = patcher;
-                object_method(d, ss.appendatom, ss.P, &pa);
-            }
+            // Only referenced: freeing the made dictionary must leave the
+            // patcher, and every box in it, alone.
+            if (d)
+                dictionary_appendobject_flags(d, ss.P, patcher, DICTIONARY_ENTRY_FLAG_REF);
         }
     } else {
         d = objseam_patcher_cloneprototype(c);

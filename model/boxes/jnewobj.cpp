@@ -243,6 +243,26 @@ void merge_position(t_dictionary *d, t_symbol *position, t_symbol *rect)
     dictionary_deleteentry(d, position);
 }
 
+// A class without a default size of its own (the message box) would come
+// out a sliver at the position: it keeps the object box's rectangle, in
+// the presentation too.
+void keep_unsized_rect(t_dictionary *nd, t_dictionary *d, t_symbol *position, t_symbol *rect)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (dictionary_hasentry(nd, rect) || !dictionary_hasentry(nd, position) ||
+        dictionary_getatoms(d, rect, &ac, &av) != 0 || ac < 4 || atom_getfloat(av + 2) <= 0 ||
+        atom_getfloat(av + 3) <= 0)
+        return;
+    long pc = 0;
+    t_atom *pv = nullptr;
+    if (dictionary_getatoms(nd, position, &pc, &pv) != 0 || pc < 2)
+        return;
+    t_atom r[4] = {pv[0], pv[1], av[2], av[3]};
+    dictionary_appendatoms(nd, rect, 4, r);
+    dictionary_deleteentry(nd, position);
+}
+
 // Step 5 of construction: the text names a user-interface class. Answers
 // true (with the replacement, possibly null) when the object box was freed.
 bool replace_by_ui(t_jnewobj *x, t_dictionary *d, t_object **replacement)
@@ -275,6 +295,10 @@ bool replace_by_ui(t_jnewobj *x, t_dictionary *d, t_object **replacement)
     // object box's whatever order the attributes are applied in.
     merge_position(nd, ns().patching_position, ns().patching_rect);
     merge_position(nd, ns().presentation_position, ns().presentation_rect);
+    if (!dictionary_hasentry(nd, ns().patching_rect)) {
+        keep_unsized_rect(nd, d, ns().patching_position, ns().patching_rect);
+        keep_unsized_rect(nd, d, ns().presentation_position, ns().presentation_rect);
+    }
     object_free(x);
     *replacement = newobject_fromdictionary(patcher, nd);
     object_free(nd);

@@ -222,8 +222,20 @@ void jnewobj_retype(t_object *box, const char *text)
             object_free(state);
         }
     }
-    if (!ui)
+    if (!ui) {
         carry_appearance(box, nd);
+    } else {
+        // A class with a size of its own takes it; one without keeps the
+        // object box's.
+        const t_rect r = b->patching_rect;
+        t_atom av[4];
+        atom_setfloat(av, r.x);
+        atom_setfloat(av + 1, r.y);
+        atom_setfloat(av + 2, r.width);
+        atom_setfloat(av + 3, r.height);
+        if (r.width > 0 && r.height > 0)
+            dictionary_appendatoms(nd, sym("patching_rect"), 4, av);
+    }
     const char *sub = substitute_get(sym(word.c_str()));
     dictionary_appendstring(nd, sym("text"), sub ? sub : text);
     t_dictionary *entry = dictionary_new();

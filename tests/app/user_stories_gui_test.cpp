@@ -3766,7 +3766,7 @@ TEST_F(Story, AOneLineMessageKeepsItsHeightAndAnEmptyNewBoxGoes)
 
 struct SavedBox {
     std::string kivclass, text;
-    double x = 0, y = 0;
+    double x = 0, y = 0, w = 0;
 };
 
 std::vector<SavedBox> saved_boxes(const std::string &text)
@@ -3782,6 +3782,7 @@ std::vector<SavedBox> saved_boxes(const std::string &text)
             if (auto *r = box.getProperty("patching_rect", {}).getArray(); r && r->size() == 4) {
                 b.x = (*r)[0];
                 b.y = (*r)[1];
+                b.w = (*r)[2];
             }
             out.push_back(b);
         }
@@ -4339,6 +4340,74 @@ TEST_F(Story, BoxesMadeByTheirKeysGrowWithTheirTextAndAreSavedWithIt)
         EXPECT_GE(b->h, 14) << "tall enough for a line";
         EXPECT_LT(b->h, 28) << "one line: no word wrapped on the way";
     }
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The program's user-interface classes named in object boxes: in a
+// document as it opens, and typed into a new box (N at the pointer) that a
+// click outside ends. Each box becomes that class's own, which the saved
+// document holds under the class's name; the console says nothing is
+// wrong, and the program goes on running, box after box.
+TEST_F(Story, AnInterfaceClassNamedInAnObjectBoxBecomesThatBox)
+{
+    const char *const classes[] = {"button",     "number", "flonum", "message",    "comment",
+                                   "textbutton", "attrui", "panel",  "radiogroup", "rslider"};
+    std::vector<juce::DynamicObject *> boxes;
+    std::vector<std::string> ids;
+    double y = 10;
+    for (const char *cls : classes) {
+        ids.push_back("obj-" + std::to_string(ids.size() + 1));
+        boxes.push_back(
+            doc_box(ids.back().c_str(), "newobj", cls, juce::Array<juce::var>({420, y, 80, 22}), 0));
+        y += 36;
+    }
+    const fs::path file = write_document(kivtest::examples_folder(), folder, "named", boxes, {});
+    {
+        // Room for both columns and the typed boxes' completion lists.
+        juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        doc.getProperty("patcher", {})
+            .getDynamicObject()
+            ->setProperty("rect", juce::Array<juce::var>({60, 60, 680, 480}));
+        std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    }
+    const Window w = openUnlocked(file, "named", 15, 400);
+    ASSERT_TRUE(w) << app->log;
+    shoot(".opened");
+    int made = 0;
+    for (const char *cls : classes) {
+        SCOPED_TRACE(cls);
+        makeByKey(w, 60 + 170 * (made / 5), 10 + 70 * (made % 5), "n", cls);
+        click(w, 15, 400);
+        made++;
+        ASSERT_TRUE(app->alive()) << app->log;
+    }
+    shoot(".typed");
+    keys("ctrl+s");
+    const auto count = [](const std::string &text, const char *cls) {
+        long n = 0;
+        for (const SavedBox &b : saved_boxes(text))
+            n += b.kivclass == cls;
+        return n;
+    };
+    std::string text;
+    wait_until([&] {
+        text = read(file);
+        return std::all_of(std::begin(classes), std::end(classes),
+                           [&](const char *cls) { return count(text, cls) == 2; });
+    });
+    for (const char *cls : classes)
+        EXPECT_EQ(count(text, cls), 2)
+            << cls << ": the opened box and the typed one are saved as " << cls << "\n"
+            << text;
+    EXPECT_EQ(saved_boxes(text).size(), 2 * std::size(classes)) << "no object box is left: " << text;
+    // The message box has no size of its own: it keeps the object box's
+    // width, not a sliver at its place.
+    for (const SavedBox &b : saved_boxes(text))
+        if (b.kivclass == "message")
+            EXPECT_GE(b.w, 40) << "at " << b.x << " " << b.y;
+    app->drain(500);
+    EXPECT_EQ(app->log.find("corrupt object"), std::string::npos) << app->log;
+    EXPECT_EQ(app->log.find("No such object"), std::string::npos) << app->log;
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

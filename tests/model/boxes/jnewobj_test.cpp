@@ -8,6 +8,8 @@
 #include "tests/model/objbox_fixture.h"
 
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -370,6 +372,23 @@ void *dial_new(t_symbol *, long argc, t_atom *argv)
     return x;
 }
 
+// Made from the one dictionary that creation builds for the class, as the
+// program's own interface boxes are.
+void *knob_new(t_symbol *, long argc, t_atom *argv)
+{
+    t_dictionary *d = object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    auto *x = static_cast<t_dial *>(object_alloc(class_findbyname(gensym("box"), gensym("objboxknob"))));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, 0, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    attr_dictionary_process(&x->b.ob, d);
+    jbox_ready(&x->b);
+    return x;
+}
+
 void dial_free(t_dial *x)
 {
     jbox_free(&x->b);
@@ -378,13 +397,18 @@ void dial_free(t_dial *x)
 void dial_class()
 {
     static bool done = [] {
-        t_kivclass *c = class_new("objboxdial", as_method(dial_new), as_method(dial_free),
-                                  long(sizeof(t_dial)), nullptr, A_GIMME, 0);
-        jbox_initclass(c, 0);
-        class_addattr(
-            c, attr_offset_new("range", gensym("long"), 0, nullptr, nullptr, long(offsetof(t_dial, range))));
-        class_attr_addattr_parse(c, "patching_rect", "default", gensym("float64"), 0, "0. 0. 40. 40.");
-        class_register(gensym("box"), c);
+        for (auto [name, make, flags] :
+             {std::tuple{"objboxdial", as_method(dial_new), 0L},
+              std::tuple{"objboxknob", as_method(knob_new), long(CLASS_FLAG_NEWDICTIONARY)}}) {
+            t_kivclass *c =
+                class_new(name, make, as_method(dial_free), long(sizeof(t_dial)), nullptr, A_GIMME, 0);
+            c->flags |= flags;
+            jbox_initclass(c, 0);
+            class_addattr(c, attr_offset_new("range", gensym("long"), 0, nullptr, nullptr,
+                                             long(offsetof(t_dial, range))));
+            class_attr_addattr_parse(c, "patching_rect", "default", gensym("float64"), 0, "0. 0. 40. 40.");
+            class_register(gensym("box"), c);
+        }
         return true;
     }();
     (void)done;
@@ -397,26 +421,31 @@ TEST_F(ObjectBox, TypingAnInterfaceClassMakesABoxOfThatClassInItsPlace)
     if (!zgetfn(patcher_, gensym("newobject")))
         GTEST_SKIP() << "the patcher makes no boxes by message here";
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(patcher_);
-    for (long loading : {0L, 1L}) {
-        // While a document loads the text is evaluated first; the object it
-        // makes is freed and the box replaced the same way.
-        g_jpatcher_loaddepth = loading;
-        const t_atom_long before = linklist_getsize(p->boxes);
-        t_object *box = newobj("objboxdial @range 7", "@id obj-12 @varname knob");
-        g_jpatcher_loaddepth = 0;
-        ASSERT_NE(box, nullptr) << loading;
-        EXPECT_EQ(object_classname(box), gensym("objboxdial")) << loading;
-        t_jbox *b = reinterpret_cast<t_jbox *>(box);
-        EXPECT_EQ(b->patching_rect.x, 30) << loading;
-        EXPECT_EQ(b->patching_rect.y, 40) << loading;
-        EXPECT_EQ(b->patching_rect.width, 40) << loading;
-        EXPECT_EQ(reinterpret_cast<t_dial *>(box)->range, 7) << loading;
-        EXPECT_EQ(jbox_get_varname(box), gensym("knob")) << loading;
-        // Only the new box stands in the patcher.
-        EXPECT_EQ(linklist_getsize(p->boxes), before + 1) << loading;
-        forget(box);
-        object_free(box);
-    }
+    // One made from the patcher and the dictionary, one from the dictionary
+    // that creation builds, which may only refer to the patcher.
+    for (const char *cls : {"objboxdial", "objboxknob"})
+        for (long loading : {0L, 1L}) {
+            SCOPED_TRACE(cls);
+            // While a document loads the text is evaluated first; the object it
+            // makes is freed and the box replaced the same way.
+            g_jpatcher_loaddepth = loading;
+            const t_atom_long before = linklist_getsize(p->boxes);
+            t_object *box = newobj((std::string(cls) + " @range 7").c_str(), "@id obj-12 @varname knob");
+            g_jpatcher_loaddepth = 0;
+            ASSERT_FALSE(object_isnogood(patcher_)) << loading;
+            ASSERT_NE(box, nullptr) << loading;
+            EXPECT_EQ(object_classname(box), gensym(cls)) << loading;
+            t_jbox *b = reinterpret_cast<t_jbox *>(box);
+            EXPECT_EQ(b->patching_rect.x, 30) << loading;
+            EXPECT_EQ(b->patching_rect.y, 40) << loading;
+            EXPECT_EQ(b->patching_rect.width, 40) << loading;
+            EXPECT_EQ(reinterpret_cast<t_dial *>(box)->range, 7) << loading;
+            EXPECT_EQ(jbox_get_varname(box), gensym("knob")) << loading;
+            // Only the new box stands in the patcher.
+            EXPECT_EQ(linklist_getsize(p->boxes), before + 1) << loading;
+            forget(box);
+            object_free(box);
+        }
 }
 
 TEST_F(ObjectBox, PTypedMakesAVisibleUnlockedSubpatcherNamedByTheRest)
