@@ -2390,6 +2390,34 @@ TEST_F(EveryLine, SaveAsTemplateMakesTheTemplatesFolderAndSavesThePatcherThere)
     EXPECT_EQ(app->log.find("can't create templates folder"), std::string::npos) << app->log;
 }
 
+// Options > Save Settings... asks for the settings' name and saves every
+// object default under it in the user's default-settings folder, made on
+// this first save; Load Settings then finds the file there.
+TEST_F(EveryLine, SaveSettingsSavesTheDefaultsUnderTheNameGiven)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const fs::path skin = folder / "home" / "Documents" / "kivapp" / "default-settings" / "mine.kivdefaults";
+    for (int attempt = 0; attempt < 2 && !fs::exists(skin); attempt++) {
+        choose(w, "Options", "Save Settings...");
+        const Window dialog = window("Settings Filename", 5000);
+        if (!dialog)
+            continue;
+        shoot(".dialog");
+        focus(dialog);
+        keys("ctrl+a");
+        type("mine");
+        keys("Return");
+        wait_until([&] { return fs::exists(skin) && fs::file_size(skin) > 0; }, 5000);
+    }
+    ASSERT_TRUE(fs::exists(skin)) << shownTitles() << "\n" << app->log;
+    const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(skin).c_str()));
+    EXPECT_TRUE(doc.getProperty("defaults", {}).isObject()) << read(skin);
+    EXPECT_EQ(app->log.find("defaults:"), std::string::npos) << app->log;
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
