@@ -2418,6 +2418,50 @@ TEST_F(EveryLine, SaveSettingsSavesTheDefaultsUnderTheNameGiven)
     EXPECT_EQ(app->log.find("defaults:"), std::string::npos) << app->log;
 }
 
+// Object > Save Box As Snippet... saves the selected box, under the name
+// typed beside the toolbar's star, as a snippet in the user's snippets
+// folder (made on this first save). A second save under the same name
+// keeps the first snippet and says that nothing was saved.
+TEST_F(EveryLine, SaveBoxAsSnippetSavesTheSelectedBoxInTheSnippetsFolder)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "View", "Edit");
+    click(w, 60, 101); // "t 2 5"
+    const fs::path snippet = folder / "home" / "Documents" / "kivapp" / "snippets" / "pair.kivsnip";
+    int attempt = 0;
+    const auto save = [&] {
+        choose(w, "Object", "Save Box As Snippet...");
+        holdsTheKeys(w);
+        shoot(".overlay" + std::to_string(attempt));
+        keys("ctrl+a");
+        type("pair");
+        keys("Return");
+    };
+    for (; attempt < 2 && !fs::exists(snippet); attempt++) {
+        save();
+        wait_until([&] { return fs::exists(snippet) && fs::file_size(snippet) > 0; }, 5000);
+        settle(1200);
+    }
+    app->drain(300);
+    ASSERT_TRUE(fs::exists(snippet)) << app->log;
+    const std::string first = read(snippet);
+    const juce::var patcher =
+        juce::JSON::parse(juce::String::fromUTF8(first.c_str())).getProperty("patcher", {});
+    const Saved s = parse(first);
+    ASSERT_EQ(s.boxes.size(), 1u) << first;
+    EXPECT_EQ(s.boxes[0].text, "t 2 5");
+    EXPECT_EQ(patcher.getProperty("snippetinfo", {}).getProperty("name", "").toString(), "pair") << first;
+    EXPECT_EQ(patcher.getProperty("snippetinfo", {}).getProperty("objects", "").toString(), "trigger") << first;
+    // The same name again: refused, the first snippet kept.
+    save();
+    EXPECT_TRUE(app->waitFor("exists already", 5000)) << app->log;
+    shoot(".refused");
+    EXPECT_EQ(read(snippet), first);
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
