@@ -2462,6 +2462,30 @@ TEST_F(EveryLine, SaveBoxAsSnippetSavesTheSelectedBoxInTheSnippetsFolder)
     EXPECT_EQ(read(snippet), first);
 }
 
+// Ctrl+F in the unlocked window shows the find bar over the canvas's top;
+// a click on the close button at its right end hides it again.
+TEST_F(EveryLine, TheFindBarsCloseButtonClosesIt)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const auto shown = [&] { return canvasPixel(w, "find", 100, 13) == juce::Colours::white; };
+    ASSERT_FALSE(shown()) << "no find bar as the document opens";
+    click(w, 500, 300);
+    keys("ctrl+e");
+    for (int attempt = 0; attempt < 2 && !shown(); attempt++) {
+        keys("ctrl+f");
+        wait_until(shown, 3000);
+    }
+    ASSERT_TRUE(shown()) << "Ctrl+F shows the find bar";
+    shoot(".shown");
+    // The close button, 13 pixels wide, 5 from the bar's right end; the bar
+    // spans the canvas between the two side toolbars.
+    xdotool("mousemove " + within(w, w.width - k_toolbar - 5 - 7, k_menubar + k_toolbar + 13) + " click 1");
+    EXPECT_TRUE(wait_until([&] { return !shown(); }, 3000)) << "the close button hides the bar";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
