@@ -2486,6 +2486,38 @@ TEST_F(EveryLine, TheFindBarsCloseButtonClosesIt)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// View > Zoom In zooms about the middle of what the window shows: the
+// boxes at the canvas's top left stay in view, drawn larger, at each step.
+TEST_F(EveryLine, ZoomInKeepsThePatchInView)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    // The pixels of the boxes' dark faces in the window's canvas.
+    const auto boxes = [&](const char *name) {
+        const fs::path shot = folder / (std::string(name) + ".png");
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int dark = 0;
+        for (int y = w.y + k_menubar + k_toolbar; y < w.y + w.height - k_toolbar; y++)
+            for (int x = w.x + k_toolbar; x < w.x + w.width - k_toolbar; x++)
+                dark += image.getPixelAt(x, y).getBrightness() < 0.35f;
+        return dark;
+    };
+    const int before = boxes("before");
+    ASSERT_GT(before, 500) << "the four boxes show";
+    int last = before;
+    for (const char *step : {"first", "second"}) {
+        SCOPED_TRACE(step);
+        choose(w, "View", "Zoom In");
+        settle(500);
+        shoot(std::string(".") + step);
+        const int now = boxes(step);
+        EXPECT_GT(now, last) << "the boxes still show, larger";
+        last = now;
+    }
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
