@@ -2518,6 +2518,39 @@ TEST_F(EveryLine, ZoomInKeepsThePatchInView)
     }
 }
 
+// What is typed into a text window marks it unsaved (a "*" before its
+// title) and enables Edit > Undo; Undo takes the typing back, and with it
+// the mark.
+TEST_F(EveryLine, TypingIntoATextWindowMarksItUnsavedAndEnablesUndo)
+{
+    std::ofstream(folder / "notes.txt") << "a list of things to do\n";
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "File", "Open...");
+    answerPanel("Open", folder / "notes.txt");
+    Window text = window("notes.txt", 10000);
+    ASSERT_TRUE(text) << shownTitles();
+    xdotool("windowmove " + text.id + " 40 40");
+    xdotool("windowraise " + text.id);
+    settle(300);
+    text = window("notes.txt", 5000);
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(enabled(text, "Edit", "Undo")) << "nothing typed yet";
+    focus(text);
+    xdotool("mousemove " + within(text, 200, k_menubar + 10) + " click 1");
+    settle();
+    keys("ctrl+End");
+    type(" today");
+    const Window marked = window("*notes.txt", 5000);
+    EXPECT_TRUE(marked) << "the title bar marks the unsaved text: " << shownTitles();
+    shoot(".typed");
+    EXPECT_TRUE(enabled(text, "Edit", "Undo")) << "the typing can be undone";
+    choose(text, "Edit", "Undo");
+    EXPECT_TRUE(window("notes.txt", 5000)) << "undone, the text is as saved again: " << shownTitles();
+    EXPECT_EQ(read(folder / "notes.txt"), "a list of things to do\n");
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
