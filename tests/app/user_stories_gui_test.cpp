@@ -2551,6 +2551,75 @@ TEST_F(EveryLine, TypingIntoATextWindowMarksItUnsavedAndEnablesUndo)
     EXPECT_EQ(read(folder / "notes.txt"), "a list of things to do\n");
 }
 
+// The console in front has the Object menu as defined: neither the name of
+// the box selected in the patcher behind ("Open trigger Reference") nor the
+// check mark that the patcher's snippet save put on its line.
+TEST_F(EveryLine, TheConsolesMenusShowNothingOfThePatchersSelection)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const every_line::Menu &object = every_line::menu_named("Object");
+    // The right end of the line's label, and the dark pixels left of it
+    // where a check mark stands, in a picture of the window's Object menu.
+    struct Look {
+        int right = 0, mark = 0;
+    };
+    const auto look = [&](const Window &win, const char *name) {
+        open(win, object);
+        const Window popup = shownPopUp(win);
+        const fs::path shot = folder / "object.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        fs::copy_file(shot, fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.console.") + name + ".png"),
+                      fs::copy_options::overwrite_existing);
+        keys("Escape");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        Look l;
+        EXPECT_TRUE(popup) << name << ": the Object menu";
+        if (!popup)
+            return l;
+        const auto far = [&](int x, int y) {
+            const juce::Colour c = image.getPixelAt(x, y),
+                               ground = image.getPixelAt(popup.x + popup.width - 3, y);
+            return std::abs(c.getRed() - ground.getRed()) + std::abs(c.getGreen() - ground.getGreen()) +
+                       std::abs(c.getBlue() - ground.getBlue()) >
+                   90;
+        };
+        const int reference = win.y + every_line::top_of(object, "Open Reference");
+        for (int y = reference + 4; y < reference + 18; y++)
+            for (int x = popup.x + 20; x < popup.x + popup.width * 2 / 3; x++)
+                if (far(x, y))
+                    l.right = std::max(l.right, x - popup.x);
+        const int snippet = win.y + every_line::top_of(object, "Save Box As Snippet...");
+        for (int y = snippet + 3; y < snippet + 19; y++)
+            for (int x = popup.x + 2; x < popup.x + 18; x++)
+                l.mark += far(x, y);
+        return l;
+    };
+    choose(w, "View", "Edit");
+    click(w, 60, 101); // "t 2 5"
+    const Look patcher = look(w, "patcher");
+    // The snippet's overlay holds the line checked while it shows.
+    choose(w, "Object", "Save Box As Snippet...");
+    choose(w, "Window", "Console");
+    Window console = window("Kiv Console", 10000);
+    ASSERT_TRUE(console);
+    xdotool("windowmove " + console.id + " 40 40");
+    xdotool("windowraise " + console.id);
+    settle(300);
+    console = window("Kiv Console", 5000);
+    ASSERT_TRUE(console);
+    focus(console);
+    const Look shown = look(console, "console");
+    table += "Open Reference's label ends at " + std::to_string(patcher.right) + " in the patcher, " +
+             std::to_string(shown.right) + " in the console; check mark pixels " + std::to_string(patcher.mark) +
+             ", " + std::to_string(shown.mark) + "\n";
+    EXPECT_LT(shown.right, patcher.right - 30) << "\"Open Reference\", without the box's class";
+    EXPECT_GT(shown.right, 60) << "the line shows its label";
+    EXPECT_EQ(shown.mark, 0) << "no check mark on Save Box As Snippet...";
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
