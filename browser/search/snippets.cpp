@@ -428,7 +428,8 @@ t_kiv_err patcherview_savesnippetwithname(t_object *view, t_symbol *name, long, 
             boxes.push_back(static_cast<t_object *>(atom_getobj(argv + i)));
     auto *controller = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
     t_dictionary *contents = nullptr;
-    if (!controller || jpatchercontroller_copytodictionary(controller, argc, argv, &contents) != 0 || !contents) {
+    if (!controller || jpatchercontroller_copytodictionary(controller, argc, argv, &contents) != 0 ||
+        !contents) {
         sysmem_freeptr(argv);
         object_error(nullptr, "snippet: the selected boxes cannot be copied; %s not saved", base.c_str());
         return -1;

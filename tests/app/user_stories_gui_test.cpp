@@ -758,7 +758,8 @@ TEST_F(Story, CtrlOOpensADocumentThroughTheFilePanel)
 TEST_F(Story, TheOpenPanelStartsInTheDocumentsThenInTheFolderLastUsed)
 {
     fs::create_directories(folder / "home" / "Documents");
-    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "home" / "Documents" / "mine.kivpat");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat",
+                  folder / "home" / "Documents" / "mine.kivpat");
     std::ofstream(folder / "home" / "Documents" / "notes.txt") << "not a patcher\n";
     fs::create_directories(folder / "elsewhere");
     fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "elsewhere" / "again.kivpat");
@@ -2454,7 +2455,8 @@ TEST_F(EveryLine, SaveBoxAsSnippetSavesTheSelectedBoxInTheSnippetsFolder)
     ASSERT_EQ(s.boxes.size(), 1u) << first;
     EXPECT_EQ(s.boxes[0].text, "t 2 5");
     EXPECT_EQ(patcher.getProperty("snippetinfo", {}).getProperty("name", "").toString(), "pair") << first;
-    EXPECT_EQ(patcher.getProperty("snippetinfo", {}).getProperty("objects", "").toString(), "trigger") << first;
+    EXPECT_EQ(patcher.getProperty("snippetinfo", {}).getProperty("objects", "").toString(), "trigger")
+        << first;
     // The same name again: refused, the first snippet kept.
     save();
     EXPECT_TRUE(app->waitFor("exists already", 5000)) << app->log;
@@ -2571,7 +2573,8 @@ TEST_F(EveryLine, TheConsolesMenusShowNothingOfThePatchersSelection)
         const Window popup = shownPopUp(win);
         const fs::path shot = folder / "object.png";
         run("import -window root '" + shot.string() + "' 2>/dev/null");
-        fs::copy_file(shot, fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.console.") + name + ".png"),
+        fs::copy_file(shot,
+                      fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.console.") + name + ".png"),
                       fs::copy_options::overwrite_existing);
         keys("Escape");
         const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
@@ -2613,8 +2616,8 @@ TEST_F(EveryLine, TheConsolesMenusShowNothingOfThePatchersSelection)
     focus(console);
     const Look shown = look(console, "console");
     table += "Open Reference's label ends at " + std::to_string(patcher.right) + " in the patcher, " +
-             std::to_string(shown.right) + " in the console; check mark pixels " + std::to_string(patcher.mark) +
-             ", " + std::to_string(shown.mark) + "\n";
+             std::to_string(shown.right) + " in the console; check mark pixels " +
+             std::to_string(patcher.mark) + ", " + std::to_string(shown.mark) + "\n";
     EXPECT_LT(shown.right, patcher.right - 30) << "\"Open Reference\", without the box's class";
     EXPECT_GT(shown.right, 60) << "the line shows its label";
     EXPECT_EQ(shown.mark, 0) << "no check mark on Save Box As Snippet...";
@@ -2678,8 +2681,7 @@ TEST_F(EveryLine, TheConsoleComesAboveAPatcherThatCoversIt)
         std::function<void()> act;
     } ways[] = {{"Window > Console", [&] { choose(w, "Window", "Console"); }},
                 {"Ctrl+M", [&] { keys("ctrl+m"); }},
-                {"Bring All to Front",
-                 [&] {
+                {"Bring All to Front", [&] {
                      focus(console);
                      choose(console, "Window", "Bring All to Front");
                  }}};
