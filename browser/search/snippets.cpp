@@ -4,7 +4,9 @@
 
 #include "browser/search/search_internal.h"
 
+#include "kernel/files/path_internal.h"
 #include "kernel/object/attributes_internal.h"
+#include "model/document/jpatcher_write.h"
 #include "model/editing/clipboard_edits.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/patcher_seams.h"
@@ -397,9 +399,72 @@ long snippet_pathisreadonly(int16_t path)
     return !(b.compare(0, a.size(), a) == 0 && (b.size() == a.size() || b[a.size()] == '/'));
 }
 
-t_kiv_err patcherview_savesnippetwithname(t_object *, t_symbol *, long, long *)
+// The view's selected boxes, with the cords among them, written with their
+// snippet info as "<name>.kivsnip" into the user's snippets folder (made on
+// the first save). A name that is taken is not saved over: the user's
+// earlier snippet is kept and the save refused.
+t_kiv_err patcherview_savesnippetwithname(t_object *view, t_symbol *name, long, long *id)
 {
-    return -1;
+    t_object *patcher = view ? patcherview_get_patcher(view) : nullptr;
+    if (!patcher)
+        return -1;
+    const std::string base = name ? name->name : "";
+    if (base.empty() || base[0] == '.' || base.find('/') != std::string::npos ||
+        base.size() + 9 >= MAX_FILENAME_CHARS) {
+        object_error(nullptr, "snippet: \"%s\" cannot be the name of a snippet", base.c_str());
+        return -1;
+    }
+    long argc = 0;
+    t_atom *argv = nullptr;
+    if (object_attr_getvalueof(view, sym("selectedboxes"), &argc, &argv) != 0 || argc <= 0 || !argv) {
+        if (argv)
+            sysmem_freeptr(argv);
+        object_error(nullptr, "snippet: no boxes are selected; %s not saved", base.c_str());
+        return -1;
+    }
+    std::vector<t_object *> boxes;
+    for (long i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == A_OBJ)
+            boxes.push_back(static_cast<t_object *>(atom_getobj(argv + i)));
+    auto *controller = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    t_dictionary *contents = nullptr;
+    if (!controller || jpatchercontroller_copytodictionary(controller, argc, argv, &contents) != 0 ||
+        !contents) {
+        sysmem_freeptr(argv);
+        object_error(nullptr, "snippet: the selected boxes cannot be copied; %s not saved", base.c_str());
+        return -1;
+    }
+    sysmem_freeptr(argv);
+    const int16_t user = path_userkivfolder_made();
+    int16_t folder = snippet_getuserfolder();
+    if (user && !folder && path_createfolder(user, "snippets", &folder) != 0)
+        folder = 0;
+    const std::string file = base + ".kivsnip";
+    t_kiv_err err = -1;
+    if (!folder) {
+        object_error(nullptr, "snippet: can't create the snippets folder; %s not saved", base.c_str());
+    } else if (path_exists(folder, file.c_str())) {
+        object_error(nullptr, "snippet: a snippet named %s exists already; not saved over", base.c_str());
+    } else {
+        t_dictionary *info = dictionary_new();
+        dictionary_appendstring(info, sym("name"), base.c_str());
+        jpatcher_getsnippetinfo(patcher, view, info, long(boxes.size()), boxes.data());
+        dictionary_appenddictionary(contents, sym("snippetinfo"), reinterpret_cast<t_object *>(info));
+        jpatcher_appendappversiontodictionary(contents);
+        jpatcher_appendclassnamespacetodictionary(patcher, contents);
+        t_dictionary *doc = dictionary_new();
+        dictionary_appenddictionary(doc, sym("patcher"), reinterpret_cast<t_object *>(contents));
+        contents = nullptr;
+        err = dictionary_write(doc, file.c_str(), folder);
+        object_free(doc);
+        if (err != 0)
+            object_error(nullptr, "snippet: %s could not be written (error %ld)", file.c_str(), long(err));
+        else if (id)
+            *id = snippet_file_to_dbid(file.c_str(), folder);
+    }
+    if (contents)
+        object_free(contents);
+    return err;
 }
 
 } // extern "C"

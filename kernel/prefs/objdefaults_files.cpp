@@ -6,6 +6,7 @@
 // built-in defaults in force, is reported once, and is copied aside before
 // anything is saved over it.
 
+#include "kernel/files/path_internal.h"
 #include "kernel/prefs/objdefaults_internal.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kiv.h"
@@ -211,11 +212,21 @@ std::vector<int16_t> definition_folders()
     return out;
 }
 
-int16_t settings_folder()
+// The skins' folder: one on the search path, else the one in the user's
+// program folder, which a first save makes (an installation ships none, and
+// the user's skins must have somewhere to go).
+int16_t settings_folder(bool make)
 {
     if (!s_settings_folder) {
         int16_t id = 0;
         if (path_sysnameinpath("default-settings", &id) == 0)
+            s_settings_folder = id;
+    }
+    if (!s_settings_folder) {
+        const int16_t user = make ? path_userkivfolder_made() : path_userkivfolder();
+        int16_t id = 0;
+        if (user && (path_getpath(user, "default-settings", &id) == 0 ||
+                     (make && path_createfolder(user, "default-settings", &id) == 0)))
             s_settings_folder = id;
     }
     return s_settings_folder;
@@ -440,7 +451,7 @@ void objdefaults_loadskin(t_defaults *x, t_symbol *name)
         error("defaults: no skin named \"%s\"", name ? name->name : "");
         return;
     }
-    int16_t folder = settings_folder();
+    int16_t folder = settings_folder(false);
     char file[MAX_FILENAME_CHARS];
     snprintf(file, sizeof file, "%s.kivdefaults", name->name);
     if (!folder || !path_exists(folder, file)) {
@@ -459,9 +470,6 @@ void objdefaults_loadskin(t_defaults *x, t_symbol *name)
 
 void objdefaults_saveskin(t_defaults *x)
 {
-    int16_t folder = settings_folder();
-    if (!folder)
-        return;
     char *text = nullptr;
     prefseam_dialog_showtext("Settings Filename", "untitled", 0, &text);
     if (!text)
@@ -470,6 +478,11 @@ void objdefaults_saveskin(t_defaults *x)
     sysmem_freeptr(text);
     if (!plain_file_name(name.c_str())) {
         error("defaults: \"%s\" cannot be the name of a skin", name.c_str());
+        return;
+    }
+    const int16_t folder = settings_folder(true);
+    if (!folder) {
+        error("defaults: can't create the default-settings folder; skin %s not saved", name.c_str());
         return;
     }
     char file[MAX_FILENAME_CHARS];

@@ -69,6 +69,10 @@ FindComponent::FindComponent(bool selectAllVisible)
         l->setColour(juce::Label::textColourId, post);
         addAndMakeVisible(*l);
     }
+    // The result labels reach to the bar's right end, over the close
+    // button: the button lies above them so that a click on it closes the
+    // bar rather than opening the results.
+    done_.toFront(false);
     setBounds(0, 0, 0, 26);
 }
 

@@ -88,16 +88,36 @@ void SaveByNameComponent::activate(t_object *o)
     editor.getEditor().setText(juce::String::fromUTF8(text ? text->name : ""), false);
     editor.setVisible(true);
     link.setVisible(false);
-    done = returned = cancelled = expired = false;
+    done = returned = cancelled = expired = failed = false;
     layout();
     editor.getEditor().selectAll();
-    if (isShowing())
-        editor.getEditor().grabKeyboardFocus();
+    claimFocus(40);
     if (!listening) {
         frame.addComponentListener(this);
         listening = true;
     }
     repaint();
+}
+
+// Chosen from a menu, the window has the keys back only once the menu has
+// gone, and then gives them to what held them before without telling the
+// editor that it lost them: for a while the editor asks for them again
+// whenever it finds them elsewhere. A click elsewhere cancels the overlay
+// (the editor hears of that loss), which ends the asking.
+void SaveByNameComponent::claimFocus(int tries)
+{
+    juce::TextEditor &text = editor.getEditor();
+    if (done || !editor.isVisible())
+        return;
+    if (isShowing() && !text.hasKeyboardFocus(true))
+        text.grabKeyboardFocus();
+    if (tries <= 0)
+        return;
+    juce::Component::SafePointer<SaveByNameComponent> self(this);
+    juce::Timer::callAfterDelay(50, [self, tries] {
+        if (self)
+            self->claimFocus(tries - 1);
+    });
 }
 
 t_symbol *SaveByNameComponent::typedName()
@@ -134,7 +154,11 @@ void SaveByNameComponent::dismiss()
     editor.setVisible(false);
     startTimer(getDisplayMilliseconds());
     done = true;
-    if (count >= 2 && !cancelled) {
+    // An owner that can tell says whether the save took place; only a saved
+    // snippet has a page in the browser.
+    failed = returned && owner_understands(owner, "savebynamesaved") &&
+             object_method(owner, sym("savebynamesaved")) == nullptr;
+    if (count >= 2 && !cancelled && !failed) {
         link.setVisible(true);
         resized();
     }
@@ -211,9 +235,18 @@ void SaveByNameComponent::layout()
     t_symbol *cmd = nullptr;
     if (owner_understands(owner, "getcmd"))
         object_method(owner, sym("getcmd"), &cmd);
+    // A command without a button of its own (the menu's line) shows the
+    // overlay beside the toolbar's button that saves the same way, else at
+    // the bottom toolbar's left end.
     PatcherToolbarItemComponent *item = frame.getToolbarItemForCommand(cmd);
     if (!item || !item->isShowing())
+        item = frame.getToolbarItemForCommand(sym("savesnippet"));
+    if (!item || !item->isShowing()) {
+        const int height = 28;
+        setBounds(0, frame.getHeight() - height, std::min(k_width, frame.getWidth()), height);
+        resized();
         return;
+    }
     const juce::Rectangle<int> r = frame.getLocalArea(item, item->getLocalBounds());
     int x = r.getRight();
     if (x + k_width > frame.getWidth())
@@ -237,5 +270,7 @@ void SaveByNameComponent::paint(juce::Graphics &g)
     g.fillAll(kivframe::interfaceColour("toolbar_overlay_background", juce::Colour(0xffe0e2e5)));
     g.setColour(kivframe::interfaceColour("kivwindow_posttext", juce::Colours::black));
     g.setFont(kivframe::systemFont(14));
-    g.drawText(getPhaseText(), k_textMargin, 0, 100, getHeight(), juce::Justification::centredLeft, true);
+    // A failure's words take the room the link would have had.
+    const int width = failed ? getWidth() - k_textMargin * 2 : 100;
+    g.drawText(getPhaseText(), k_textMargin, 0, width, getHeight(), juce::Justification::centredLeft, true);
 }

@@ -51,6 +51,9 @@ class SaveByNameComponent : public juce::Component,
     void editorFocusLost();
     // The display time ran out: it fades unless the pointer rests on it.
     void displayTimeOver();
+    // Gives the editor the keys, asking again up to `tries` times while the
+    // window has not got them back.
+    void claimFocus(int tries);
 
     // What the overlay says now: the owner's description while typing, the
     // success text or "Save cancelled" once dismissed.
@@ -90,6 +93,6 @@ class SaveByNameComponent : public juce::Component,
     UnderlinedButton link;
     t_object *owner = nullptr;
     long count = 1;
-    bool done = false, returned = false, cancelled = false, expired = false, hovered = false;
+    bool done = false, returned = false, cancelled = false, expired = false, hovered = false, failed = false;
     bool listening = false;
 };

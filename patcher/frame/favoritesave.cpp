@@ -43,6 +43,9 @@ struct t_favoritesave {
     long count;
     std::vector<t_atom> *boxes;
     long snippetid;
+    // What the save answered: the overlay says "saved" only when it was.
+    bool saved;
+    t_symbol *failure;
 };
 
 t_kivclass *s_class = nullptr;
@@ -86,15 +89,29 @@ t_symbol *fs_description(t_favoritesave *)
     return sym(kivframe::tr("Save Snippet").toRawUTF8());
 }
 
-t_symbol *fs_success(t_favoritesave *)
+t_symbol *fs_success(t_favoritesave *x)
 {
+    if (!x->saved)
+        return x->failure ? x->failure : sym(kivframe::tr("Snippet Not Saved").toRawUTF8());
     return sym(kivframe::tr("Snippet Saved!").toRawUTF8());
+}
+
+long fs_saved(t_favoritesave *x)
+{
+    return x->saved ? 1 : 0;
 }
 
 void fs_returnkey(t_favoritesave *x, t_symbol *name)
 {
-    if (patcherview_savesnippetwithname)
-        patcherview_savesnippetwithname(x->view, name, 0, &x->snippetid);
+    // Why it failed the console tells (the save posts it); the overlay
+    // only says that it did.
+    x->saved = patcherview_savesnippetwithname && x->view &&
+               patcherview_savesnippetwithname(x->view, name, 0, &x->snippetid) == 0;
+    if (!x->saved) {
+        x->failure = sym(kivframe::tr("Snippet Not Saved").toRawUTF8());
+        if (!patcherview_savesnippetwithname)
+            object_error(nullptr, "snippet: snippets cannot be saved here");
+    }
     s_serial++;
 }
 
@@ -147,6 +164,8 @@ void *fs_new(t_symbol *, long argc, t_atom *argv)
     x->count = argc > 3 ? long(atom_getlong(argv + 3)) : 0;
     x->boxes = new std::vector<t_atom>(argc > 4 ? argv + 4 : argv, argc > 4 ? argv + argc : argv);
     x->snippetid = -1;
+    x->saved = false;
+    x->failure = nullptr;
     if (x->view)
         object_attach_byptr(&x->ob, x->view);
     if (frame)
@@ -260,6 +279,7 @@ void favoritesave_initclass(void)
         class_addmethod(c, fm(fs_description), "savebynamedescriptionstring", A_CANT, 0);
         class_addmethod(c, fm(fs_success), "savebynamesuccessstring", A_CANT, 0);
         class_addmethod(c, fm(fs_returnkey), "savebynamereturnkey", A_CANT, 0);
+        class_addmethod(c, fm(fs_saved), "savebynamesaved", A_CANT, 0);
         class_addmethod(c, fm(fs_focuslost), "savebynamefocuslost", A_CANT, 0);
         class_addmethod(c, fm(fs_editclicked), "editclicked", A_CANT, 0);
         class_addmethod(c, fm(fs_disappeartime), "disappeartime", A_CANT, 0);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 int PatcherComponent::s_boxfadetime = 200;
 
@@ -544,7 +545,7 @@ bool PatcherComponent::ZoomTo(double zoom, bool aroundPoint, juce::Point<double>
     if (aroundPoint)
         anchorAt = canvasToContent(point.x, point.y);
     else
-        contentToCanvas(here + juce::Point<int>(halfw, halfh), anchor.x, anchor.y);
+        anchor = zoomAnchor(here, 2 * halfw, 2 * halfh);
     zoomController->ZoomTo(z);
     viewport->setViewPosition(0, 0);
     doUpdateBounds();
@@ -556,6 +557,44 @@ bool PatcherComponent::ZoomTo(double zoom, bool aroundPoint, juce::Point<double>
     viewport->constrainVisibleArea();
     repaintContent();
     return true;
+}
+
+// The canvas point a zoom without a point of its own keeps in the middle:
+// the selected boxes' span; else the middle of the part of the patch that is
+// in view, so that a patch that fills only a corner of the window stays in
+// view as it grows (the visible area's centre when the patch fills it, or
+// when none of it shows).
+juce::Point<double> PatcherComponent::zoomAnchor(juce::Point<int> at, int width, int height)
+{
+    double vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+    contentToCanvas(at, vx0, vy0);
+    contentToCanvas(at + juce::Point<int>(width, height), vx1, vy1);
+    const juce::Point<double> centre((vx0 + vx1) / 2, (vy0 + vy1) / 2);
+    if (!patcher)
+        return centre;
+    t_rect span{0, 0, 0, 0};
+    long count = 0;
+    t_atom *atoms = nullptr;
+    getSelectedBoxes(&count, &atoms);
+    std::vector<t_object *> boxes;
+    for (long i = 0; atoms && i < count; i++)
+        if (atom_gettype(atoms + i) == A_OBJ)
+            boxes.push_back(static_cast<t_object *>(atom_getobj(atoms + i)));
+    if (atoms)
+        sysmem_freeptr(atoms);
+    if (!boxes.empty()) {
+        if (jpatcher_boxspan(patcher, view, long(boxes.size()), boxes.data(), &span) == 0 && span.width > 0 &&
+            span.height > 0)
+            return {span.x + span.width / 2, span.y + span.height / 2};
+        return centre;
+    }
+    if (jpatcher_boxspan(patcher, view, 0, nullptr, &span) != 0)
+        return centre;
+    const double x0 = std::max(vx0, span.x), y0 = std::max(vy0, span.y);
+    const double x1 = std::min(vx1, span.x + span.width), y1 = std::min(vy1, span.y + span.height);
+    if (x1 <= x0 || y1 <= y0)
+        return centre;
+    return {(x0 + x1) / 2, (y0 + y1) / 2};
 }
 
 void PatcherComponent::updateBoundsForPatcherComponent(PatcherComponent *canvas)

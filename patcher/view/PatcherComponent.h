@@ -170,6 +170,9 @@ class PatcherComponent : public juce::Component,
     // Brings the zoom into range, snaps it to 1.0 near 1.0, and does
     // nothing for a change under 0.001; true when it changed.
     bool ZoomTo(double zoom, bool aroundPoint = false, juce::Point<double> point = {});
+    // The canvas point that a zoom without a point keeps in the middle of
+    // the visible area (at, width, height: that area in content positions).
+    juce::Point<double> zoomAnchor(juce::Point<int> at, int width, int height);
 
     // The scrollable extent follows the boxes; through the queue element
     // many requests in one pass cost one recomputation.

@@ -761,7 +761,8 @@ TEST_F(Story, CtrlOOpensADocumentThroughTheFilePanel)
 TEST_F(Story, TheOpenPanelStartsInTheDocumentsThenInTheFolderLastUsed)
 {
     fs::create_directories(folder / "home" / "Documents");
-    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "home" / "Documents" / "mine.kivpat");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat",
+                  folder / "home" / "Documents" / "mine.kivpat");
     std::ofstream(folder / "home" / "Documents" / "notes.txt") << "not a patcher\n";
     fs::create_directories(folder / "elsewhere");
     fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", folder / "elsewhere" / "again.kivpat");
@@ -2393,6 +2394,238 @@ TEST_F(EveryLine, SaveAsTemplateMakesTheTemplatesFolderAndSavesThePatcherThere)
     EXPECT_EQ(app->log.find("can't create templates folder"), std::string::npos) << app->log;
 }
 
+// Options > Save Settings... asks for the settings' name and saves every
+// object default under it in the user's default-settings folder, made on
+// this first save; Load Settings then finds the file there.
+TEST_F(EveryLine, SaveSettingsSavesTheDefaultsUnderTheNameGiven)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const fs::path skin = folder / "home" / "Documents" / "kivapp" / "default-settings" / "mine.kivdefaults";
+    for (int attempt = 0; attempt < 2 && !fs::exists(skin); attempt++) {
+        choose(w, "Options", "Save Settings...");
+        const Window dialog = window("Settings Filename", 5000);
+        if (!dialog)
+            continue;
+        shoot(".dialog");
+        focus(dialog);
+        keys("ctrl+a");
+        type("mine");
+        keys("Return");
+        wait_until([&] { return fs::exists(skin) && fs::file_size(skin) > 0; }, 5000);
+    }
+    ASSERT_TRUE(fs::exists(skin)) << shownTitles() << "\n" << app->log;
+    const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(skin).c_str()));
+    EXPECT_TRUE(doc.getProperty("defaults", {}).isObject()) << read(skin);
+    EXPECT_EQ(app->log.find("defaults:"), std::string::npos) << app->log;
+}
+
+// Object > Save Box As Snippet... saves the selected box, under the name
+// typed beside the toolbar's star, as a snippet in the user's snippets
+// folder (made on this first save). A second save under the same name
+// keeps the first snippet and says that nothing was saved.
+TEST_F(EveryLine, SaveBoxAsSnippetSavesTheSelectedBoxInTheSnippetsFolder)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "View", "Edit");
+    click(w, 60, 101); // "t 2 5"
+    const fs::path snippet = folder / "home" / "Documents" / "kivapp" / "snippets" / "pair.kivsnip";
+    int attempt = 0;
+    const auto save = [&] {
+        choose(w, "Object", "Save Box As Snippet...");
+        holdsTheKeys(w);
+        shoot(".overlay" + std::to_string(attempt));
+        keys("ctrl+a");
+        type("pair");
+        keys("Return");
+    };
+    for (; attempt < 2 && !fs::exists(snippet); attempt++) {
+        save();
+        wait_until([&] { return fs::exists(snippet) && fs::file_size(snippet) > 0; }, 5000);
+        settle(1200);
+    }
+    app->drain(300);
+    ASSERT_TRUE(fs::exists(snippet)) << app->log;
+    const std::string first = read(snippet);
+    const juce::var patcher =
+        juce::JSON::parse(juce::String::fromUTF8(first.c_str())).getProperty("patcher", {});
+    const Saved s = parse(first);
+    ASSERT_EQ(s.boxes.size(), 1u) << first;
+    EXPECT_EQ(s.boxes[0].text, "t 2 5");
+    EXPECT_EQ(patcher.getProperty("snippetinfo", {}).getProperty("name", "").toString(), "pair") << first;
+    EXPECT_EQ(patcher.getProperty("snippetinfo", {}).getProperty("objects", "").toString(), "trigger")
+        << first;
+    // The same name again: refused, the first snippet kept.
+    save();
+    EXPECT_TRUE(app->waitFor("exists already", 5000)) << app->log;
+    shoot(".refused");
+    EXPECT_EQ(read(snippet), first);
+}
+
+// Ctrl+F in the unlocked window shows the find bar over the canvas's top;
+// a click on the close button at its right end hides it again.
+TEST_F(EveryLine, TheFindBarsCloseButtonClosesIt)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const auto shown = [&] { return canvasPixel(w, "find", 100, 13) == juce::Colours::white; };
+    ASSERT_FALSE(shown()) << "no find bar as the document opens";
+    click(w, 500, 300);
+    keys("ctrl+e");
+    for (int attempt = 0; attempt < 2 && !shown(); attempt++) {
+        keys("ctrl+f");
+        wait_until(shown, 3000);
+    }
+    ASSERT_TRUE(shown()) << "Ctrl+F shows the find bar";
+    shoot(".shown");
+    // The close button, 13 pixels wide, 5 from the bar's right end; the bar
+    // spans the canvas between the two side toolbars.
+    xdotool("mousemove " + within(w, w.width - k_toolbar - 5 - 7, k_menubar + k_toolbar + 13) + " click 1");
+    EXPECT_TRUE(wait_until([&] { return !shown(); }, 3000)) << "the close button hides the bar";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// View > Zoom In zooms about the middle of what the window shows: the
+// boxes at the canvas's top left stay in view, drawn larger, at each step.
+TEST_F(EveryLine, ZoomInKeepsThePatchInView)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    // The pixels of the boxes' dark faces in the window's canvas.
+    const auto boxes = [&](const char *name) {
+        const fs::path shot = folder / (std::string(name) + ".png");
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        int dark = 0;
+        for (int y = w.y + k_menubar + k_toolbar; y < w.y + w.height - k_toolbar; y++)
+            for (int x = w.x + k_toolbar; x < w.x + w.width - k_toolbar; x++)
+                dark += image.getPixelAt(x, y).getBrightness() < 0.35f;
+        return dark;
+    };
+    const int before = boxes("before");
+    ASSERT_GT(before, 500) << "the four boxes show";
+    int last = before;
+    for (const char *step : {"first", "second"}) {
+        SCOPED_TRACE(step);
+        choose(w, "View", "Zoom In");
+        settle(500);
+        shoot(std::string(".") + step);
+        const int now = boxes(step);
+        EXPECT_GT(now, last) << "the boxes still show, larger";
+        last = now;
+    }
+}
+
+// What is typed into a text window marks it unsaved (a "*" before its
+// title) and enables Edit > Undo; Undo takes the typing back, and with it
+// the mark.
+TEST_F(EveryLine, TypingIntoATextWindowMarksItUnsavedAndEnablesUndo)
+{
+    std::ofstream(folder / "notes.txt") << "a list of things to do\n";
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "File", "Open...");
+    answerPanel("Open", folder / "notes.txt");
+    Window text = window("notes.txt", 10000);
+    ASSERT_TRUE(text) << shownTitles();
+    xdotool("windowmove " + text.id + " 40 40");
+    xdotool("windowraise " + text.id);
+    settle(300);
+    text = window("notes.txt", 5000);
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(enabled(text, "Edit", "Undo")) << "nothing typed yet";
+    focus(text);
+    xdotool("mousemove " + within(text, 200, k_menubar + 10) + " click 1");
+    settle();
+    keys("ctrl+End");
+    type(" today");
+    const Window marked = window("*notes.txt", 5000);
+    EXPECT_TRUE(marked) << "the title bar marks the unsaved text: " << shownTitles();
+    shoot(".typed");
+    EXPECT_TRUE(enabled(text, "Edit", "Undo")) << "the typing can be undone";
+    choose(text, "Edit", "Undo");
+    EXPECT_TRUE(window("notes.txt", 5000)) << "undone, the text is as saved again: " << shownTitles();
+    EXPECT_EQ(read(folder / "notes.txt"), "a list of things to do\n");
+}
+
+// The console in front has the Object menu as defined: neither the name of
+// the box selected in the patcher behind ("Open trigger Reference") nor the
+// check mark that the patcher's snippet save put on its line.
+TEST_F(EveryLine, TheConsolesMenusShowNothingOfThePatchersSelection)
+{
+    fs::create_directories(folder / "home" / "Documents");
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    const every_line::Menu &object = every_line::menu_named("Object");
+    // The right end of the line's label, and the dark pixels left of it
+    // where a check mark stands, in a picture of the window's Object menu.
+    struct Look {
+        int right = 0, mark = 0;
+    };
+    const auto look = [&](const Window &win, const char *name) {
+        open(win, object);
+        const Window popup = shownPopUp(win);
+        const fs::path shot = folder / "object.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        fs::copy_file(shot,
+                      fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.console.") + name + ".png"),
+                      fs::copy_options::overwrite_existing);
+        keys("Escape");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        Look l;
+        EXPECT_TRUE(popup) << name << ": the Object menu";
+        if (!popup)
+            return l;
+        const auto far = [&](int x, int y) {
+            const juce::Colour c = image.getPixelAt(x, y),
+                               ground = image.getPixelAt(popup.x + popup.width - 3, y);
+            return std::abs(c.getRed() - ground.getRed()) + std::abs(c.getGreen() - ground.getGreen()) +
+                       std::abs(c.getBlue() - ground.getBlue()) >
+                   90;
+        };
+        const int reference = win.y + every_line::top_of(object, "Open Reference");
+        for (int y = reference + 4; y < reference + 18; y++)
+            for (int x = popup.x + 20; x < popup.x + popup.width * 2 / 3; x++)
+                if (far(x, y))
+                    l.right = std::max(l.right, x - popup.x);
+        const int snippet = win.y + every_line::top_of(object, "Save Box As Snippet...");
+        for (int y = snippet + 3; y < snippet + 19; y++)
+            for (int x = popup.x + 2; x < popup.x + 18; x++)
+                l.mark += far(x, y);
+        return l;
+    };
+    choose(w, "View", "Edit");
+    click(w, 60, 101); // "t 2 5"
+    const Look patcher = look(w, "patcher");
+    // The snippet's overlay holds the line checked while it shows.
+    choose(w, "Object", "Save Box As Snippet...");
+    choose(w, "Window", "Console");
+    Window console = window("Kiv Console", 10000);
+    ASSERT_TRUE(console);
+    xdotool("windowmove " + console.id + " 40 40");
+    xdotool("windowraise " + console.id);
+    settle(300);
+    console = window("Kiv Console", 5000);
+    ASSERT_TRUE(console);
+    focus(console);
+    const Look shown = look(console, "console");
+    table += "Open Reference's label ends at " + std::to_string(patcher.right) + " in the patcher, " +
+             std::to_string(shown.right) + " in the console; check mark pixels " +
+             std::to_string(patcher.mark) + ", " + std::to_string(shown.mark) + "\n";
+    EXPECT_LT(shown.right, patcher.right - 30) << "\"Open Reference\", without the box's class";
+    EXPECT_GT(shown.right, 60) << "the line shows its label";
+    EXPECT_EQ(shown.mark, 0) << "no check mark on Save Box As Snippet...";
+}
+
 // File > Close closes the window it was chosen in: an object inspector,
 // Preferences and Interface Colors go, and the patcher and the console
 // behind them stay.
@@ -2451,8 +2684,7 @@ TEST_F(EveryLine, TheConsoleComesAboveAPatcherThatCoversIt)
         std::function<void()> act;
     } ways[] = {{"Window > Console", [&] { choose(w, "Window", "Console"); }},
                 {"Ctrl+M", [&] { keys("ctrl+m"); }},
-                {"Bring All to Front",
-                 [&] {
+                {"Bring All to Front", [&] {
                      focus(console);
                      choose(console, "Window", "Bring All to Front");
                  }}};

@@ -129,9 +129,23 @@ juce::String syntax_of(t_jed *x)
     return syntax ? juce::String::fromUTF8(syntax->name) : juce::String();
 }
 
+// The window keeps the plain title (the Window menu and the save panel use
+// it); its title bar shows unsaved changes with a leading "*", as a
+// patcher's does.
 void update_title(t_jed *x)
 {
-    jwind_settitle(x->wind, juce::String::fromUTF8(x->title ? x->title->name : ""));
+    const juce::String title = juce::String::fromUTF8(x->title ? x->title->name : "");
+    jwind_settitle(x->wind, title);
+    if (kiv::KivTopLevelWindow *w = jwind_getwindow(x->wind))
+        w->setName(x->dirty ? "*" + title : title);
+}
+
+void set_dirty(t_jed *x, bool dirty)
+{
+    if ((x->dirty != 0) == dirty)
+        return;
+    x->dirty = dirty ? 1 : 0;
+    update_title(x);
 }
 
 void make_component(t_jed *x)
@@ -155,7 +169,7 @@ void jed_settext(t_jed *x, const char *text, t_symbol *encoding)
     x->doc->replaceAllContent(decode(text, -1, encoding));
     x->doc->clearUndoHistory();
     x->doc->setSavePoint();
-    x->dirty = 0;
+    set_dirty(x, false);
 }
 
 void jed_inserttext(t_jed *x, const char *text, t_symbol *encoding)
@@ -197,6 +211,18 @@ void jed_selectall(t_jed *x)
 {
     if (x->component)
         x->component->editor().selectAll();
+}
+
+// Edit > Undo and Redo: the document's own history, which the keys in the
+// editor step through as well.
+void jed_undo(t_jed *x)
+{
+    x->doc->undo();
+}
+
+void jed_redo(t_jed *x)
+{
+    x->doc->redo();
 }
 
 // The next place of the text sought after the selection, from the top
@@ -245,6 +271,10 @@ void jed_updatecommand(t_jed *x, t_symbol *name, long *flag)
     t_symbol *message = c && c->message && c->message->name[0] ? c->message : name;
     if (message == sym("findnext"))
         *flag = x->sought->isNotEmpty() ? 1 : 0;
+    else if (message == sym("undo"))
+        *flag = x->doc->getUndoManager().canUndo() ? 1 : 0;
+    else if (message == sym("redo"))
+        *flag = x->doc->getUndoManager().canRedo() ? 1 : 0;
     else
         *flag = zgetfn(&x->ob, message) ? 1 : 0;
 }
@@ -378,9 +408,10 @@ t_kiv_err visible_set(t_jed *x, void *, long argc, t_atom *argv)
 t_kiv_err dirty_set(t_jed *x, void *, long argc, t_atom *argv)
 {
     if (argc > 0 && argv) {
-        x->dirty = atom_getlong(argv) != 0;
-        if (!x->dirty)
+        const bool dirty = atom_getlong(argv) != 0;
+        if (!dirty)
             x->doc->setSavePoint();
+        set_dirty(x, dirty);
     }
     return 0;
 }
@@ -393,7 +424,7 @@ class DirtyWatch : public juce::CodeDocument::Listener
     void codeDocumentTextDeleted(int, int) override { update(); }
 
   private:
-    void update() { m_x->dirty = m_x->doc->hasChangedSinceSavePoint() ? 1 : 0; }
+    void update() { set_dirty(m_x, m_x->doc->hasChangedSinceSavePoint()); }
     t_jed *m_x;
 };
 
@@ -469,6 +500,8 @@ void jed_initclass(void)
     class_addmethod(c, meth(jed_cut), "cut", 0);
     class_addmethod(c, meth(jed_copy), "copy", 0);
     class_addmethod(c, meth(jed_selectall), "selectall", 0);
+    class_addmethod(c, meth(jed_undo), "undo", 0);
+    class_addmethod(c, meth(jed_redo), "redo", 0);
     class_addmethod(c, meth(jed_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, meth(jed_find), "find", A_GIMME, 0);
     class_addmethod(c, meth(jed_findnext), "findnext", 0);

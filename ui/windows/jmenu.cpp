@@ -45,6 +45,9 @@ struct Tables {
     std::map<t_symbol *, t_jtoolbargroup *> toolbargroups;
     std::map<t_symbol *, std::set<t_symbol *>> commandgroups;
     std::unordered_map<long, t_jmenuitem *> items;
+    // Each command's label as defined, before a window's enabler renamed
+    // it for its selection ("Open trigger Reference").
+    std::map<t_symbol *, std::string> defined_labels;
     t_jmenubar *mainbar = nullptr;
     long nextid = 1;
     long hold = 0;
@@ -247,6 +250,7 @@ void jmenu_init(void)
     t.controls.clear();
     t.commandgroups.clear();
     t.items.clear();
+    t.defined_labels.clear();
     kiv::enumerate_forget(nullptr);
     kiv::interface_forget();
 }
@@ -269,6 +273,7 @@ t_jcommand *jcommand_new(t_symbol *name, const char *label, t_symbol *target, t_
         t.command_order.push_back(c);
     }
     setstr(c->label, label ? label : name->name);
+    t.defined_labels[name] = c->label;
     c->target = target ? target : gensym("kiv");
     c->message = message && message->name[0] ? message : name;
     c->flags = flags;
@@ -301,6 +306,19 @@ void jcommand_enable(t_jcommand *c, long enable)
         c->enabled = enable ? 1 : 0;
 }
 
+namespace
+{
+// Whether the target has a method (or an attribute) for the command's
+// message, or takes any message.
+bool takes(t_object *target, t_jcommand *c)
+{
+    if (!target)
+        return false;
+    t_symbol *message = (c->message && c->message != empty()) ? c->message : c->name;
+    return zgetfn(target, message) || zgetfn(target, gensym("anything")) || object_attr_get(target, message);
+}
+} // namespace
+
 long jcommand_getenable(t_jcommand *c, t_object *target)
 {
     if (!c)
@@ -315,12 +333,8 @@ long jcommand_getenable(t_jcommand *c, t_object *target)
     }
     // A target that cannot take the command's message would only say it
     // does not understand: the line cannot run there.
-    if (target) {
-        t_symbol *message = (c->message && c->message != empty()) ? c->message : c->name;
-        if (!zgetfn(target, message) && !zgetfn(target, gensym("anything")) &&
-            !object_attr_get(target, message))
-            return 0;
-    }
+    if (target && !takes(target, c))
+        return 0;
     return c->enabled;
 }
 
@@ -651,9 +665,22 @@ void jmenu_update(t_jmenu *m, t_object *view)
     t_object *window = jmenu_gettargetwind();
     for (t_jmenuitem *item : kiv::menu_lines(m)) {
         if (item->kind == JMENUITEM_COMMAND && item->command) {
-            t_object *target = view ? view : kiv::command_target(item->command, window);
-            item->enabled = static_cast<char>(jcommand_getenable(item->command, target));
-            item->checked = item->command->checked;
+            t_jcommand *c = item->command;
+            t_object *target = view ? view : kiv::command_target(c, window);
+            // A window's own line starts from its definition in each window:
+            // the label another window's enabler gave it for its selection
+            // ("Open trigger Reference") is that window's, and the enabler
+            // of the window in front names the line anew if it wants to.
+            const bool own = c->target == gensym("owner") || c->target == gensym("view");
+            if (own) {
+                auto defined = tables().defined_labels.find(c->name);
+                if (defined != tables().defined_labels.end() && defined->second != (c->label ? c->label : ""))
+                    setstr(c->label, defined->second.c_str());
+            }
+            item->enabled = static_cast<char>(jcommand_getenable(c, target));
+            // Nor does a line that cannot run in this window show the check
+            // mark another window left on it.
+            item->checked = own && !item->enabled ? 0 : c->checked;
         } else if (item->kind == JMENUITEM_SUBMENU && item->submenu && item->submenu != m) {
             jmenu_update(item->submenu, view);
         }

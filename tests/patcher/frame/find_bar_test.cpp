@@ -125,6 +125,9 @@ TEST_F(Bar, LayoutOfFieldButtonsAndLabels)
     find.setFindResult1Text("12 found");
     EXPECT_EQ(l1.getWidth(), l1.getFont().getStringWidth("12 found") + 20 + 6);
     EXPECT_EQ(l1.getRight(), l2.getX());
+    // The second label lies over the close button: a click there reaches the
+    // button all the same.
+    EXPECT_EQ(find.getComponentAt(find.getDoneButton().getBounds().getCentre()), &find.getDoneButton());
     // A hidden "Select All" still takes its place.
     find.setSelectAllVisible(false);
     find.resized();

@@ -187,7 +187,10 @@ TEST_F(SaveByName, TheSnippetOwnerProposesANameAndIsRefusedWithinASecondOfTheLas
     EXPECT_TRUE(proposed.getLastCharacters(3).containsOnly("0123456789")) << proposed;
     EXPECT_EQ(s->getPhaseText(), "Save Snippet");
     s->returnPressed();
-    EXPECT_EQ(s->getPhaseText(), "Snippet Saved!");
+    // This suite links no snippet store: nothing was saved, and the overlay
+    // says so rather than claiming the save.
+    EXPECT_EQ(s->getPhaseText(), "Snippet Not Saved");
+    EXPECT_FALSE(s->getLink().isVisible());
     EXPECT_EQ(favoritesave_make(view, frame.get(), gensym("savesnippet"), 1, 1, &a), nullptr)
         << "dismissed a moment ago: refused";
     s->displayTimeOver(); // the owner frees itself

@@ -750,6 +750,25 @@ TEST_F(ViewCommands, ZoomInOutAndBackTo100StepThroughThePopUpsLevels)
     EXPECT_FALSE(enabled("zoomin")) << "the largest level";
 }
 
+// Zoom In keeps the middle of the patch in view: the two boxes at the top
+// left stay in the visible area at every level.
+TEST_F(ViewCommands, ZoomInKeepsThePatchInView)
+{
+    t_object *second = jbox_get_nextobject(box);
+    ASSERT_TRUE(second);
+    const auto inside = [](const t_rect &r, const t_rect &v) {
+        return r.x >= v.x - 0.5 && r.y >= v.y - 0.5 && r.x + r.width <= v.x + v.width + 0.5 &&
+               r.y + r.height <= v.y + v.height + 0.5;
+    };
+    for (double z : {1.25, 1.5, 2.0}) {
+        command(view, "zoomin");
+        ASSERT_DOUBLE_EQ(patcherview_get_zoomfactor(view), z);
+        const t_rect v = attr_rect(view, "visiblecanvasrect");
+        EXPECT_TRUE(inside(rect_of(box), v)) << z << ": " << v.x << " " << v.y << " " << v.width;
+        EXPECT_TRUE(inside(rect_of(second), v)) << z;
+    }
+}
+
 // The Arrange menu's lines take the selected boxes in an unlocked view:
 // enabled once enough are selected (two to align, three to distribute, one
 // to restack), each one undoable step.

@@ -249,7 +249,9 @@ TEST(Jed, SelectAllCopyAndCutActOnTheWindowsText)
     object_free(ed);
 }
 
-// File > Save of a text window from a file writes its text back there.
+// File > Save of a text window from a file writes its text back there; till
+// then the title bar marks the unsaved text, which Undo and Redo step
+// through.
 TEST(Jed, FileSaveWritesTheTextToItsFile)
 {
     const juce::File file =
@@ -260,11 +262,32 @@ TEST(Jed, FileSaveWritesTheTextToItsFile)
     ASSERT_EQ(path_frompotentialpathname(file.getFullPathName().toRawUTF8(), &path, name), 0);
     t_object *ed = jed_openfile(name, path);
     ASSERT_NE(ed, nullptr);
+    kiv::KivTopLevelWindow *w = jwind_getwindow(object_attr_getobj(ed, gensym("wind")));
+    ASSERT_NE(w, nullptr);
+    const auto can = [&](const char *command) {
+        long flag = -1;
+        object_method(ed, gensym("updatecommand"), gensym(command), &flag);
+        return flag;
+    };
+    EXPECT_EQ(can("undo"), 0) << "nothing typed yet";
     object_method(ed, gensym("inserttext"), const_cast<char *>("then "), gensym("utf-8"));
     EXPECT_EQ(object_attr_getlong(ed, gensym("dirty")), 1);
+    EXPECT_EQ(w->getName(), "*jed_menu.txt") << "the title bar marks the unsaved text";
+    // Edit > Undo and Redo step through the typing, the mark with it.
+    EXPECT_EQ(can("undo"), 1);
+    EXPECT_EQ(can("redo"), 0);
+    object_method(ed, gensym("undo"));
+    EXPECT_EQ(gettext(ed), "first");
+    EXPECT_EQ(object_attr_getlong(ed, gensym("dirty")), 0);
+    EXPECT_EQ(w->getName(), "jed_menu.txt");
+    EXPECT_EQ(can("redo"), 1);
+    object_method(ed, gensym("redo"));
+    EXPECT_EQ(gettext(ed), "then first");
+    EXPECT_EQ(w->getName(), "*jed_menu.txt");
     object_method(ed, gensym("windsave"));
     EXPECT_EQ(file.loadFileAsString(), "then first");
     EXPECT_EQ(object_attr_getlong(ed, gensym("dirty")), 0);
+    EXPECT_EQ(w->getName(), "jed_menu.txt") << "saved: the mark goes";
     object_free(ed);
     file.deleteFile();
 }
