@@ -131,13 +131,14 @@ juce::String syntax_of(t_jed *x)
 
 // The window keeps the plain title (the Window menu and the save panel use
 // it); its title bar shows unsaved changes with a leading "*", as a
-// patcher's does.
+// patcher's does. A scratch editor's text is its owner's to keep, never
+// saved from the window, so it shows no mark.
 void update_title(t_jed *x)
 {
     const juce::String title = juce::String::fromUTF8(x->title ? x->title->name : "");
     jwind_settitle(x->wind, title);
     if (kiv::KivTopLevelWindow *w = jwind_getwindow(x->wind))
-        w->setName(x->dirty ? "*" + title : title);
+        w->setName(x->dirty && !x->scratch ? "*" + title : title);
 }
 
 void set_dirty(t_jed *x, bool dirty)
