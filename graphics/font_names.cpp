@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -165,7 +166,10 @@ juce::String copy_truncated(const juce::String &s, char *buffer, long size)
     return s;
 }
 
-char s_platformname[128];
+// Set once the start-up recorded the platform name. The name is the default
+// family, which stays the same for the process: it is looked up when first
+// read, so that the start-up does not wait for the font configuration.
+std::atomic<bool> s_platformrecorded{false};
 
 } // namespace
 
@@ -326,8 +330,11 @@ void jfont_copy_juce_default_fontname(char *buffer, long size)
 void jfont_copy_juce_platform_fontname(char *buffer, long size)
 {
     if (!buffer) {
-        jfont_copy_juce_default_fontname(s_platformname, (long)sizeof(s_platformname));
+        s_platformrecorded.store(true, std::memory_order_release);
         return;
     }
-    copy_truncated(juce::String::fromUTF8(s_platformname), buffer, size);
+    char name[128] = "";
+    if (s_platformrecorded.load(std::memory_order_acquire))
+        jfont_copy_juce_default_fontname(name, (long)sizeof(name));
+    copy_truncated(juce::String::fromUTF8(name), buffer, size);
 }
