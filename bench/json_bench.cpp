@@ -256,7 +256,7 @@ void BM_JsonReadFlatObject(benchmark::State &state)
     object_free(r);
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_JsonReadFlatObject)->Arg(4000)->Arg(40000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JsonReadFlatObject)->Arg(4000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RapidJsonDomRead(benchmark::State &state)
 {

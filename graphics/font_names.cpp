@@ -9,9 +9,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -40,10 +44,71 @@ juce::String typeface_name(const juce::String &placeholder)
     return tf ? tf->getName() : juce::String();
 }
 
+// The toolkit's default sans-serif family, picked as the toolkit picks it
+// (the families whose names say sans, its own preferences first, then a
+// family that starts with or contains one of them, then the first in
+// order), but from fontconfig's cached list of fonts: the toolkit learns the
+// families by opening every font file, which on a machine with many fonts
+// is a good part of a start. Empty when the toolkit is told to look
+// elsewhere than fontconfig's folders, or when fontconfig lists nothing.
+juce::String toolkit_default_sans_from_fontconfig()
+{
+    const char *ownpath = getenv("JUCE_FONT_PATH");
+    if ((ownpath && *ownpath) || !FcInit())
+        return {};
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
+    FcFontSet *set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    std::vector<juce::String> families;
+    if (set) {
+        for (int i = 0; i < set->nfont; i++) {
+            FcChar8 *file = nullptr, *family = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
+                continue;
+            // The kinds of file the toolkit reads.
+            if (!juce::File(juce::String::fromUTF8((const char *)file)).hasFileExtension("ttf;pfb;pcf;otf"))
+                continue;
+            const juce::String name = juce::String::fromUTF8((const char *)family);
+            for (const char *sans : {"Sans", "Verdana", "Arial", "Ubuntu"})
+                if (name.containsIgnoreCase(sans)) {
+                    families.push_back(name);
+                    break;
+                }
+        }
+        FcFontSetDestroy(set);
+    }
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    if (families.empty())
+        return {};
+    static constexpr const char *preferred[] = {"Verdana",         "Bitstream Vera Sans", "Luxi Sans",
+                                                "Liberation Sans", "DejaVu Sans",         "Sans"};
+    for (const char *choice : preferred)
+        for (const auto &name : families)
+            if (name.equalsIgnoreCase(choice))
+                return choice;
+    for (const char *choice : preferred)
+        for (const auto &name : families)
+            if (name.startsWithIgnoreCase(choice))
+                return name;
+    for (const char *choice : preferred)
+        for (const auto &name : families)
+            if (name.containsIgnoreCase(choice))
+                return name;
+    return families.front();
+}
+
 const juce::String &default_sans_locked()
 {
     if (!s_defaultsans) {
-        s_defaultsans = new juce::String(typeface_name(juce::Font::getDefaultSansSerifFontName()));
+        s_defaultsans = new juce::String(toolkit_default_sans_from_fontconfig());
+        if (s_defaultsans->isEmpty())
+            *s_defaultsans = typeface_name(juce::Font::getDefaultSansSerifFontName());
         if (s_defaultsans->isEmpty())
             *s_defaultsans = juce::Font::getDefaultSansSerifFontName();
     }
@@ -101,7 +166,10 @@ juce::String copy_truncated(const juce::String &s, char *buffer, long size)
     return s;
 }
 
-char s_platformname[128];
+// Set once the start-up recorded the platform name. The name is the default
+// family, which stays the same for the process: it is looked up when first
+// read, so that the start-up does not wait for the font configuration.
+std::atomic<bool> s_platformrecorded{false};
 
 } // namespace
 
@@ -262,8 +330,11 @@ void jfont_copy_juce_default_fontname(char *buffer, long size)
 void jfont_copy_juce_platform_fontname(char *buffer, long size)
 {
     if (!buffer) {
-        jfont_copy_juce_default_fontname(s_platformname, (long)sizeof(s_platformname));
+        s_platformrecorded.store(true, std::memory_order_release);
         return;
     }
-    copy_truncated(juce::String::fromUTF8(s_platformname), buffer, size);
+    char name[128] = "";
+    if (s_platformrecorded.load(std::memory_order_acquire))
+        jfont_copy_juce_default_fontname(name, (long)sizeof(name));
+    copy_truncated(juce::String::fromUTF8(name), buffer, size);
 }

@@ -26,7 +26,7 @@ t_kivclass *s_class = nullptr;
 
 // The sort keys are read once into one block: comparing thousands of
 // parameters by reading each from its own object cost more than the sort.
-void sort_list(std::vector<t_param_object *> &list)
+template <class List> void sort_list(List &list)
 {
     struct Keyed {
         t_atom_long order;
@@ -226,7 +226,8 @@ void gather(t_param_hub *x, long update)
     prune(x);
     t_hub_data &v = target_of(x);
     clear_view(v);
-    v.list = table_params(x);
+    const std::vector<t_param_object *> found = table_params(x);
+    v.list.assign(found.begin(), found.end());
     name_index(v);
     v.count = 0;
     for (t_param_object *p : v.list) {
@@ -431,7 +432,8 @@ void *hub_substitute(t_param_hub *x, t_param_object *old, t_param_object *now)
     t_hub_data *v = x->st->current;
     if (!v || !table_of(x))
         return nullptr;
-    v->list = table_params(x);
+    const std::vector<t_param_object *> found = table_params(x);
+    v->list.assign(found.begin(), found.end());
     name_index(*v);
     attach_view(x, *v);
     for (auto &q : v->indexed)

@@ -165,7 +165,7 @@ long hub_setblob_dictionary(t_param_hub *x, t_dictionary *d)
     if (!x->st->current || !d)
         return -1;
     const bool collect = x->st->open;
-    const std::vector<t_param_object *> list = x->st->current->list;
+    const std::vector<t_param_object *> list(x->st->current->list.begin(), x->st->current->list.end());
     for (t_param_object *p : list) {
         if (!p->owner || !stored_in_blob(p))
             continue;

@@ -3,6 +3,7 @@
 
 #include "params/param_hub.h"
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -15,7 +16,10 @@ namespace params
 
 // One gathered view of the parameters.
 struct t_hub_data {
-    std::vector<t_param_object *> list;
+    // A deque: a parameter added at its loadbang goes before the others of
+    // its order, mostly at the front, which a vector paid for by moving the
+    // whole list.
+    std::deque<t_param_object *> list;
     // The list's parameters by long name, and each one's name there: adding
     // a parameter looks for one of the same name, which a scan of the list
     // made quadratic in the parameters a patcher registers at its loadbang.

@@ -339,7 +339,7 @@ void *endrestore(t_param_hub *x)
     const bool app = !x->device;
     if (!x->st->inrestore.empty() && x->st->current) {
         // The list may change while values go out: walk a copy.
-        const std::vector<t_param_object *> list = x->st->current->list;
+        const std::vector<t_param_object *> list(x->st->current->list.begin(), x->st->current->list.end());
         for (t_param_object *p : list) {
             if (!p->owner)
                 continue;
@@ -519,7 +519,7 @@ void *restoreparamsfromjson(t_param_hub *x, const char *text)
 void *backtodefault(t_param_hub *x)
 {
     if (t_hub_data *v = x->st->current) {
-        const std::vector<t_param_object *> list = v->list;
+        const std::vector<t_param_object *> list(v->list.begin(), v->list.end());
         for (t_param_object *p : list) {
             if (!p->owner || !p->initial_enable || !p->initial)
                 continue;

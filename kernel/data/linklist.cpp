@@ -810,6 +810,28 @@ t_kiv_err linklist_chuckunique(t_linklist *x, void *o)
     return 0;
 }
 
+t_linklist_node *linklist_append_node(t_linklist *x, void *o)
+{
+    if (!x)
+        return nullptr;
+    ListLock lk(x, true);
+    t_linklist_node *n = node_new(o);
+    if (n)
+        link_before(x, n, nullptr);
+    return n;
+}
+
+t_kiv_err linklist_chucknode(t_linklist *x, t_linklist_node *n)
+{
+    if (!x || !n)
+        return -1;
+    ListLock lk(x, true);
+    if (n->marked == 1)
+        return -1;
+    remove_locked(x, lk, n, true);
+    return 0;
+}
+
 t_kiv_err linklist_deleteobject(t_linklist *x, void *o)
 {
     return remove_object(x, o, false);

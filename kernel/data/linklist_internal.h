@@ -27,3 +27,10 @@ void linklist_init_placed_locked(t_linklist *x, t_systhread_mutex lock);
 // order they were added, or in the reverse order, costs the run's length,
 // not its square. 0, or -1 when o is not there.
 t_kiv_err linklist_chuckunique(t_linklist *x, void *o);
+// Appends o and answers its node, which stays o's until o is taken out
+// (null when no node could be made); for a caller that keeps an index of
+// the list's nodes.
+t_linklist_node *linklist_append_node(t_linklist *x, void *o);
+// Takes out, without freeing its element, a node of the list that
+// linklist_append_node answered and that was not taken out since. 0, or -1.
+t_kiv_err linklist_chucknode(t_linklist *x, t_linklist_node *n);

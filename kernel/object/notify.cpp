@@ -10,6 +10,7 @@
 #include "kiv.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -161,6 +162,20 @@ void subscription_entry_drop(t_symbol *name_space, t_symbol *name)
         hashtab_delete(reinterpret_cast<t_hashtab *>(names), name);
 }
 
+// A client attached to many servers (a hub to every parameter it watches)
+// finds each server's node through an index of its list, so that servers
+// taken off in any order cost no walk of the list. Made when the list grows
+// past a few servers, dropped with the list; the registry mutex guards it,
+// as it does the lists.
+constexpr t_atom_long k_indexed_servers = 32;
+using t_server_nodes = std::unordered_map<t_object *, t_linklist_node *>;
+
+std::unordered_map<t_linklist *, t_server_nodes> &server_index()
+{
+    static auto *s_index = new std::unordered_map<t_linklist *, t_server_nodes>;
+    return *s_index;
+}
+
 // Adds server to client's list of servers; registry mutex held.
 void client_add_server(t_object *client, t_object *server)
 {
@@ -178,11 +193,27 @@ void client_add_server(t_object *client, t_object *server)
         linklist_flags(list, CONTAINER_FLAG_REF);
         linklist_append(list, side->attachedto);
         linklist_append(list, server);
+        // Not one left behind by a list at the same address that was lost
+        // with its client.
+        server_index().erase(list);
         side->attachedto = list;
         side->attachcount = 2;
     } else {
-        linklist_append(static_cast<t_linklist *>(side->attachedto), server);
+        auto *list = static_cast<t_linklist *>(side->attachedto);
+        t_linklist_node *node = linklist_append_node(list, server);
+        if (!node)
+            return;
         side->attachcount++;
+        if (side->attachcount >= k_indexed_servers) {
+            t_server_nodes &nodes = server_index()[list];
+            if (nodes.empty()) {
+                for (t_linklist_node *n = list->head; n; n = n->next)
+                    if (n->element && n->marked != 1)
+                        nodes.emplace(static_cast<t_object *>(n->element), n);
+            } else {
+                nodes.emplace(server, node);
+            }
+        }
     }
 }
 
@@ -232,14 +263,26 @@ void reg_client_remove_server(t_object *client, t_object *server)
         return;
     }
     auto *list = static_cast<t_linklist *>(side->attachedto);
-    // A client holds each server once (object_attach sees to it). Its
-    // servers mostly go in the order they came, as when the many parameters
-    // a hub watches are freed: a search from the last removal finds each at
-    // once instead of walking every server still attached.
-    if (linklist_chuckunique(list, server) != 0)
+    // A client holds each server once (object_attach sees to it). A few
+    // servers are searched for, from the last removal, which finds each at
+    // once when they go in the order they came; many are indexed.
+    auto &index = server_index();
+    auto indexed = index.find(list);
+    if (indexed != index.end()) {
+        auto found = indexed->second.find(server);
+        if (found == indexed->second.end())
+            return;
+        t_linklist_node *node = found->second;
+        indexed->second.erase(found);
+        if (linklist_chucknode(list, node) != 0)
+            return;
+    } else if (linklist_chuckunique(list, server) != 0) {
         return;
+    }
     side->attachcount--;
     if (side->attachcount == 1) {
+        if (indexed != index.end())
+            index.erase(indexed);
         side->attachedto = linklist_getindex(list, 0);
         linklist_chuck(list);
     }

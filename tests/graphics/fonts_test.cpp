@@ -322,6 +322,11 @@ TEST(FontNames, DefaultAndPlatformNamesAreCopiedWhole)
     char full[256];
     jfont_copy_juce_default_fontname(full, sizeof full);
     EXPECT_EQ(installed_families().count(full), 1u);
+    // Named without the toolkit's scan, it is still the family the toolkit
+    // draws its default sans-serif with.
+    juce::Font sans(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
+    ASSERT_NE(sans.getTypefacePtr(), nullptr);
+    EXPECT_EQ(juce::String(full), sans.getTypefacePtr()->getName());
     char cut[4] = {1, 1, 1, 1};
     jfont_copy_juce_default_fontname(cut, sizeof cut);
     EXPECT_EQ(std::string(cut), std::string(full).substr(0, 3));

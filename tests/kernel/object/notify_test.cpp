@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -171,6 +172,64 @@ TEST_F(Notify, ServerListGoesFromOneToListAndBack)
     EXPECT_TRUE(log.empty());
     for (t_object *s : {s1, s2, s3})
         object_free(s);
+}
+
+// Past a few servers the client finds them through an index: taken off in
+// an order of their own, detached twice, attached again and freed with the
+// client, the list keeps the others in the order they came.
+TEST_F(Notify, ManyServersGoInAnyOrderAndTheRestKeepTheirOrder)
+{
+    const int n = 100;
+    std::vector<t_object *> servers;
+    t_object *client = make();
+    for (int i = 0; i < n; i++) {
+        servers.push_back(make());
+        object_register(ns(), fresh("many"), servers.back());
+        EXPECT_EQ(object_attach_byptr(client, servers.back()), 0);
+    }
+    EXPECT_EQ(side(client)->attachcount, n);
+    // Every third from the middle outwards, then the rest of a range twice.
+    std::vector<int> gone;
+    for (int i = n / 2; i < n; i += 3)
+        gone.push_back(i);
+    for (int i = n / 2 - 3; i >= 0; i -= 3)
+        gone.push_back(i);
+    for (int i : gone)
+        EXPECT_EQ(object_detach_byptr(client, servers[size_t(i)]), 0);
+    for (int i : gone)
+        EXPECT_EQ(object_detach_byptr(client, servers[size_t(i)]), 0); // not attached: nothing changes
+    EXPECT_EQ(side(client)->attachcount, n - long(gone.size()));
+    std::vector<t_object *> kept;
+    for (int i = 0; i < n; i++)
+        if (std::find(gone.begin(), gone.end(), i) == gone.end())
+            kept.push_back(servers[size_t(i)]);
+    object_attach_byptr(client, servers[size_t(gone[0])]);
+    kept.push_back(servers[size_t(gone[0])]);
+    auto *list = static_cast<t_linklist *>(side(client)->attachedto);
+    ASSERT_EQ(linklist_getsize(list), long(kept.size()));
+    for (size_t i = 0; i < kept.size(); i++)
+        EXPECT_EQ(linklist_getindex(list, long(i)), kept[i]);
+    for (t_object *s : kept) {
+        object_notify(s, gensym("ping"), nullptr);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().sender, s);
+    }
+    EXPECT_EQ(log.size(), kept.size());
+
+    // All but one go, newest first: the client is back to one server.
+    for (size_t i = kept.size() - 1; i > 0; i--)
+        EXPECT_EQ(object_detach_byptr(client, kept[i]), 0);
+    EXPECT_EQ(side(client)->attachcount, 1);
+    EXPECT_EQ(side(client)->attachedto, kept[0]);
+    // A new list for the same client starts its own index.
+    for (int i = 0; i < n; i++)
+        object_attach_byptr(client, servers[size_t(i)]);
+    EXPECT_EQ(side(client)->attachcount, n);
+    object_free(client); // detaches from them all as it goes
+    for (t_object *s : servers) {
+        EXPECT_FALSE(side(s)->flags & OBEX_FLAG_ATTACHED);
+        object_free(s);
+    }
 }
 
 TEST_F(Notify, DetachingTheLastClientSilencesTheServer)
