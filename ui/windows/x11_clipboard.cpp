@@ -91,7 +91,9 @@ bool read_property(Connection &c, juce::MemoryBlock &out, Atom &type, int &forma
 // Asks the owner for the clipboard as the target, into `out`.
 bool convert(Connection &c, Atom target, juce::MemoryBlock &out, Atom &type)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    // An owner answers at once unless its machine is busy; one that has not
+    // answered in that time is taken as gone.
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
     XEvent e;
     // What earlier transfers left in the queue is no news of this one.
     XSync(c.display, False);
@@ -113,7 +115,7 @@ bool convert(Connection &c, Atom target, juce::MemoryBlock &out, Atom &type)
     // empty one the end.
     out.reset();
     for (;;) {
-        const auto piece = Clock::now() + std::chrono::seconds(1);
+        const auto piece = Clock::now() + std::chrono::seconds(3);
         if (!wait_for(c, PropertyNotify, e, piece, [&](const XEvent &ev) {
                 return ev.xproperty.atom == c.property && ev.xproperty.state == PropertyNewValue;
             }))
