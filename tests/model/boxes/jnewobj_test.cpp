@@ -356,13 +356,12 @@ struct t_dial {
     t_atom_long range;
 };
 
-// Made with the patcher and the dictionary as two arguments.
-void *dial_new(t_symbol *, long argc, t_atom *argv)
+// A box of the class set up from its dictionary.
+void *box_made(const char *classname, t_dictionary *d, long argc, t_atom *argv)
 {
-    t_dictionary *d = argc >= 2 ? object_dictionaryarg(1, argv + 1) : nullptr;
     if (!d)
         return nullptr;
-    auto *x = static_cast<t_dial *>(object_alloc(class_findbyname(gensym("box"), gensym("objboxdial"))));
+    auto *x = static_cast<t_dial *>(object_alloc(class_findbyname(gensym("box"), gensym(classname))));
     if (!x)
         return nullptr;
     jbox_new(&x->b, 0, argc, argv);
@@ -372,21 +371,17 @@ void *dial_new(t_symbol *, long argc, t_atom *argv)
     return x;
 }
 
+// Made with the patcher and the dictionary as two arguments.
+void *dial_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_made("objboxdial", argc >= 2 ? object_dictionaryarg(1, argv + 1) : nullptr, argc, argv);
+}
+
 // Made from the one dictionary that creation builds for the class, as the
 // program's own interface boxes are.
 void *knob_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = static_cast<t_dial *>(object_alloc(class_findbyname(gensym("box"), gensym("objboxknob"))));
-    if (!x)
-        return nullptr;
-    jbox_new(&x->b, 0, argc, argv);
-    x->b.heldobject = &x->b.ob;
-    attr_dictionary_process(&x->b.ob, d);
-    jbox_ready(&x->b);
-    return x;
+    return box_made("objboxknob", object_dictionaryarg(argc, argv), argc, argv);
 }
 
 void dial_free(t_dial *x)
