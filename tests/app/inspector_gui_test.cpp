@@ -810,7 +810,8 @@ TEST(InspectorStory, CtrlCCopiesTheSelectedRowAndCtrlVPastesItOntoAnotherBox)
     ASSERT_EQ(c->inspector->selected->name, gensym("patching_rect"));
     juce::SystemClipboard::copyTextToClipboard("nothing yet");
     xdotool("key --clearmodifiers ctrl+c");
-    kivtest::pump(200);
+    // The key takes its time on a busy machine: the copy is waited for.
+    kivtest::pump_until([] { return juce::SystemClipboard::getTextFromClipboard() != "nothing yet"; });
     const juce::String copied = juce::SystemClipboard::getTextFromClipboard();
     EXPECT_TRUE(copied.contains("attributes") && copied.contains("patching_rect")) << copied;
 
@@ -818,14 +819,12 @@ TEST(InspectorStory, CtrlCCopiesTheSelectedRowAndCtrlVPastesItOntoAnotherBox)
     click(value->getScreenBounds().getCentre(), 2);
     ASSERT_TRUE(value->isBeingEdited());
     xdotool("key --clearmodifiers ctrl+a");
-    kivtest::pump(100);
-    ASSERT_TRUE(jinspector_textselected(c->inspector));
+    ASSERT_TRUE(kivtest::pump_until([&] { return jinspector_textselected(c->inspector) != 0; }));
     const juce::String text = value->getCurrentTextEditor()->getHighlightedText();
     jinspector_copy(c->inspector);
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), text) << "the selected text, as it stands";
     xdotool("key Escape");
-    kivtest::pump(200);
-    EXPECT_FALSE(jinspector_textselected(c->inspector));
+    EXPECT_TRUE(kivtest::pump_until([&] { return jinspector_textselected(c->inspector) == 0; }));
     juce::SystemClipboard::copyTextToClipboard(copied);
 
     // Onto the print box's row of the same name.
