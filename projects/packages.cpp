@@ -197,9 +197,9 @@ int16_t folder_of_text(const char *text)
 // install.
 int16_t find_installroot(bool create)
 {
-    const int16_t user = path_userkivfolder() ? path_userkivfolder()
-                         : create && path_userdocfolder() ? path_userkivfolder_made()
-                                                          : 0;
+    int16_t user = path_userkivfolder();
+    if (!user && create && path_userdocfolder())
+        user = path_userkivfolder_made();
     int16_t id = 0;
     if (!user)
         return 0;
