@@ -110,13 +110,18 @@ t_symbol *attrattr_sym(t_object *obj, t_symbol *name, const char *which)
                : nullptr;
 }
 
-// The sections a listener's table may still show: it catches up with a
-// change after it (asynchronously), and until then its section headers
-// paint from the sections it read last. They go once it has caught up
-// (`jinspector_sections_seen`), or with the inspector.
-std::map<t_jinspector *, Sections> &retired()
+// The sections and rows a listener's table may still show: it catches up
+// with a change after it (asynchronously), and until then its section
+// headers and value cells paint from what it read last. They go once it
+// has caught up (`jinspector_sections_seen`), or with the inspector.
+struct Retired {
+    Sections sections;
+    std::vector<t_attreditor *> rows;
+};
+
+std::map<t_jinspector *, Retired> &retired()
 {
-    static auto *s_retired = new std::map<t_jinspector *, Sections>();
+    static auto *s_retired = new std::map<t_jinspector *, Retired>();
     return *s_retired;
 }
 
@@ -125,8 +130,10 @@ void free_retired(t_jinspector *x)
     auto it = retired().find(x);
     if (it == retired().end())
         return;
-    for (Section *s : it->second)
+    for (Section *s : it->second.sections)
         delete s;
+    for (t_attreditor *row : it->second.rows)
+        attreditor_free(row);
     retired().erase(it);
 }
 
@@ -134,11 +141,27 @@ void clear_sections(t_jinspector *x)
 {
     for (Section *s : sections_of(x)) {
         if (x->listener)
-            retired()[x].push_back(s);
+            retired()[x].sections.push_back(s);
         else
             delete s;
     }
     sections_of(x).clear();
+}
+
+// A row that leaves the inspector: a cell still showing it until its table
+// catches up finds it holding no object, so it reads nothing of an object
+// that may go before then.
+void retire_row(t_jinspector *x, t_attreditor *row)
+{
+    if (x->selected == row)
+        x->selected = nullptr;
+    if (!x->listener) {
+        attreditor_free(row);
+        return;
+    }
+    while (t_object *o = objectlist_getfirst(row->list))
+        objectlist_remove(row->list, o);
+    retired()[x].rows.push_back(row);
 }
 
 void tell(t_jinspector *x, const char *what, t_attreditor *row)
@@ -203,12 +226,10 @@ void forget_object(t_jinspector *x, t_object *gone)
         t_attreditor *row = *it;
         objectlist_remove(row->list, gone);
         if (objectlist_count(row->list) == 0) {
-            if (x->selected == row)
-                x->selected = nullptr;
             auto found = r.byname.find(row->name);
             if (found != r.byname.end() && found->second == row)
                 r.byname.erase(found);
-            attreditor_free(row);
+            retire_row(x, row);
             it = r.order.erase(it);
         } else {
             ++it;
@@ -579,9 +600,7 @@ t_attreditor *attreditor_new(t_jinspector *x, t_objectlist *list, t_symbol *name
         // A key already there takes the new row, as the table would store it.
         t_attreditor *gone = old->second;
         r.order.erase(std::find(r.order.begin(), r.order.end(), gone));
-        if (x->selected == gone)
-            x->selected = nullptr;
-        attreditor_free(gone);
+        retire_row(x, gone);
     }
     r.byname[name] = row;
     r.order.push_back(row);
@@ -1209,9 +1228,7 @@ void jinspector_tool_removeinstance(t_jinspector *x, void *, t_attreditor *row)
     Rows &r = rows_of(x);
     r.order.erase(std::find(r.order.begin(), r.order.end(), row));
     r.byname.erase(row->name);
-    if (x->selected == row)
-        x->selected = nullptr;
-    attreditor_free(row);
+    retire_row(x, row);
     jinspector_selectview(x, x->viewindex);
 }
 
