@@ -550,6 +550,16 @@ template <class Test> long entry_passes(t_dictionary *d, t_symbol *key, Test tes
 
 } // namespace
 
+bool data_placeable(const t_kivclass *c)
+{
+    return placeable(c) && !objseam_inheritance_slot_get();
+}
+
+void data_place_object(t_kivclass *c, void *mem, size_t size)
+{
+    place_object(c, mem, size);
+}
+
 void *data_new_with_block(t_kivclass *c, size_t size, long bytes, void **data)
 {
     if (!placeable(c) || objseam_inheritance_slot_get())

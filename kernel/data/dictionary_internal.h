@@ -25,3 +25,8 @@ t_kiv_err dictionary_store_new_owned(t_dictionary *d, t_symbol *key, const t_ato
 // must be made apart (an extension table, box or parameter roles, or a
 // subclass being made) or there is no memory.
 void *data_new_with_block(t_kivclass *c, size_t size, long bytes, void **data);
+// Whether an instance of c may be placed in a memory group now (the same
+// conditions), and the header of one placed at mem, as object_alloc writes
+// it, the rest of its `size` bytes zeroed.
+bool data_placeable(const t_kivclass *c);
+void data_place_object(t_kivclass *c, void *mem, size_t size);

@@ -497,6 +497,11 @@ bool linklist_init_placed(t_linklist *x, t_atom_long readonly)
     return init_fields(x, LINKLIST_LOCK_MUTEX, readonly);
 }
 
+void linklist_init_placed_unlocked(t_linklist *x)
+{
+    init_fields(x, LINKLIST_LOCK_NONE, 0); // makes no lock, so it cannot fail
+}
+
 void linklist_init_placed_locked(t_linklist *x, t_systhread_mutex lock)
 {
     init_fields(x, LINKLIST_LOCK_MUTEX, 1); // read-only makes no lock

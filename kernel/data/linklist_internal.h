@@ -19,6 +19,9 @@ t_kivclass *linklist_class_made();
 // linklist_new_readonly makes it; false when its lock cannot be made (the
 // object can then only be freed).
 bool linklist_init_placed(t_linklist *x, t_atom_long readonly);
+// The same for a list that takes no lock at all (LINKLIST_LOCK_NONE), as
+// linklist_new_locktype makes it.
+void linklist_init_placed_unlocked(t_linklist *x);
 // The same for a list that is not read-only, with the mutex the caller
 // placed (see systhread_mutex_place) as its lock.
 void linklist_init_placed_locked(t_linklist *x, t_systhread_mutex lock);

@@ -4,7 +4,11 @@
 
 #include "kiv_xml.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+struct _linklist_node;
 
 struct xmltree_syms {
     t_symbol *nobox, *atomarray, *nodevalue, *specified, *document, *element, *attribute, *text, *comment,
@@ -50,3 +54,53 @@ bool xmltree_first_name(long ac, const t_atom *av, char *name);
 
 // Node classes by kind.
 bool xmltree_is_charnode(const t_xmltree_node *x);
+
+// Where a parse puts the nodes it makes, their list nodes, lists, values
+// and character data: large blocks of many parts (see memory_group.h),
+// each part still freed on its own by whichever path frees it today and a
+// block going back to the system with its last part. A document of many
+// small nodes then costs a few hundred blocks instead of millions.
+class xmltree_arena
+{
+  public:
+    // Whether the node classes and the list class can be placed is asked
+    // once, here: the answer does not change during a parse.
+    xmltree_arena();
+    ~xmltree_arena() { close(); }
+    xmltree_arena(const xmltree_arena &) = delete;
+    xmltree_arena &operator=(const xmltree_arena &) = delete;
+
+    // A part with a block header, which sysmem_freeptr releases (a large
+    // one is an ordinary block); null when there is no memory.
+    void *part(size_t bytes);
+    // A list node, released by the list it is placed on; *offset is its
+    // distance from its block's start. Null when there is no memory.
+    struct _linklist_node *node(long *offset);
+    // Gives back the room of the open block that was never handed out.
+    void close();
+    bool placing() const { return m_placing; }
+
+  private:
+    bool room(size_t bytes);
+    char *m_block = nullptr;
+    size_t m_used = 0;
+    uint32_t m_parts = 0;
+    bool m_placing = false;
+};
+
+// The parse's counterparts of the document's factories, made in the arena:
+// the same nodes, fields and owner as xmltree_document_createelement,
+// _createattribute (with the value as text) and the character nodes'
+// factories give; the node classes are made apart when they cannot be
+// placed. Null when there is no memory.
+t_xmltree_element *xmltree_arena_element(xmltree_arena &a, t_xmltree_document *doc, t_symbol *tag);
+t_xmltree_attribute *xmltree_arena_attribute(xmltree_arena &a, t_xmltree_document *doc, t_symbol *name,
+                                             const char *value);
+// `type` is the text, comment or cdata symbol.
+t_xmltree_charnode *xmltree_arena_charnode(xmltree_arena &a, t_xmltree_document *doc, t_symbol *type,
+                                           const char *bytes, long count);
+// xmltree_node_appendchild and xmltree_element_setattributenode with the
+// child lists, attribute lists and their nodes made in the arena. -4 when
+// there is no memory (the node is then not held).
+t_kiv_err xmltree_arena_appendchild(xmltree_arena &a, t_xmltree_node *x, t_xmltree_node *child);
+t_kiv_err xmltree_arena_setattributenode(xmltree_arena &a, t_xmltree_element *x, t_xmltree_attribute *attr);

@@ -29,6 +29,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -41,13 +42,45 @@ namespace
 // deeper than a thread's stack may allow.
 constexpr t_atom_long k_max_depth = 1024;
 
+// Tag and attribute names repeat throughout a document: a small table
+// finds their symbols by their text before the symbol table is asked. Only
+// a symbol named exactly by the text is kept, so a name the symbol table
+// would shorten or rewrite always goes to it.
+class Names
+{
+  public:
+    t_symbol *get(const char *text)
+    {
+        if (!text)
+            return gensym(text);
+        uint32_t h = 2166136261u;
+        for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++)
+            h = (h ^ *c) * 16777619u;
+        t_symbol *&slot = m_slots[(h ^ (h >> 16)) % k_slots];
+        if (slot && std::strcmp(slot->name, text) == 0)
+            return slot;
+        t_symbol *s = gensym(text);
+        if (s && std::strcmp(s->name, text) == 0)
+            slot = s;
+        return s;
+    }
+
+  private:
+    static constexpr size_t k_slots = 256;
+    t_symbol *m_slots[k_slots] = {};
+};
+
 struct Parse {
     XML_Parser parser = nullptr;
     t_xmltree_document *doc = nullptr;
     // Character data arrives in pieces (a line at a time); it is gathered
-    // here and stored once, so that a long text is copied once.
+    // here and stored once, so that a long text is copied once. A CDATA
+    // section's node is made at its end, from its whole text.
     std::string pending;
     t_xmltree_node *pending_at = nullptr;
+    bool in_cdata = false;
+    xmltree_arena arena;
+    Names names;
     std::string refused; // why a callback stopped the parse
     // Declared external entities, general and parameter ones, by system
     // id: a reference names only the system id to the loader.
@@ -105,16 +138,13 @@ void stop(Parse *p, std::string why)
 
 void flush(Parse *p)
 {
-    if (p->pending.empty())
+    if (p->pending.empty() || p->in_cdata)
         return;
     t_xmltree_node *at = p->pending_at;
-    std::string text;
-    text.swap(p->pending);
     p->pending_at = nullptr;
-    if (p->doc->converter) {
-        Decoded d(p->doc, text.c_str());
-        text = d.value;
-    }
+    Decoded d(p->doc, p->doc->converter ? p->pending.c_str() : nullptr);
+    const char *bytes = d.converted ? d.value : p->pending.data();
+    const long count = d.converted ? long(std::strlen(d.value)) : long(p->pending.size());
     const xmltree_syms &s = xmltree_symbols();
     t_xmltree_charnode *target = nullptr;
     if (at->type == s.cdata)
@@ -122,16 +152,18 @@ void flush(Parse *p)
     else if (at->lastchild && at->lastchild->type == s.text)
         target = reinterpret_cast<t_xmltree_charnode *>(at->lastchild);
     if (target) {
-        if (xmltree_charnode_appendbytes(target, text.data(), long(text.size())) != 0)
+        if (xmltree_charnode_appendbytes(target, bytes, count) != 0)
             stop(p, "out of memory");
-        return;
-    }
-    t_xmltree_text *node = xmltree_document_createtextbytes(p->doc, text.data(), long(text.size()));
-    if (!node) {
+    } else if (t_xmltree_charnode *node = xmltree_arena_charnode(p->arena, p->doc, s.text, bytes, count)) {
+        if (xmltree_arena_appendchild(p->arena, at, &node->node) != 0) {
+            object_free(node);
+            stop(p, "out of memory");
+        }
+    } else {
         stop(p, "out of memory");
-        return;
     }
-    xmltree_node_appendchild(at, &node->node);
+    // The gathering string keeps its room for the next text.
+    p->pending.clear();
 }
 
 // Appends a new node to the current node; with `enter` it becomes the
@@ -143,7 +175,11 @@ bool place(Parse *p, t_xmltree_node *node, bool enter)
         return false;
     }
     t_xmltree_document *doc = p->doc;
-    xmltree_node_appendchild(doc->currentnode, node);
+    if (xmltree_arena_appendchild(p->arena, doc->currentnode, node) != 0) {
+        object_free(node);
+        stop(p, "out of memory");
+        return false;
+    }
     if (enter) {
         doc->currentnode = node;
         doc->depth++;
@@ -176,21 +212,23 @@ void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **attrs)
         return;
     }
     Decoded tag(p->doc, name);
-    t_xmltree_element *el = xmltree_document_createelement(p->doc, gensym(tag.value));
+    t_xmltree_element *el = xmltree_arena_element(p->arena, p->doc, p->names.get(tag.value));
     if (!place(p, el ? &el->node : nullptr, true))
         return;
     for (const XML_Char **a = attrs; a && a[0] && a[1]; a += 2) {
         Decoded an(p->doc, a[0]);
         Decoded av(p->doc, a[1]);
-        t_xmltree_attribute *attr = xmltree_document_createattribute(p->doc, gensym(an.value));
-        if (!attr || xmltree_node_setnodevalasstring(&attr->node, av.value) != 0) {
-            if (attr)
-                object_free(attr);
+        t_xmltree_attribute *attr = xmltree_arena_attribute(p->arena, p->doc, p->names.get(an.value), av.value);
+        if (!attr) {
             stop(p, "out of memory");
             return;
         }
         attr->specified = 1;
-        xmltree_element_setattributenode(el, attr);
+        if (xmltree_arena_setattributenode(p->arena, el, attr) != 0) {
+            object_free(attr);
+            stop(p, "out of memory");
+            return;
+        }
     }
 }
 
@@ -216,7 +254,9 @@ void XMLCALL on_comment(void *user, const XML_Char *text)
     Parse *p = state(user);
     flush(p);
     Decoded d(p->doc, text);
-    t_xmltree_comment *c = xmltree_document_createcomment(p->doc, d.value);
+    const xmltree_syms &s = xmltree_symbols();
+    t_xmltree_comment *c = xmltree_arena_charnode(p->arena, p->doc, s.comment, d.value,
+                                                  d.value ? long(std::strlen(d.value)) : 0);
     place(p, c ? &c->node : nullptr, false);
 }
 
@@ -224,15 +264,21 @@ void XMLCALL on_cdata_start(void *user)
 {
     Parse *p = state(user);
     flush(p);
-    t_xmltree_cdata *c = xmltree_document_createcdatasection(p->doc, nullptr);
-    place(p, c ? &c->node : nullptr, true);
+    p->in_cdata = true;
 }
 
 void XMLCALL on_cdata_end(void *user)
 {
     Parse *p = state(user);
-    flush(p);
-    leave(p);
+    p->in_cdata = false;
+    Decoded d(p->doc, p->doc->converter && !p->pending.empty() ? p->pending.c_str() : nullptr);
+    const char *bytes = d.converted ? d.value : p->pending.data();
+    const long count = d.converted ? long(std::strlen(d.value)) : long(p->pending.size());
+    const xmltree_syms &s = xmltree_symbols();
+    t_xmltree_cdata *c = xmltree_arena_charnode(p->arena, p->doc, s.cdata, bytes, count);
+    p->pending.clear();
+    p->pending_at = nullptr;
+    place(p, c ? &c->node : nullptr, false);
 }
 
 // The document keeps one instruction, written before all its nodes or

@@ -4,6 +4,9 @@
 #include "kernel/data/xml_internal.h"
 
 #include "kernel/data/data_classes.h"
+#include "kernel/data/dictionary_internal.h"
+#include "kernel/data/linklist_internal.h"
+#include "kernel/object/memory_group.h"
 #include "kiv_atoms.h"
 #include "kiv_attributes.h"
 #include "kiv_class.h"
@@ -15,6 +18,7 @@
 #include "kiv_symbols.h"
 #include "kiv_threads.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -421,6 +425,230 @@ t_kiv_err xmltree_document_filename(t_xmltree_document *x, void *, long ac, t_at
     if (!x)
         return -1;
     x->filename = first_symbol(ac, av, s_syms.empty);
+    return 0;
+}
+
+// ---------------------------------------------------------------- the parse's arena
+
+namespace
+{
+
+// Blocks stay below the size the system allocator maps apart; a part larger
+// than an eighth of one is made apart, so that a long text or value does not
+// leave most of a block unused (nor keep one alive on its own once the rest
+// has gone).
+constexpr size_t k_arena_block = 60 * 1024;
+constexpr size_t k_arena_largest = k_arena_block / 8;
+// Every part takes at least 16 bytes (a header, or a list node), so this
+// many shares cover any block; the ones not handed out go back at close.
+constexpr uint32_t k_arena_shares = uint32_t(k_arena_block / 16);
+static_assert(sizeof(t_linklist_node) >= 16, "a list node takes at least a share's room");
+
+constexpr size_t rounded(size_t bytes)
+{
+    return (bytes + 7) & ~size_t(7);
+}
+
+} // namespace
+
+xmltree_arena::xmltree_arena()
+{
+    m_placing = data_placeable(s_element_class) && data_placeable(s_attribute_class) &&
+                data_placeable(s_text_class) && data_placeable(s_comment_class) &&
+                data_placeable(s_cdata_class) && data_placeable(linklist_class_made());
+}
+
+bool xmltree_arena::room(size_t bytes)
+{
+    if (m_block && m_used + bytes <= k_arena_block)
+        return true;
+    close();
+    m_block = static_cast<char *>(sysmem_group_new(long(k_arena_block), k_arena_shares));
+    m_used = size_t(k_sysmem_group_head);
+    m_parts = 0;
+    return m_block != nullptr;
+}
+
+void *xmltree_arena::part(size_t bytes)
+{
+    const size_t need = size_t(k_sysmem_part_header) + rounded(bytes);
+    if (bytes == 0 || need > k_arena_largest || !room(need))
+        return sysmem_newptr(long(bytes));
+    void *p = sysmem_group_part(m_block, long(m_used), long(bytes));
+    m_used += need;
+    m_parts++;
+    return p;
+}
+
+t_linklist_node *xmltree_arena::node(long *offset)
+{
+    const size_t need = rounded(sizeof(t_linklist_node));
+    if (!room(need))
+        return nullptr;
+    *offset = long(m_used);
+    auto *n = reinterpret_cast<t_linklist_node *>(m_block + m_used);
+    m_used += need;
+    m_parts++;
+    return n;
+}
+
+void xmltree_arena::close()
+{
+    if (m_block)
+        sysmem_group_release_parts(m_block, k_arena_shares - m_parts);
+    m_block = nullptr;
+    m_used = 0;
+    m_parts = 0;
+}
+
+namespace
+{
+
+// An instance of the class in the arena, its header as object_alloc writes
+// it; null when the class must be made by its constructor.
+void *arena_object(xmltree_arena &a, t_kivclass *c, size_t size)
+{
+    if (!a.placing())
+        return nullptr;
+    void *x = a.part(size);
+    if (x)
+        data_place_object(c, x, size);
+    return x;
+}
+
+// A list as new_list() makes it, in the arena when the class allows.
+t_linklist *arena_list(xmltree_arena &a)
+{
+    if (auto *x = static_cast<t_linklist *>(arena_object(a, linklist_class_made(), sizeof(t_linklist)))) {
+        linklist_init_placed_unlocked(x);
+        return x;
+    }
+    return new_list();
+}
+
+bool arena_append(xmltree_arena &a, t_linklist *list, void *o)
+{
+    long offset = 0;
+    if (t_linklist_node *n = a.node(&offset))
+        return linklist_append_placed(list, n, o, offset) >= 0;
+    return linklist_append(list, o) >= 0;
+}
+
+char *arena_copy(xmltree_arena &a, const char *bytes, size_t count)
+{
+    auto *p = static_cast<char *>(a.part(count + 1));
+    if (p) {
+        if (count)
+            std::memcpy(p, bytes, count);
+        p[count] = 0;
+    }
+    return p;
+}
+
+} // namespace
+
+t_xmltree_element *xmltree_arena_element(xmltree_arena &a, t_xmltree_document *doc, t_symbol *tag)
+{
+    if (!doc)
+        return nullptr;
+    auto *x = static_cast<t_xmltree_element *>(arena_object(a, s_element_class, sizeof(t_xmltree_element)));
+    if (!x)
+        return xmltree_document_createelement(doc, tag);
+    xmltree_node_new(&x->node, tag ? tag : s_syms.empty, s_syms.element);
+    x->node.ownerdocument = &doc->node;
+    return x;
+}
+
+t_xmltree_attribute *xmltree_arena_attribute(xmltree_arena &a, t_xmltree_document *doc, t_symbol *name,
+                                             const char *value)
+{
+    if (!doc || !value)
+        return nullptr;
+    auto *x =
+        static_cast<t_xmltree_attribute *>(arena_object(a, s_attribute_class, sizeof(t_xmltree_attribute)));
+    if (!x) {
+        x = xmltree_document_createattribute(doc, name);
+        if (x && xmltree_node_setnodevalasstring(&x->node, value) != 0) {
+            object_free(x);
+            return nullptr;
+        }
+        return x;
+    }
+    xmltree_node_new(&x->node, name ? name : s_syms.empty, s_syms.attribute);
+    x->specified = 0;
+    x->node.ownerdocument = &doc->node;
+    x->node.v_text = arena_copy(a, value, std::strlen(value));
+    if (!x->node.v_text) {
+        object_free(x);
+        return nullptr;
+    }
+    x->node.v_state = 2;
+    return x;
+}
+
+t_xmltree_charnode *xmltree_arena_charnode(xmltree_arena &a, t_xmltree_document *doc, t_symbol *type,
+                                           const char *bytes, long count)
+{
+    if (!doc || (!bytes && count > 0))
+        return nullptr;
+    t_kivclass *c = type == s_syms.cdata ? s_cdata_class : type == s_syms.comment ? s_comment_class : s_text_class;
+    auto *x = static_cast<t_xmltree_charnode *>(arena_object(a, c, sizeof(t_xmltree_charnode)));
+    if (!x) {
+        constructor make = type == s_syms.cdata     ? xmltree_cdata_new
+                           : type == s_syms.comment ? xmltree_comment_new
+                                                    : xmltree_text_new;
+        return create_char(doc, make, bytes, count);
+    }
+    xmltree_charnode_new(x, type, type);
+    x->node.ownerdocument = &doc->node;
+    x->data = arena_copy(a, bytes ? bytes : "", bytes ? size_t(std::max(count, 0L)) : 0);
+    if (!x->data) {
+        object_free(x);
+        return nullptr;
+    }
+    x->length = t_atom_long(bytes ? std::max(count, 0L) : 0);
+    return x;
+}
+
+t_kiv_err xmltree_arena_appendchild(xmltree_arena &a, t_xmltree_node *x, t_xmltree_node *child)
+{
+    if (!x || !child)
+        return -1;
+    CriticalRegion region;
+    if (!x->childnodes)
+        x->childnodes = arena_list(a);
+    if (!x->childnodes || !arena_append(a, x->childnodes, child))
+        return -4;
+    child->previoussibling = x->lastchild;
+    child->nextsibling = nullptr;
+    if (x->lastchild)
+        x->lastchild->nextsibling = child;
+    else
+        x->firstchild = child;
+    x->lastchild = child;
+    adopt(x, child);
+    return 0;
+}
+
+t_kiv_err xmltree_arena_setattributenode(xmltree_arena &a, t_xmltree_element *x, t_xmltree_attribute *attr)
+{
+    if (!x || !attr)
+        return -1;
+    // Two names of a tag are distinct, yet their symbols may meet (a name
+    // longer than a symbol holds): the later one replaces the earlier, as
+    // xmltree_element_setattributenode does.
+    if (x->node.attributes)
+        for (t_linklist_node *n = x->node.attributes->head; n; n = n->next)
+            if (n->element && !n->marked && static_cast<t_xmltree_node *>(n->element)->name == attr->node.name) {
+                linklist_deleteobject(x->node.attributes, n->element);
+                break;
+            }
+    if (!x->node.attributes)
+        x->node.attributes = arena_list(a);
+    if (!x->node.attributes || !arena_append(a, x->node.attributes, attr))
+        return -4;
+    if (!attr->node.ownerdocument)
+        attr->node.ownerdocument = x->node.ownerdocument;
     return 0;
 }
 

@@ -205,6 +205,13 @@ void sysmem_group_release(void *group)
         std::free(g);
 }
 
+void sysmem_group_release_parts(void *group, uint32_t parts)
+{
+    auto *g = static_cast<GroupHead *>(group);
+    if (parts && g->parts.fetch_sub(parts, std::memory_order_acq_rel) == parts)
+        std::free(g);
+}
+
 void sysmem_group_free(void *group)
 {
     std::free(group);

@@ -28,5 +28,8 @@ void *sysmem_group_new(long bytes, uint32_t parts);
 t_ptr sysmem_group_part(void *group, long offset, long size);
 // One part of the group is gone; the last one frees the block.
 void sysmem_group_release(void *group);
+// `parts` parts are gone at once: a group made with room for more parts
+// than its maker placed gives back the ones it never handed out.
+void sysmem_group_release_parts(void *group, uint32_t parts);
 // Frees a group none of whose parts was handed out.
 void sysmem_group_free(void *group);
