@@ -89,6 +89,82 @@ TEST(XmlReader, TextIsKeptWhole)
                  "caf\xc3\xa9");
 }
 
+// Where one text ends and the next node begins: a CDATA section is a node of
+// its own wherever it stands, and a text split only by what the tree does
+// not keep stays one text.
+TEST(XmlReader, SectionsAndTextsKeepTheirBounds)
+{
+    const struct {
+        const char *text;
+        const char *shape;
+    } cases[] = {
+        {"<r><![CDATA[]]></r>", "    cdata cdata []\n"},
+        {"<r>a<![CDATA[b]]>c</r>", "    text text [a]\n    cdata cdata [b]\n    text text [c]\n"},
+        {"<r><![CDATA[x]]><![CDATA[y]]></r>", "    cdata cdata [x]\n    cdata cdata [y]\n"},
+        {"<r><![CDATA[one\ntwo &amp; <three>]]></r>", "    cdata cdata [one\ntwo &amp; <three>]\n"},
+        {"<r>a<!--c-->b</r>", "    text text [a]\n    comment comment [c]\n    text text [b]\n"},
+        {"<r>a<?dropped here?>b</r>", "    text text [ab]\n"},
+        {"<r>a<e/>b</r>", "    text text [a]\n    element e\n    text text [b]\n"},
+    };
+    for (const auto &k : cases) {
+        Doc d;
+        ASSERT_EQ(parse(d.x, k.text), 0) << k.text;
+        EXPECT_EQ(shape(d.x), std::string("document \n  element r\n") + k.shape) << k.text;
+        console_texts(2);
+    }
+}
+
+// A tree read from text is a tree like any other: its lists are the usual
+// lists, and its nodes are edited, replaced and freed one at a time, in any
+// order, while the rest of the tree stays whole.
+TEST(XmlReader, ReadTreeIsEditedAndFreedNodeByNode)
+{
+    const int count = 3000; // enough nodes to fill many of the reader's blocks
+    std::string text = "<list>";
+    for (int i = 0; i < count; i++)
+        text += "<item id=\"" + std::to_string(i) + "\" name=\"n" + std::to_string(i) + "\">t" + std::to_string(i) +
+                "<![CDATA[c]]></item>";
+    text += "</list>";
+    Doc d;
+    ASSERT_EQ(parse(d.x, text), 0);
+    t_xmltree_node *list = d.root();
+    ASSERT_NE(list->childnodes, nullptr);
+    EXPECT_EQ(linklist_getsize(list->childnodes), count);
+    EXPECT_EQ(list->childnodes->locktype, LINKLIST_LOCK_NONE);
+    EXPECT_EQ(list->childnodes->readonly, 0);
+    EXPECT_EQ(list->firstchild->attributes->locktype, LINKLIST_LOCK_NONE);
+
+    std::vector<t_xmltree_node *> items;
+    for (t_xmltree_node *c = list->firstchild; c; c = c->nextsibling)
+        items.push_back(c);
+    ASSERT_EQ(int(items.size()), count);
+    std::string want = "document \n  element list\n";
+    for (int i = 0; i < count; i++) {
+        const std::string n = std::to_string(i);
+        auto *item = reinterpret_cast<t_xmltree_element *>(items[size_t(i)]);
+        auto *data = reinterpret_cast<t_xmltree_charnode *>(item->node.firstchild);
+        if (i % 3 == 0) {
+            ASSERT_EQ(xmltree_node_removechild(list, &item->node), 0);
+        } else if (i % 3 == 1) {
+            ASSERT_EQ(xmltree_element_setattribute_sym(item, sym("name"), sym(("m" + n).c_str())), 0);
+            ASSERT_EQ(xmltree_element_removeattribute(item, sym("id")), 0);
+            ASSERT_EQ(xmltree_charnode_appenddata(data, "!"), 0);
+            want += "    element item @name=m" + n + "\n      text text [t" + n + "!]\n      cdata cdata [c]\n";
+        } else {
+            t_xmltree_comment *note = xmltree_document_createcomment(d.x, "new");
+            ASSERT_EQ(xmltree_node_replacechild(&item->node, &note->node, item->node.lastchild), 0);
+            want += "    element item @id=" + n + " @name=n" + n + "\n      text text [t" + n +
+                    "]\n      comment comment [new]\n";
+        }
+    }
+    EXPECT_EQ(shape(d.x), want);
+    // A second read goes on in the same document, and the first root can
+    // go before it.
+    ASSERT_EQ(parse(d.x, "<more><x a=\"1\">y</x></more>"), 0);
+    ASSERT_EQ(xmltree_node_removechild(&d.x->node, list), 0);
+    EXPECT_EQ(shape(d.x), "document \n  element more\n    element x @a=1\n      text text [y]\n");
+}
+
 TEST(XmlReader, ReadBufferTwiceKeepsBoth)
 {
     Doc d;
