@@ -33,13 +33,25 @@ std::atomic<long> s_mempagealign{0};
 // blocks back uncoalesced, and every large free then sweeps all of them
 // again: freeing a parsed document cost twice its reading. Without fast bins
 // each block is merged as it is freed (the per-thread cache still serves
-// short-lived blocks). A setting the user gave the allocator is kept.
+// short-lived blocks). A document freed whole leaves all its memory free at
+// the top of the heap, which the allocator would hand back to the system at
+// once, so that the next document read faults every page of it in again: on
+// a busy machine that cost more than building the tree. The heap keeps up to
+// k_heap_top_kept bytes free at its top instead (this also keeps the size
+// above which blocks are mapped on their own at its default, 128 KB). A
+// setting the user gave the allocator is kept.
+constexpr int k_heap_top_kept = 256 << 20;
+
 bool tune_allocator()
 {
-#if defined(__GLIBC__) && defined(M_MXFAST)
+#if defined(__GLIBC__) && defined(M_MXFAST) && defined(M_TRIM_THRESHOLD)
     const char *tunables = std::getenv("GLIBC_TUNABLES");
+    bool tuned = true;
     if (!tunables || !std::strstr(tunables, "malloc.mxfast"))
-        return mallopt(M_MXFAST, 0) == 1;
+        tuned = mallopt(M_MXFAST, 0) == 1;
+    if (!tunables || !std::strstr(tunables, "malloc.trim_threshold"))
+        tuned = mallopt(M_TRIM_THRESHOLD, k_heap_top_kept) == 1 && tuned;
+    return tuned;
 #endif
     return false;
 }
