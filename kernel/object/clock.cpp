@@ -603,12 +603,20 @@ void change(t_scheduler *s, t_clock *c, bool set, double time, double offset)
             sched_mutex_unlock(o->s_mutex);
             continue;
         }
-        if (!sched_load(reinterpret_cast<t_schedrec *>(o)->running, std::memory_order_acquire)) {
+        // Only a list of its own is ever run without the mutex.
+        auto *sr = reinterpret_cast<t_schedrec *>(o);
+        const bool ownlist = o != sched_global();
+        if (ownlist)
+            sched_store(sr->changing, 1, std::memory_order_seq_cst);
+        if (!sched_load(sr->running, std::memory_order_seq_cst)) {
             drain_waiting(o);
             apply_held(o, c, set, time, offset);
+            if (ownlist)
+                sched_store(sr->changing, 0, std::memory_order_release);
             sched_mutex_unlock(o->s_mutex);
             return;
         }
+        sched_store(sr->changing, 0, std::memory_order_release);
         const bool posted = may_wait(c, o) && post_request(o, c, set, time, offset);
         sched_mutex_unlock(o->s_mutex);
         if (posted)

@@ -102,12 +102,18 @@ struct t_clockrequest;
 
 // The record behind every scheduler: the public part, then the index of its
 // clock list, the requests waiting for whoever changes the list next
-// (newest first), and whether a run has the list.
+// (newest first), whether a run has the list, and whether another thread
+// is changing it under the mutex. A run and a thread that would change
+// the list each raise their word and then read the other's, so that at
+// least one of them sees the other: the run then waits for the mutex, or
+// the other thread leaves a request. A run that finds nobody changing the
+// list takes it without touching the mutex.
 struct t_schedrec {
     t_scheduler s;
     t_clockindex *index;
     t_clockrequest *inbox;
-    int running; // written by the run, read by others under the mutex
+    int running;  // written by the run
+    int changing; // written under the mutex
 };
 
 [[gnu::always_inline]] inline t_clockrequest *&sched_inbox(t_scheduler *o)

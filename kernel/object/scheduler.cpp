@@ -231,6 +231,7 @@ t_scheduler *scheduler_new(void)
     reinterpret_cast<t_schedrec *>(s)->index = nullptr;
     reinterpret_cast<t_schedrec *>(s)->inbox = nullptr;
     reinterpret_cast<t_schedrec *>(s)->running = 0;
+    reinterpret_cast<t_schedrec *>(s)->changing = 0;
     systhread_mutex_new(&s->s_mutex, SYSTHREAD_MUTEX_NORMAL);
     critical_new(&s->s_critical);
     s_count.fetch_add(1, std::memory_order_acq_rel);
@@ -524,11 +525,12 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     int &running = reinterpret_cast<t_schedrec *>(s)->running;
     const int wasrunning = sched_load(running);
     if (own && !wasrunning) {
-        // A thread that has the mutex may be changing the list (unless the
-        // caller has it); any that takes it from now on finds the run going
-        // on.
-        sched_store(running, 1);
-        if (!locked_by_caller) {
+        // Any thread that goes to change the list from now on finds the run
+        // going on; one that is changing it already (unless it is the
+        // caller, who has the mutex) is waited for.
+        sched_store(running, 1, std::memory_order_seq_cst);
+        if (!locked_by_caller &&
+            sched_load(reinterpret_cast<t_schedrec *>(s)->changing, std::memory_order_seq_cst)) {
             sched_mutex_lock(s->s_mutex);
             sched_mutex_unlock(s->s_mutex);
         }

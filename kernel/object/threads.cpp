@@ -47,7 +47,6 @@ constexpr unsigned long k_thread_stack_default = 0x80000;
 // lock) the keys are simply not there yet and the marks read as unset.
 std::atomic<bool> s_keys_made{false};
 pthread_key_t s_timer_key;
-pthread_key_t s_audio_key;
 std::atomic<pthread_t> s_main_thread{};
 std::atomic<bool> s_main_known{false};
 
@@ -243,7 +242,6 @@ void systhread_init(void)
 {
     if (!s_keys_made.load()) {
         pthread_key_create(&s_timer_key, nullptr);
-        pthread_key_create(&s_audio_key, nullptr);
         s_keys_made.store(true);
     }
     systhread_mainstacksetup();
@@ -400,26 +398,32 @@ long systhread_istimerthread(void)
     return s_keys_made.load() && pthread_getspecific(s_timer_key) != nullptr;
 }
 
+// Asked by every scheduler run: the depth lives in the thread's own
+// storage, read without a call.
+namespace
+{
+thread_local intptr_t t_audio_depth __attribute__((tls_model("initial-exec"))) = 0;
+}
+
 long systhread_isaudiothread(void)
 {
-    return s_keys_made.load() && pthread_getspecific(s_audio_key) != nullptr;
+    return s_keys_made.load() && t_audio_depth != 0;
 }
 
 void systhread_markasaudiothread_begin(void)
 {
     if (!s_keys_made.load())
         return;
-    auto depth = reinterpret_cast<intptr_t>(pthread_getspecific(s_audio_key));
-    pthread_setspecific(s_audio_key, reinterpret_cast<void *>(depth + 1));
+    ++t_audio_depth;
 }
 
 void systhread_markasaudiothread_end(void)
 {
     if (!s_keys_made.load())
         return;
-    auto depth = reinterpret_cast<intptr_t>(pthread_getspecific(s_audio_key));
     // An unbalanced end must not wrap the counter into "audio for ever".
-    pthread_setspecific(s_audio_key, reinterpret_cast<void *>(depth > 0 ? depth - 1 : 0));
+    if (t_audio_depth > 0)
+        --t_audio_depth;
 }
 
 void systhread_timerstacksetup(void)
