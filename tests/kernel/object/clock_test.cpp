@@ -586,6 +586,51 @@ TEST(Scheduler, ClocksSetFromAnotherThreadDuringRunsAreSeen)
     object_free(s);
 }
 
+// A run takes its list without the mutex once it has seen that no other
+// thread is changing it: a set from another thread that lands as runs
+// begin, one after another, is carried out once, never lost or doubled,
+// and a set that finds the run going on still fires in that run or the next.
+TEST(Scheduler, SetsFromAnotherThreadAsRunsBeginAreNeitherLostNorDoubled)
+{
+    t_scheduler *s = scheduler_new();
+    scheduler_is_run_by_pluginterface(s);
+    struct Counted {
+        t_object *header = nullptr; // room for the object test the clock makes of its owner
+        std::atomic<int> fires{0};
+    };
+    constexpr int k_clocks = 4, k_sets = 4000;
+    std::vector<Counted> owners(k_clocks);
+    std::vector<t_clock *> clocks;
+    for (Counted &o : owners)
+        clocks.push_back(clock_new_withscheduler(
+            &o, M(+[](Counted *x) { x->fires.fetch_add(1, std::memory_order_relaxed); }), s));
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        double t = 0;
+        while (!done.load(std::memory_order_acquire))
+            scheduler_run(s, t += 1.0);
+    });
+    bool stuck = false;
+    for (int k = 0; k < k_sets && !stuck; ++k) {
+        Counted &o = owners[size_t(k % k_clocks)];
+        const int before = o.fires.load();
+        clock_fset(clocks[size_t(k % k_clocks)], 0.0); // due at once
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (o.fires.load() == before && !stuck)
+            stuck = std::chrono::steady_clock::now() > deadline;
+    }
+    done.store(true, std::memory_order_release);
+    runner.join();
+    EXPECT_FALSE(stuck) << "a set from the other thread was lost";
+    int total = 0;
+    for (Counted &o : owners)
+        total += o.fires.load();
+    EXPECT_EQ(total, k_sets);
+    for (t_clock *c : clocks)
+        object_free(c);
+    object_free(s);
+}
+
 // While a run is in a callback, another thread's sets and unsets wait as
 // requests, carried out in their order before the run looks at its list
 // again; a free from another thread waits for the run. A set while the
