@@ -379,6 +379,54 @@ void BM_PackUnpackList3Boxes(benchmark::State &state)
 }
 BENCHMARK(BM_PackUnpackList3Boxes);
 
+// A counter whose cold inlet is a proxy, fed by a bare loop of ints: each
+// one reaches the owner's int method, which asks which inlet it came
+// through and keeps the number without sending anything. Items are sends.
+struct t_counter {
+    t_object ob;
+    t_outlet *out;
+    t_proxy *cold;
+    t_atom_long inletnum;
+    t_atom_long max, count;
+};
+
+void counter_int(t_counter *x, t_atom_long n)
+{
+    if (proxy_getinlet(x) == 1) {
+        x->max = n;
+        return;
+    }
+    x->count = x->count + 1 < x->max ? x->count + 1 : 0;
+    outlet_int(x->out, x->count);
+}
+
+void BM_ProxyColdInletLoop(benchmark::State &state)
+{
+    static t_kivclass *counter_class = [] {
+        t_kivclass *k = class_new("bench_counter", nullptr, nullptr, sizeof(t_counter), nullptr, 0);
+        class_addmethod(k, M(counter_int), "int", A_LONG, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *source = static_cast<t_hop *>(object_alloc(hop_class()));
+    source->out = outlet_new(source, "int");
+    auto *counter = static_cast<t_counter *>(object_alloc(counter_class));
+    counter->cold = proxy_new(counter, 1, &counter->inletnum);
+    counter->out = outlet_new(counter, "int");
+    counter->max = counter->count = 0;
+    outlet_add(source->out, inlet_nth(counter, 1));
+    t_atom_long n = 1;
+    for (auto _ : state)
+        outlet_int(source->out, n++);
+    if (state.iterations() > 0 && counter->max != n - 1)
+        state.SkipWithError("the cold inlet missed a number");
+    state.SetItemsProcessed(state.iterations());
+    object_free(source);
+    object_free(counter->cold);
+    object_free(counter);
+}
+BENCHMARK(BM_ProxyColdInletLoop);
+
 // The baseline: the hops' arithmetic through ten indirect calls, the
 // function pointers read from memory as a connection record would be.
 struct t_plain {

@@ -405,7 +405,8 @@ void inlet_bang(t_inlet *x)
         else
             object_error(x->i_owner, "inlet: bang: wrong message %s", sel->name);
     } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        delivery_fn<t_bangfn>(dispatch_getfn(r, ps_bang))(r);
+        method fn = proxy_directfn(r, g_proxy_direct.bang, ps_bang);
+        delivery_fn<t_bangfn>(fn ? fn : dispatch_getfn(r, ps_bang))(r);
     }
 }
 
@@ -419,7 +420,8 @@ void inlet_int(t_inlet *x, t_atom_long n)
         else
             object_error(x->i_owner, "inlet: int: wrong message or type %s", sel->name);
     } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        delivery_fn<t_intfn>(dispatch_getfn(r, ps_int))(r, n);
+        method fn = proxy_directfn(r, g_proxy_direct.integer, ps_int);
+        delivery_fn<t_intfn>(fn ? fn : dispatch_getfn(r, ps_int))(r, n);
     }
 }
 
@@ -433,7 +435,8 @@ void inlet_float(t_inlet *x, double f)
         else
             object_error(x->i_owner, "inlet: float: wrong message or type %s", sel->name);
     } else if (auto *r = static_cast<t_object *>(x->i_receiver)) {
-        delivery_fn<t_floatfn>(dispatch_getfn(r, ps_float))(r, f);
+        method fn = proxy_directfn(r, g_proxy_direct.real, ps_float);
+        delivery_fn<t_floatfn>(fn ? fn : dispatch_getfn(r, ps_float))(r, f);
     }
 }
 

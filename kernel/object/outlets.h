@@ -35,8 +35,36 @@ constexpr unsigned char OUTLET_LEAN_MASK = OUTLET_KIND_MASK | OUTLET_FLAG_DISABL
 void outlet_markproxyowner(void *owner);
 
 // The proxy delivering on this thread, null when none is: without one there
-// is no announced inlet number for a proxy owner's send to hide.
-extern thread_local t_proxy *g_proxy_activeproxy __attribute__((tls_model("initial-exec")));
+// is no announced inlet number for a proxy owner's send to hide. Constant
+// initialised, so that a read from another file calls no set-up routine.
+extern constinit thread_local t_proxy *g_proxy_activeproxy __attribute__((tls_model("initial-exec")));
+
+// The entries of the proxy class that its bang, int and float deliveries
+// find, taken as the class was made, with the list they lie in: while the
+// class keeps that list (and adds nothing to it), an inlet passes a message
+// to a proxy without looking the method up, as the lookup would give the
+// same entry. Null list: not made yet, or the class has grown past the
+// length whose lookups may be kept.
+struct t_proxydirect {
+    t_kivclass *c;
+    t_messlist *list;
+    t_atom_long count;
+    t_messlist *bang, *integer, *real;
+};
+extern t_proxydirect g_proxy_direct;
+
+// The method of entry e (one of the above, for selector sel) when rx is a
+// live proxy whose class still has the list the entry was taken from;
+// null when the full lookup must answer.
+inline method proxy_directfn(const void *rx, const t_messlist *e, const t_symbol *sel)
+{
+    const t_proxydirect &d = g_proxy_direct;
+    const auto *r = static_cast<const t_tinyobject *>(rx);
+    if (d.list && r->messlist == d.list + 1 && r->magic == KIV_OBJECT_MAGIC && d.c->messlist == d.list &&
+        d.c->count == d.count && !(d.c->flags & CLASS_FLAG_OBJECTMETHODS) && e && e->sym == sel)
+        return e->fun;
+    return nullptr;
+}
 
 // outlet_substmess for a sender that may reach only leftmost inlets: a
 // connection to any other inlet posts "grab: can only connect to leftmost

@@ -6,14 +6,17 @@
 // in per-thread state that proxy_getinlet reads. Outlets of proxy owners
 // hide the announcement while they send, so that a message coming back to
 // the owner's first inlet is not taken for a proxy message.
+#include "kernel/object/object_internal.h"
 #include "kernel/object/outlets.h"
 #include "kiv.h"
 
 #include <atomic>
 #include <mutex>
 
+t_proxydirect g_proxy_direct = {};
+
 // The proxy delivering on this thread.
-thread_local t_proxy *g_proxy_activeproxy __attribute__((tls_model("initial-exec")));
+constinit thread_local t_proxy *g_proxy_activeproxy __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace
 {
@@ -149,6 +152,10 @@ void proxy_makeclass()
     class_addmethod(c, delivery_method(proxy_checkin), "checkin", A_CANT, 0);
     class_register(s_sym_nobox, c);
     s_proxy_class = c;
+    // Lookups of a list longer than this are never kept.
+    if (!c->methods || c->count <= CLASS_MESSLIST_SCANMAX)
+        g_proxy_direct = {c, c->messlist, c->count, class_fastlookup(c, ps_bang), class_fastlookup(c, ps_int),
+                          class_fastlookup(c, ps_float)};
 }
 
 // The part every constructor shares: the proxy, without an inlet yet.

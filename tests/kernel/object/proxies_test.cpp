@@ -362,4 +362,40 @@ TEST_F(Proxies, DeletingAProxyTakesItsInletAlong)
     EXPECT_EQ(inlet_count(o), 1);
 }
 
+// Inlets pass bangs, ints and floats to a proxy without a lookup while its
+// class is as it was made; a method given to the class afterwards, in place
+// of one it had or as a new one, is what every later delivery reaches.
+TEST_F(Proxies, MethodsGivenToTheProxyClassLaterAreDelivered)
+{
+    t_powner *o = owner_with_proxies(full_class());
+    outlet_add(out, inlet_nth(o, 1));
+    t_kivclass *pc = class_findbyname(gensym("nobox"), gensym("proxy"));
+    ASSERT_NE(pc, nullptr);
+    const method original_int = class_method(pc, gensym("int"));
+    const method original_bang = class_method(pc, gensym("bang"));
+    static std::vector<std::string> *taken = nullptr;
+    std::vector<std::string> seen_here;
+    taken = &seen_here;
+    auto replaced_int = +[](t_proxy *, t_atom_long n) { taken->push_back("replaced " + std::to_string(n)); };
+    auto replaced_bang = +[](t_proxy *) { taken->push_back("replaced bang"); };
+
+    outlet_int(out, 1);
+    class_addmethod(pc, as_method(replaced_int), "int", A_LONG, 0); // in place
+    outlet_int(out, 2);
+    outlet_float(out, 2.5);
+    for (int i = 0; i < 24; ++i) // the class grows, its list moves
+        class_addmethod(pc, as_method(+[](t_proxy *) {}), ("ptest_later" + std::to_string(i)).c_str(), 0);
+    class_addmethod(pc, as_method(replaced_bang), "bang", 0);
+    outlet_bang(out);
+    outlet_int(out, 3);
+    class_addmethod(pc, original_int, "int", A_LONG, 0);
+    class_addmethod(pc, original_bang, "bang", 0);
+    outlet_int(out, 4);
+    outlet_bang(out);
+    taken = nullptr;
+
+    EXPECT_EQ(seen_here, (std::vector<std::string>{"replaced 2", "replaced bang", "replaced 3"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"int 1 @1/1", "float 2.5 @1/1", "int 4 @1/1", "bang @1/1"}));
+}
+
 } // namespace
