@@ -804,6 +804,15 @@ void clock_fdelay2(t_clock *c, double delay, double offset)
     t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
     if (!s)
         return;
+    // The commonest delay of all, a clock set again by a callback of its
+    // own list's run driven by a plug-in interface: the run's time, and the
+    // list in place.
+    if (s == g_sched_owned && !sched_load(s->s_chained) && s->s_pluginterface &&
+        sched_load(s->s_audiotime) == 0.0 && sched_load(s->s_time) != 0.0 && sched_global()) {
+        drain_waiting(s);
+        link_held(s, c, delay + sched_load(s->s_time), offset);
+        return;
+    }
     double now = 0.0;
     // The common reading (a scheduler run by its owner's plug-in interface,
     // outside an audio thread's own time) is a field read.
