@@ -154,7 +154,11 @@ void proxy_makeclass()
     s_proxy_class = c;
     // Lookups of a list longer than this are never kept.
     if (!c->methods || c->count <= CLASS_MESSLIST_SCANMAX)
-        g_proxy_direct = {c, c->messlist, c->count, class_fastlookup(c, ps_bang), class_fastlookup(c, ps_int),
+        g_proxy_direct = {c,
+                          c->messlist,
+                          c->count,
+                          class_fastlookup(c, ps_bang),
+                          class_fastlookup(c, ps_int),
                           class_fastlookup(c, ps_float)};
 }
 
@@ -271,7 +275,10 @@ void proxy_delete(t_proxy *x)
 t_atom_long proxy_getinlet(void *owner)
 {
     t_proxy *active = g_proxy_activeproxy;
-    if (!active || !delivery_isobject(owner) || delivery_classof(owner)->tiny)
+    // The owner of the delivering proxy (the usual caller) passed the object
+    // test when the proxy was made.
+    if (!active || !owner ||
+        (active->p_owner != owner && (!delivery_isobject(owner) || delivery_classof(owner)->tiny)))
         return 0;
     for (auto *in = static_cast<t_inlet *>(static_cast<t_object *>(owner)->inlets); in; in = in->i_next)
         if (in->i_receiver == active)
