@@ -1362,9 +1362,9 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
 // Each typed sender tries the lean path, then (as a call of its own, so that
 // the lean path keeps few registers) the lean outermost path, then (as a call
 // of its own again, so that the outermost send of every message sets up no
-// frame for what it does not use) the traced walk, then the general frame,
-// told what the debugger answered if it was asked. A typed send's argument is
-// made an atom only there, for its frame.
+// frame for what it does not use) the framed single cord, then the traced
+// walk, then the general frame, told what the debugger answered if it was
+// asked. A typed send's argument is made an atom only there, for its frame.
 // A send nested in another that did not take the lean path: the thread's
 // outermost send closed it (tracing, probing, an overflow) or the stack is
 // near its limit. The lean outermost path is no use then, and trying it
@@ -1372,6 +1372,13 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
 inline bool outlet_nestedclosed()
 {
     return __builtin_expect(s_outlet_thread.outermost != nullptr, 0);
+}
+
+// The end of a framed send that the debugger came to record while it ran.
+[[gnu::noinline, gnu::cold]] void outlet_framed_pop(t_outlet *x)
+{
+    if (const t_delivery_debugger *dbg = delivery_debugger())
+        dbg->pop_outlet(dbg->stack_current(), x);
 }
 
 template <typename Deliver, typename General>
@@ -1410,25 +1417,98 @@ template <typename Deliver, typename General>
         [x, f](const t_delivery_debugger *dbg, long mode) { return outlet_float_general(x, f, dbg, mode); });
 }
 
+// A typed send while tracing is all that closes the lean path and the
+// debugger's kept answer still holds: its frame (when the debugger keeps
+// frames) and its single cord without a breakpoint, with no more asked or
+// kept than that. Nested is a send inside another on its thread; else the
+// send finds none and becomes the outermost one. Anything else goes on to
+// the traced walk.
+template <bool Nested, typename Deliver, typename Traced>
+[[gnu::always_inline]] inline t_atom_long outlet_typed_framed(t_outlet *x, t_symbol *s, long argc,
+                                                              t_atom *argv, Deliver deliver, Traced traced)
+{
+    t_outlet_threadrec &t = s_outlet_thread;
+    const uintptr_t sp = outlet_stackpointer();
+    t_dll *only = x->o_connections;
+    // The switch and the debugger move the epoch when they change, so a kept
+    // answer under the current epoch also says that both are there and that
+    // the thread's record is set up. Each test is all but always passed:
+    // branches cost fewer instructions here than folding them into one.
+    if (__builtin_expect(g_outlet_cache != 0, 0) ||
+        __builtin_expect(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0, 0) ||
+        __builtin_expect(t.traceepoch != g_delivery_traceepoch.load(std::memory_order_acquire), 0) ||
+        __builtin_expect(sp <= reinterpret_cast<uintptr_t>(t.stacklimit), 0))
+        return traced();
+    if (!only)
+        return 1; // nothing to deliver, and nothing can look at the frame meanwhile
+    if (__builtin_expect(only->d_next != nullptr, 0) || __builtin_expect(only->d_x1 == nullptr, 0) ||
+        __builtin_expect((only->d_flags & DLL_FLAG_BREAKPOINT) != 0, 0))
+        return traced();
+    if (!Nested)
+        t.outermost = reinterpret_cast<char *>(sp); // no nested frame lies at this address
+    if (t.tracemode == DELIVERY_TRACE_NONE) {
+        deliver(only);
+    } else {
+        t_delivery_frame frame = {t.frames, x, s, argc, argv, only, 0};
+        t.frames = &frame;
+        deliver(only);
+        t.frames = frame.older;
+        if (__builtin_expect(frame.recorded != 0, 0))
+            outlet_framed_pop(x);
+    }
+    if (!Nested) {
+        if (__builtin_expect(t.overflow || t.pending, 0))
+            outlet_outermost_end(t);
+        else
+            t.outermost = nullptr;
+    }
+    return 1;
+}
+
+template <bool Nested> [[gnu::noinline]] t_atom_long outlet_bang_framed(t_outlet *x)
+{
+    return outlet_typed_framed<Nested>(
+        x, ps_bang, 0, nullptr, [](t_dll *r) { deliver_typed(r, r->d_x1); },
+        [x] { return outlet_bang_traced(x); });
+}
+
+template <bool Nested> [[gnu::noinline]] t_atom_long outlet_int_framed(t_outlet *x, t_atom_long n)
+{
+    t_atom a;
+    atom_setlong(&a, n);
+    return outlet_typed_framed<Nested>(
+        x, ps_int, 1, &a, [n](t_dll *r) { deliver_typed(r, r->d_x1, n); },
+        [x, n] { return outlet_int_traced(x, n); });
+}
+
+template <bool Nested> [[gnu::noinline]] t_atom_long outlet_float_framed(t_outlet *x, double f)
+{
+    t_atom a;
+    atom_setfloat(&a, f);
+    return outlet_typed_framed<Nested>(
+        x, ps_float, 1, &a, [f](t_dll *r) { deliver_typed(r, r->d_x1, f); },
+        [x, f] { return outlet_float_traced(x, f); });
+}
+
 [[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
 {
     if (outlet_fastsend_outermost(x, [](t_dll *r) { deliver_typed(r, r->d_x1); }))
         return 1;
-    return outlet_bang_traced(x);
+    return outlet_bang_framed<false>(x);
 }
 
 [[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
 {
     if (outlet_fastsend_outermost(x, [n](t_dll *r) { deliver_typed(r, r->d_x1, n); }))
         return 1;
-    return outlet_int_traced(x, n);
+    return outlet_int_framed<false>(x, n);
 }
 
 [[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
 {
     if (outlet_fastsend_outermost(x, [f](t_dll *r) { deliver_typed(r, r->d_x1, f); }))
         return 1;
-    return outlet_float_traced(x, f);
+    return outlet_float_framed<false>(x, f);
 }
 
 // Untyped bang, int and float sends and lists and selector messages, kept
@@ -1508,7 +1588,7 @@ t_atom_long outlet_bang(void *o)
                 x, [](t_dll *r, void *rx) { deliver_typed(r, rx); },
                 [](t_outlet *w) { outlet_bang_walk(w); }) == FAST_SENT)
             return 1;
-        return outlet_nestedclosed() ? outlet_bang_traced(x) : outlet_bang_outer(x);
+        return outlet_nestedclosed() ? outlet_bang_framed<true>(x) : outlet_bang_outer(x);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
@@ -1528,7 +1608,7 @@ t_atom_long outlet_int(void *o, t_atom_long n)
                 x, [n](t_dll *r, void *rx) { deliver_typed(r, rx, n); },
                 [n](t_outlet *w) { outlet_int_walk(w, n); }) == FAST_SENT)
             return 1;
-        return outlet_nestedclosed() ? outlet_int_traced(x, n) : outlet_int_outer(x, n);
+        return outlet_nestedclosed() ? outlet_int_framed<true>(x, n) : outlet_int_outer(x, n);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
@@ -1548,7 +1628,7 @@ t_atom_long outlet_float(void *o, double f)
                 x, [f](t_dll *r, void *rx) { deliver_typed(r, rx, f); },
                 [f](t_outlet *w) { outlet_float_walk(w, f); }) == FAST_SENT)
             return 1;
-        return outlet_nestedclosed() ? outlet_float_traced(x, f) : outlet_float_outer(x, f);
+        return outlet_nestedclosed() ? outlet_float_framed<true>(x, f) : outlet_float_outer(x, f);
     }
     if (x->o_flags & OUTLET_FLAG_DISABLED)
         return 0;
