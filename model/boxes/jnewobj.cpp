@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -511,6 +512,9 @@ struct t_savecache {
     std::unordered_map<t_kivclass *, bool> attrclasses;
     t_kivclass *lastclass = nullptr;
     bool lastown = false;
+    // The chosen names of each list met, in the order they are written: the
+    // boxes of a save ask for the same few lists over and over.
+    std::map<std::vector<t_symbol *>, std::vector<t_symbol *>> sorted;
 };
 
 t_savecache &savecache()
@@ -602,6 +606,36 @@ t_atom_long attr_flag(t_object *attr, t_symbol *flag)
     return object_attr_getlong(attr, flag);
 }
 
+// The attribute's save, frozen and attribute-saving flags, each as
+// attr_flag reads it, with the look at its class and side record shared.
+struct t_saveflags {
+    bool save, frozen, attrsave;
+};
+
+t_saveflags attr_saveflags(t_object *attr)
+{
+    t_savecache &cache = savecache();
+    const t_nsyms &s = ns();
+    if (!cache.depth)
+        return {attr_flag(attr, s.save) != 0, attr_flag(attr, s.frozen) != 0,
+                attr_flag(attr, s.attr_attr_save) != 0};
+    t_kivclass *c = object_class(attr);
+    if (!c || c != cache.lastclass)
+        (void)attr_flag(attr, s.save); // learns the class
+    if (!cache.lastown)
+        return {object_attr_getlong(attr, s.save) != 0, object_attr_getlong(attr, s.frozen) != 0,
+                object_attr_getlong(attr, s.attr_attr_save) != 0};
+    t_obex_side *side = object_obex_side(attr);
+    auto held = [&](t_symbol *flag) {
+        t_object *h = nullptr;
+        if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
+            hashtab_lookup(side->attributes, flag, &h) != 0 || !h)
+            return false;
+        return object_attr_getlong(attr, flag) != 0;
+    };
+    return {held(s.save), held(s.frozen), held(s.attr_attr_save)};
+}
+
 // An attribute's flags are read through its object, its table and the
 // table's side record, each elsewhere in memory and seldom in the cache
 // when a save comes to them. Fetching those of all of an object's own
@@ -641,7 +675,11 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     std::vector<t_object *> replacing(r->names.size(), nullptr), asked;
     std::vector<std::pair<t_symbol *, t_object *>> extra;
     for (t_atom_long i = 0; i < nown; ++i) {
-        t_object *attr = ownnames[i] ? object_attr_get(obj, ownnames[i]) : nullptr;
+        // What object_attr_get finds first: the entry of the own table the
+        // name came from, unless it holds nothing.
+        t_object *attr = nullptr;
+        if (ownnames[i] && (hashtab_lookup(own, ownnames[i], &attr) != 0 || !attr))
+            attr = object_attr_get(obj, ownnames[i]);
         const auto at = r->index.find(ownnames[i]);
         if (at != r->index.end()) {
             replaced[at->second] = 1;
@@ -658,15 +696,15 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     auto ask = [&](t_symbol *name, t_object *attr) {
         if (!attr)
             return;
-        const bool save = attr_flag(attr, s.save) != 0, freeze = attr_flag(attr, s.frozen) != 0;
-        if (save || freeze) {
+        const t_saveflags f = attr_saveflags(attr);
+        if (f.save || f.frozen) {
             const bool skip = inherited_style(obj, name, attr);
-            if (save && !skip)
+            if (f.save && !skip)
                 saved.push_back(name);
-            if (freeze && !skip)
+            if (f.frozen && !skip)
                 frozen.push_back(name);
         }
-        if (attr_flag(attr, s.attr_attr_save) != 0)
+        if (f.attrsave)
             attrsaved.push_back(name);
     };
     for (size_t i = 0; i < r->names.size(); ++i) {
@@ -704,6 +742,7 @@ void jnewobj_savecache_leave(void)
     if (cache.depth > 0 && --cache.depth == 0) {
         cache.classes.clear();
         cache.attrclasses.clear();
+        cache.sorted.clear();
         cache.lastclass = nullptr;
     }
 }
@@ -717,8 +756,18 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
 {
     if (chosen.empty())
         return nullptr;
-    std::sort(chosen.begin(), chosen.end(),
-              [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; });
+    auto byname = [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; };
+    if (t_savecache &cache = savecache(); cache.depth) {
+        auto known = cache.sorted.find(chosen);
+        if (known == cache.sorted.end()) {
+            std::vector<t_symbol *> order = chosen;
+            std::sort(order.begin(), order.end(), byname);
+            known = cache.sorted.emplace(std::move(chosen), std::move(order)).first;
+        }
+        chosen = known->second;
+    } else {
+        std::sort(chosen.begin(), chosen.end(), byname);
+    }
     t_dictionary *proto = dictionary_prototypefromclass(object_class(obj));
     t_dictionary *out = nullptr;
     for (t_symbol *name : chosen) {
@@ -744,7 +793,8 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
             out = dictionary_new();
         if (out) {
             t_object *attr = object_attr_get(obj, name);
-            const bool isarray = attr && object_classname(attr) == gensym("attr_offset_array");
+            static t_symbol *const s_array = gensym("attr_offset_array");
+            const bool isarray = attr && object_classname(attr) == s_array;
             if (ac > 1 || isarray)
                 dictionary_appendatoms_flags(out, name, ac, av, DICTIONARY_ENTRY_FLAG_CLONE);
             else
@@ -758,6 +808,13 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
 // The attributes of obj whose attribute attribute `flag` is nonzero, as above.
 t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
 {
+    // During a save the saved names come from the class's record, as an
+    // object's own do: the attributes of attributes are asked box after box.
+    if (flag == ns().save) {
+        std::vector<t_symbol *> saved, frozennames, attrsaved;
+        if (saved_names_of(obj, saved, frozennames, attrsaved))
+            return collect_attributes(obj, std::move(saved), frozen);
+    }
     long n = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(obj, &n, &names) != 0 || !names)
