@@ -148,6 +148,18 @@ long answer_sym(long *ac, t_atom **av, t_symbol *s)
 
 // The box that holds a patcher; *assoc is set when it is found through the
 // object the patcher is associated with (an instance holder).
+// Asked for every parameter box of a save: each name is looked up once.
+struct t_pathsyms {
+    t_symbol *getassoc = gensym("getassoc"), *B = gensym("#B"), *P = gensym("#P"),
+             *getindex = gensym("getindex"), *empty = gensym("");
+};
+
+const t_pathsyms &pathsyms()
+{
+    static const t_pathsyms s;
+    return s;
+}
+
 t_object *holder_box(t_object *patcher, bool *assoc)
 {
     *assoc = false;
@@ -156,10 +168,10 @@ t_object *holder_box(t_object *patcher, bool *assoc)
     if (t_object *b = jpatcher_get_box(patcher))
         return b;
     t_object *other = nullptr;
-    if (zgetfn(patcher, sym("getassoc")))
-        object_method(patcher, sym("getassoc"), &other);
+    if (zgetfn(patcher, pathsyms().getassoc))
+        object_method(patcher, pathsyms().getassoc, &other);
     t_object *b = nullptr;
-    if (other && object_obex_lookup(other, sym("#B"), &b) == 0 && b) {
+    if (other && object_obex_lookup(other, pathsyms().B, &b) == 0 && b) {
         *assoc = true;
         return b;
     }
@@ -169,7 +181,7 @@ t_object *holder_box(t_object *patcher, bool *assoc)
 t_symbol *box_id(t_object *box)
 {
     t_symbol *id = box ? jbox_get_id(box) : nullptr;
-    return id ? id : gensym("");
+    return id ? id : pathsyms().empty;
 }
 
 long path_get(void *x, void *, long *ac, t_atom **av)
@@ -179,10 +191,10 @@ long path_get(void *x, void *, long *ac, t_atom **av)
         return -1;
     t_object *owner = p->owner;
     t_object *box = nullptr;
-    object_obex_lookup(owner, sym("#B"), &box);
+    object_obex_lookup(owner, pathsyms().B, &box);
     std::string path = box_id(box)->name;
     t_object *patcher = nullptr;
-    object_obex_lookup(owner, sym("#P"), &patcher);
+    object_obex_lookup(owner, pathsyms().P, &patcher);
     bool assoc = false;
     t_object *holder = holder_box(patcher, &assoc);
     while (holder) {
@@ -193,8 +205,9 @@ long path_get(void *x, void *, long *ac, t_atom **av)
         }
         t_atom_long index = 0;
         t_object *held = assoc ? jbox_get_object(holder) : nullptr;
-        if (held && zgetfn(held, sym("getindex")))
-            index = t_atom_long(reinterpret_cast<intptr_t>(object_method(held, sym("getindex"), patcher)));
+        if (held && zgetfn(held, pathsyms().getindex))
+            index =
+                t_atom_long(reinterpret_cast<intptr_t>(object_method(held, pathsyms().getindex, patcher)));
         if (assoc && index >= 1)
             path = id + "." + std::to_string(index) + "::" + path;
         else

@@ -5,13 +5,13 @@
 #include "params/param_object.h"
 
 #include "params/attr_param.h"
-#include "params/param_map.h"
 #include "params/param_api.h"
+#include "params/param_banks.h"
 #include "params/param_class.h"
 #include "params/param_colors.h"
 #include "params/param_hub.h"
+#include "params/param_map.h"
 #include "params/snapshotlist.h"
-#include "params/param_banks.h"
 
 #include "kernel/object/registry_internal.h"
 #include "kernel/seams/seam_table.h"
@@ -1330,9 +1330,9 @@ t_symbol *param_object_get_boxpath(_param_object *px)
         return gensym("");
     // The valueof attribute's path names a box inside an instance holder by
     // the instance too; the box's own path is the answer of boxes without it.
-    if (object_attr_get(x->owner, s_syms.valueof) &&
-        object_attr_attr_get(x->owner, s_syms.valueof, gensym("parameter_path"))) {
-        t_symbol *path = object_attr_attr_getsym(x->owner, s_syms.valueof, gensym("parameter_path"));
+    static t_symbol *const s_path = gensym("parameter_path");
+    if (object_attr_get(x->owner, s_syms.valueof) && object_attr_attr_get(x->owner, s_syms.valueof, s_path)) {
+        t_symbol *path = object_attr_attr_getsym(x->owner, s_syms.valueof, s_path);
         if (path && path->name[0])
             return path;
     }

@@ -674,6 +674,8 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     std::vector<uint8_t> replaced(r->names.size(), 0);
     std::vector<t_object *> replacing(r->names.size(), nullptr), asked;
     std::vector<std::pair<t_symbol *, t_object *>> extra;
+    asked.reserve(size_t(nown));
+    extra.reserve(size_t(nown));
     for (t_atom_long i = 0; i < nown; ++i) {
         // What object_attr_get finds first: the entry of the own table the
         // name came from, unless it holds nothing.
@@ -757,20 +759,22 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
     if (chosen.empty())
         return nullptr;
     auto byname = [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; };
+    // A list kept for the save stays where it is until the save ends.
+    const std::vector<t_symbol *> *order = &chosen;
     if (t_savecache &cache = savecache(); cache.depth) {
         auto known = cache.sorted.find(chosen);
         if (known == cache.sorted.end()) {
-            std::vector<t_symbol *> order = chosen;
-            std::sort(order.begin(), order.end(), byname);
-            known = cache.sorted.emplace(std::move(chosen), std::move(order)).first;
+            std::vector<t_symbol *> sorted = chosen;
+            std::sort(sorted.begin(), sorted.end(), byname);
+            known = cache.sorted.emplace(std::move(chosen), std::move(sorted)).first;
         }
-        chosen = known->second;
+        order = &known->second;
     } else {
         std::sort(chosen.begin(), chosen.end(), byname);
     }
     t_dictionary *proto = dictionary_prototypefromclass(object_class(obj));
     t_dictionary *out = nullptr;
-    for (t_symbol *name : chosen) {
+    for (t_symbol *name : *order) {
         long ac = 0;
         t_atom *av = nullptr;
         const t_kiv_err err = frozen ? object_attr_getvalueof_frozen(obj, name, 1, &ac, &av)
