@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -196,6 +197,42 @@ TEST(MsgStack, AStateChangeBetweenSendsReachesTheNextSend)
         trace_enable(0);
         object_free(a);
         object_free(b);
+        object_free(eye);
+    }
+}
+
+// Off the main thread the debugger keeps nothing, even while it records the
+// main thread's sends: a chain of typed sends there is still delivered to its
+// end and the stack that a delivery there finds is empty.
+TEST(MsgStack, OffTheMainThreadATracedChainIsDeliveredAndKeepsNothing)
+{
+    msg_stack_init();
+    const std::vector<t_case> cases = {
+        {"typed int", "int", [](t_outlet *o) { outlet_int(o, 5); }, "int 5"},
+        {"typed float", "float", [](t_outlet *o) { outlet_float(o, 2.5); }, "float 2.5"},
+        {"typed bang", "bang", [](t_outlet *o) { outlet_bang(o); }, "bang"},
+    };
+    for (const t_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t_hop *a = hop("a", c.outlettype), *b = hop("b", c.outlettype), *hop2 = hop("c", c.outlettype),
+              *eye = hop("eye", nullptr, true);
+        outlet_add(a->out, b);
+        outlet_add(b->out, hop2);
+        outlet_add(hop2->out, eye);
+        trace_enable(1);
+        s_looks = 0;
+        s_seen = {"not looked"};
+        std::thread([&] { c.send(a->out); }).join();
+        EXPECT_EQ(s_looks, 1) << "the chain reaches its end";
+        EXPECT_EQ(s_seen, std::vector<std::string>{});
+        // The main thread's sends are kept as before.
+        c.send(a->out);
+        const std::string m = c.message;
+        EXPECT_EQ(s_seen, (std::vector<std::string>{"a>b " + m, "b>c " + m, "c>eye " + m}));
+        trace_enable(0);
+        object_free(a);
+        object_free(b);
+        object_free(hop2);
         object_free(eye);
     }
 }
