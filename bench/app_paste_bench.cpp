@@ -94,15 +94,18 @@ void BM_PasteIntoOpenWindow(benchmark::State &state)
         shown.pump();
         state.PauseTiming();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-        if (jpatcher_get_count(shown.patcher) != 2 * count)
+        // Once the row has an error the library refuses to resume the timer,
+        // and would end the process: the timer stays paused.
+        if (jpatcher_get_count(shown.patcher) != 2 * count) {
             state.SkipWithError("the paste lost boxes");
+            break;
+        }
         if (took.count() > k_cap_seconds) {
             // The message outlives the row: the library may keep the pointer.
             static std::string message;
             message = "a paste of " + std::to_string(count) + " boxes took " +
                       std::to_string(long(took.count())) + " s, over the cap";
             state.SkipWithError(message.c_str());
-            state.ResumeTiming();
             break;
         }
         undomanager_undo(undo);

@@ -736,11 +736,16 @@ void jbox_appendtodictionary(t_object *box, t_dictionary *d)
             if (text && *text)
                 dictionary_appendsym(d, s.text, gensym(text));
         }
-        if (const long lines = text_lines(tf, b->patching_rect); lines > 1)
+        const t_rect &pr = b->patching_rect, &qr = b->presentation_rect;
+        const long lines = text_lines(tf, pr);
+        if (lines > 1)
             dictionary_appendlong(d, s.linecount, lines);
-        if (b->presentation_rect.width > 0 && b->presentation_rect.height > 0)
-            if (const long lines = text_lines(tf, b->presentation_rect); lines > 1)
-                dictionary_appendlong(d, s.presentation_linecount, lines);
+        // Most boxes stand the same size in both views: their text lays out
+        // the same, and laying it out is most of a box's save.
+        if (qr.width > 0 && qr.height > 0)
+            if (const long qlines = qr.width == pr.width && qr.height == pr.height ? lines : text_lines(tf, qr);
+                qlines > 1)
+                dictionary_appendlong(d, s.presentation_linecount, qlines);
     }
     if (b->presentation) {
         t_atom r[4];

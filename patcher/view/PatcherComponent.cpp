@@ -251,6 +251,34 @@ void StackedLayer::toBehind(juce::Component *c, juce::Component *other)
         return;
     }
     juce::Component *from = runOf(c);
+    if (from != run && run->getNumChildComponents() >= k_run) {
+        // Into a full run: a paste stacks its boxes front to back, each
+        // behind the last, and growing the run until it splits would move
+        // half its components, bounds and all, each time. What stands in
+        // front of other leaves instead, and c goes in a run of its own
+        // before it once that run is full too.
+        const int at = run->getIndexOfChildComponent(other);
+        int index = 0;
+        while (runs[size_t(index)].get() != run)
+            index++;
+        if (at > 0) {
+            const int n = run->getNumChildComponents();
+            std::vector<juce::Component *> moved;
+            for (int i = at; i < n; i++)
+                moved.push_back(run->getChildComponent(i));
+            juce::Component *next = newRun(index + 1);
+            for (juce::Component *m : moved)
+                adopt(next, m, -1);
+            run = next;
+            index++;
+        }
+        if (run->getNumChildComponents() >= k_run)
+            run = newRun(index);
+        adopt(run, c, 0);
+        if (from && from->getNumChildComponents() == 0)
+            remove(nullptr);
+        return;
+    }
     if (from == run)
         c->toBehind(other);
     else

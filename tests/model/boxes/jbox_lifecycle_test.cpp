@@ -3,6 +3,7 @@
 // newest-object slot, the dictionary-only constructor and what freeing
 // leaves behind.
 #include "kernel/seams/patcher_services.h"
+#include "model/boxes/jbox_save.h"
 #include "tests/model/jbox_test_support.h"
 
 #include <cmath>
@@ -320,6 +321,34 @@ TEST_F(BoxLifecycle, WithoutAViewTheLineCountsWaitInTheBoxTextInfo)
     double ratio = 0;
     jbox_measuretext(b, sym("patching_rect"), &lines, &ratio);
     EXPECT_EQ(lines, 3);
+}
+
+// A saved box records the lines its text takes in each view where it
+// wraps, whether the presentation rectangle matches the patching one or not.
+TEST_F(BoxLifecycle, ASavedBoxRecordsTheLinesOfItsTextInEachView)
+{
+    creation_flags() = JBOX_FLAG_TEXTFIELD;
+    t_jpatcher *p = patcher();
+    // 30 characters, at 7 units each past a margin of 8: two lines at 200.
+    const struct {
+        double width;
+        long presentation_lines; // 0: not recorded
+    } cases[] = {{200, 2}, {78, 3}, {400, 0}};
+    for (const auto &c : cases) {
+        t_object *b = make(p, "@patching_rect 0 0 200 38 @text \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"", text_class());
+        ASSERT_NE(b, nullptr);
+        const t_rect q{300, 0, c.width, 38};
+        jbox_set_presentation_rect(b, &q);
+        t_dictionary *d = dictionary_new();
+        jbox_appendtodictionary(b, d);
+        t_atom_long lines = 0, plines = 0;
+        EXPECT_EQ(dictionary_getlong(d, sym("linecount"), &lines), 0) << c.width;
+        EXPECT_EQ(lines, 2) << c.width;
+        const bool recorded = dictionary_getlong(d, sym("presentation_linecount"), &plines) == 0;
+        EXPECT_EQ(recorded ? plines : 0, c.presentation_lines) << c.width;
+        object_free(d);
+        object_free(b);
+    }
 }
 
 TEST_F(BoxLifecycle, PatcherArgumentsReplacePoundArgumentsAndTheUnreplacedTextIsKept)
