@@ -228,9 +228,21 @@ void classify(Token &tok, bool dollar, bool strings, t_atom *a)
 bool msgtext_number_atom(const char *t, size_t n, t_atom *a)
 {
     switch (msgtext_number_kind(t, n)) {
-    case msgtext_decimal:
-        atom_setlong(a, std::strtoll(t, nullptr, 10));
+    case msgtext_decimal: {
+        // Up to 18 digits cannot overflow, so they add up here as the C
+        // library would; longer ones go to it for its saturation.
+        const bool negative = t[0] == '-';
+        const size_t digits = n - (negative ? 1 : 0);
+        if (digits > 18) {
+            atom_setlong(a, std::strtoll(t, nullptr, 10));
+            return true;
+        }
+        t_atom_long v = 0;
+        for (size_t i = negative ? 1 : 0; i < n; i++)
+            v = v * 10 + (t[i] - '0');
+        atom_setlong(a, negative ? -v : v);
         return true;
+    }
     case msgtext_float:
         atom_setfloat(a, std::strtod(t, nullptr));
         return true;

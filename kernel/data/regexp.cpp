@@ -22,7 +22,7 @@
 
 #include <atomic>
 #include <cctype>
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,14 +59,10 @@ template <size_t N> class Atoms
   public:
     void push(const t_atom &a)
     {
-        if (m_count < N) {
+        if (m_count < N) [[likely]]
             m_inline[m_count++] = a;
-            return;
-        }
-        if (m_count == N)
-            m_heap.assign(m_inline, m_inline + N);
-        m_heap.push_back(a);
-        m_count++;
+        else
+            spill(a);
     }
     t_atom *data() { return m_count > N ? m_heap.data() : m_inline; }
     long size() const { return long(m_count); }
@@ -83,6 +79,14 @@ template <size_t N> class Atoms
     }
 
   private:
+    [[gnu::noinline]] void spill(const t_atom &a)
+    {
+        if (m_count == N)
+            m_heap.assign(m_inline, m_inline + N);
+        m_heap.push_back(a);
+        m_count++;
+    }
+
     t_atom m_inline[N];
     std::vector<t_atom> m_heap;
     size_t m_count = 0;
@@ -113,10 +117,11 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
 {
     // Most matches are a word or a number: a plain token not starting with
     // a dollar is read here the way the lexer would read it, without it.
-    bool plain = n > 0 && text[0] != '$';
-    for (size_t i = 0; plain && i < n; i++)
-        plain = s_plain.plain[static_cast<unsigned char>(text[i])];
-    if (plain) {
+    size_t i = 0;
+    if (n > 0 && text[0] != '$')
+        while (i < n && s_plain.plain[static_cast<unsigned char>(text[i])])
+            i++;
+    if (n > 0 && i == n) {
         if (!msgtext_number_atom(text, n, a))
             atom_setsym(a, gensym(text));
         return;
@@ -327,6 +332,26 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
     return result;
 }
 
+// The number of a reference as strtol reads it (base 0: 0x hexadecimal, a
+// leading 0 octal); a few decimal digits, the usual case, are read here.
+long group_number(const char *p, const char **after)
+{
+    if (p[0] >= '1' && p[0] <= '9') {
+        long k = 0;
+        int n = 0;
+        while (n < 9 && p[n] >= '0' && p[n] <= '9')
+            k = k * 10 + (p[n++] - '0');
+        if (!(p[n] >= '0' && p[n] <= '9')) {
+            *after = p + n;
+            return k;
+        }
+    }
+    char *end = nullptr;
+    long k = std::strtol(p, &end, 0);
+    *after = end;
+    return k;
+}
+
 // Appends the template with %N replaced by group N of the ngroups groups,
 // %% by %: 0, or -1 after "only %d backreferences in result".
 long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std::string &text)
@@ -345,8 +370,8 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
             continue;
         }
         if (next >= '0' && next <= '9') {
-            char *after = nullptr;
-            long k = std::strtol(templ + i + 1, &after, 0);
+            const char *after = nullptr;
+            long k = group_number(templ + i + 1, &after);
             if (k > ngroups) {
                 error("only %ld backreferences in result\n", ngroups);
                 text += templ + i + 1;
@@ -360,7 +385,7 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
                 if (a.type == A_SYM && a.value.w_sym)
                     text += a.value.w_sym->name;
                 else if (a.type == A_LONG)
-                    text += (std::snprintf(number, sizeof number, "%" PRId64, a.value.w_long), number);
+                    text.append(number, std::to_chars(number, number + sizeof number, a.value.w_long).ptr);
                 else if (a.type == A_FLOAT)
                     text += (std::snprintf(number, sizeof number, "%f", a.value.w_float), number);
             }

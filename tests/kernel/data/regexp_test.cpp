@@ -69,6 +69,11 @@ TEST(Regexp, MatchesGroupsAndPositions)
         {"(?m)^b", "a\nb", 0, "2 3", "'b'"},
         {".", "\xC3\xA9", 0, "0 2", "'\xC3\xA9'"},
         {"\\$\\d|\\S+ \\S+", "$1 x y", 0, "0 2 3 6", "'$1' 'x y'"},
+        // Each text is the atom the message lexer reads from it: signs,
+        // hexadecimal, a long that saturates, separators kept in a symbol.
+        {"[^ ]+", "-12 0x1F 1.5.2 - 12345678901234567890 -007 a,b;c $x", 0,
+         "0 3 4 8 9 14 15 16 17 37 38 42 43 48 49 51",
+         "-12 31 '1.5.2' '-' 9223372036854775807 -7 'a,b;c' '$x'"},
         {"z", "abc", -1, "", ""},
         {"a", "\xC3", PCRE2_ERROR_UTF8_ERR1, "", ""},
     };
@@ -111,6 +116,9 @@ TEST(Regexp, SubstitutionTemplates)
         {"(\\d\\.\\d)", "<%1>", "1.5", 0, "<1.500000>", nullptr, 0},
         {"[0-9]+", "<%1>", "a1b2", 0, "a<1>b<1>", "only 0 backreferences in result", 2},
         {"(x)", "%2!", "x", 0, "2!", "only 1 backreferences in result", 1},
+        {"(x)", "%1%10", "x", 0, "x10", "only 1 backreferences in result", 1},
+        {"(x)", "%01%0x01", "x", 0, "xx", nullptr, 0}, // octal and hexadecimal
+        {"(-?\\d+)", "<%1>", "a-5 b12345678901", 0, "a<-5> b<12345678901>", nullptr, 0},
         {"q", "z", "abc", -1, nullptr, nullptr, 0},
     };
     for (const auto &c : cases) {
