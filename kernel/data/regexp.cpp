@@ -23,10 +23,13 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,57 @@ struct PlainBytes {
 };
 const PlainBytes s_plain;
 
+// The symbols of the words last read on this thread, made at its first
+// word. A symbol is never freed nor renamed, so a kept one whose name is the
+// text is the symbol the table gives for it; the context names ("---") are
+// rewritten by the table and are never kept.
+struct RecentSymbols {
+    static constexpr int k_bits = 12;
+    struct Entry {
+        t_symbol *symbol;
+        size_t length;
+    };
+    Entry entries[size_t(1) << k_bits] = {};
+};
+thread_local std::unique_ptr<RecentSymbols> t_recent;
+
+// gensym of text, n bytes (text[n] ends it), n at most 255.
+t_symbol *symbol_of(const char *text, size_t n)
+{
+    if (text[0] == '-' && text[1] == '-' && text[2] == '-')
+        return gensym(text);
+    RecentSymbols *recent = t_recent.get();
+    if (!recent) [[unlikely]] {
+        t_recent.reset(new (std::nothrow) RecentSymbols);
+        recent = t_recent.get();
+        if (!recent)
+            return gensym(text);
+    }
+    std::uint64_t head = 0, tail = 0;
+    const size_t part = n < 8 ? n : 8;
+    std::memcpy(&head, text, part);
+    std::memcpy(&tail, text + n - part, part);
+    const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
+    RecentSymbols::Entry &e = recent->entries[mixed >> (64 - RecentSymbols::k_bits)];
+    if (e.symbol && e.length == n && std::memcmp(e.symbol->name, text, n) == 0)
+        return e.symbol;
+    t_symbol *s = gensym(text);
+    if (s && std::strcmp(s->name, text) == 0)
+        e = {s, n};
+    return s;
+}
+
+// The atom of a plain token (see PlainBytes) not starting with a dollar, n
+// bytes (text[n] ends it, n at most 255), as the lexer reads it: only a
+// digit, a sign or a point can begin a number.
+void atom_of_plain(const char *text, size_t n, t_atom *a)
+{
+    const char c = text[0];
+    if (((c >= '0' && c <= '9') || c == '-' || c == '.') && msgtext_number_atom(text, n, a))
+        return;
+    atom_setsym(a, symbol_of(text, n));
+}
+
 // The atom a text spells (text[n] ends it): a number or a symbol that is the
 // whole text stands for it, anything else is the text as a symbol.
 void atom_of_text(const char *text, size_t n, t_atom *a)
@@ -122,8 +176,11 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
         while (i < n && s_plain.plain[static_cast<unsigned char>(text[i])])
             i++;
     if (n > 0 && i == n) {
-        if (!msgtext_number_atom(text, n, a))
+        if (n < 256) {
+            atom_of_plain(text, n, a);
+        } else if (!msgtext_number_atom(text, n, a)) {
             atom_setsym(a, gensym(text));
+        }
         return;
     }
     char *p = const_cast<char *>(text);
@@ -144,10 +201,20 @@ void atom_of_piece(const char *subject, size_t start, size_t end, t_atom *a)
     if (n > k_maxtext)
         n = k_maxtext;
     char small[256];
-    if (n < sizeof small) {
-        std::memcpy(small, subject + start, n);
+    if (n > 0 && n < sizeof small) {
+        // Copied and looked at in one pass.
+        const char *from = subject + start;
+        bool plain = true;
+        for (size_t i = 0; i < n; i++) {
+            const char c = from[i];
+            small[i] = c;
+            plain &= s_plain.plain[static_cast<unsigned char>(c)];
+        }
         small[n] = '\0';
-        atom_of_text(small, n, a);
+        if (plain && small[0] != '$')
+            atom_of_plain(small, n, a);
+        else
+            atom_of_text(small, n, a);
         return;
     }
     std::string text(subject + start, n);
@@ -246,18 +313,40 @@ bool crlf_is_newline(const pcre2_code *code)
     return newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
 }
 
-// Runs one attempt; a result of 0 (more groups than recorded) is posted and
-// read as the whole vector.
-int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
-               uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+// A result of 0 (more groups than recorded) is posted and read as the whole
+// vector.
+int counted(t_kivpcre *x, int rc)
 {
-    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context);
     if (rc == 0) {
         object_error(reinterpret_cast<t_object *>(x), "too many substrings, max: %d\n",
                      KIVPCRE_MAXSUBSTRINGS - 1);
         rc = KIVPCRE_MAXSUBSTRINGS;
     }
     return rc;
+}
+
+// Runs one attempt.
+int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
+               uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+{
+    return counted(
+        x, pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context));
+}
+
+// A later attempt, on a subject the first one checked as UTF-8: straight
+// into the pattern's machine code, which is what the library's own entry
+// runs after its checks. An anchored attempt goes through that entry, which
+// leaves it to the interpreter, as does a pattern without machine code.
+int match_again(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
+                uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+{
+    if (!(options & PCRE2_ANCHORED)) {
+        const int rc =
+            pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context);
+        if (rc != PCRE2_ERROR_JIT_BADOPTION)
+            return counted(x, rc);
+    }
+    return match_once(x, code, subject, length, start, options, data, context);
 }
 
 void release_pattern(t_kivpcre *x)
@@ -297,7 +386,7 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
                     break;
                 options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
             }
-            rc = match_once(x, re, subject, length, start, options, data, context);
+            rc = match_again(x, re, subject, length, start, options, data, context);
             if (rc == PCRE2_ERROR_NOMATCH) {
                 if (!empty)
                     break;
@@ -360,7 +449,11 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
     size_t i = 0;
     for (; n >= 2 && i + 1 < n; i++) {
         if (templ[i] != '%') {
-            text += templ[i];
+            // The text up to the next "%" goes in one piece.
+            const void *mark = std::memchr(templ + i, '%', n - 1 - i);
+            const size_t j = mark ? size_t(static_cast<const char *>(mark) - templ) : n - 1;
+            text.append(templ + i, j - i);
+            i = j - 1; // the loop's step takes it to j
             continue;
         }
         const char next = templ[i + 1];
@@ -423,6 +516,8 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
     if (!templ)
         templ = "";
     const size_t templ_length = std::strlen(templ);
+    // Room for the usual few matches, so that the text seldom grows.
+    text.reserve(length + 2 * templ_length + 16);
     size_t prev = 0;
     long m = 0; // index into found
     for (long k = 0; k + 1 < npos; k += 2) {
