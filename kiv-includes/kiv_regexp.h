@@ -27,6 +27,7 @@ typedef struct _kivpcre {
     void *study;                 /* the pattern itself once its machine code is made; may be null */
     t_string *substitution;      /* the template, null when none was set */
     const unsigned char *tables; /* the character tables the pattern uses */
+    void *record;                /* the match record execute reuses, made by its first call */
 } t_kivpcre;
 
 /* Sets up the class "kivpcre" in the "nobox" name space (start-up). */

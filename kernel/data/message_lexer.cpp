@@ -212,19 +212,8 @@ void classify(Token &tok, bool dollar, bool strings, t_atom *a)
             return;
         }
     }
-    switch (msgtext_number_kind(t, size_t(n))) {
-    case msgtext_decimal:
-        atom_setlong(a, std::strtoll(t, nullptr, 10));
+    if (msgtext_number_atom(t, size_t(n), a))
         return;
-    case msgtext_float:
-        atom_setfloat(a, std::strtod(t, nullptr));
-        return;
-    case msgtext_hex:
-        atom_setlong(a, static_cast<t_atom_long>(std::strtoull(t + 2, nullptr, 16)));
-        return;
-    case msgtext_not_number:
-        break;
-    }
     if (strings) {
         if (t_string *s = string_new(t)) {
             atom_setobj(a, s);
@@ -235,6 +224,36 @@ void classify(Token &tok, bool dollar, bool strings, t_atom *a)
 }
 
 } // namespace
+
+bool msgtext_number_atom(const char *t, size_t n, t_atom *a)
+{
+    switch (msgtext_number_kind(t, n)) {
+    case msgtext_decimal: {
+        // Up to 18 digits cannot overflow, so they add up here as the C
+        // library would; longer ones go to it for its saturation.
+        const bool negative = t[0] == '-';
+        const size_t digits = n - (negative ? 1 : 0);
+        if (digits > 18) {
+            atom_setlong(a, std::strtoll(t, nullptr, 10));
+            return true;
+        }
+        t_atom_long v = 0;
+        for (size_t i = negative ? 1 : 0; i < n; i++)
+            v = v * 10 + (t[i] - '0');
+        atom_setlong(a, negative ? -v : v);
+        return true;
+    }
+    case msgtext_float:
+        atom_setfloat(a, std::strtod(t, nullptr));
+        return true;
+    case msgtext_hex:
+        atom_setlong(a, static_cast<t_atom_long>(std::strtoull(t + 2, nullptr, 16)));
+        return true;
+    case msgtext_not_number:
+        break;
+    }
+    return false;
+}
 
 long cmdlex_setoldreadatom(long flag)
 {

@@ -7,6 +7,7 @@
 #include <pcre2.h>
 
 #include "kernel/data/data_classes.h"
+#include "kernel/data/string_utils.h"
 
 #include "kiv_atomarray.h"
 #include "kiv_atoms.h"
@@ -20,12 +21,17 @@
 #include "kiv_symbols.h"
 
 #include <atomic>
-#include <cinttypes>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -49,21 +55,253 @@ std::string message_of(int code)
     return reinterpret_cast<const char *>(text);
 }
 
-t_atomarray *owning_array()
+// Atoms gathered while matching: on the stack for the usual few, on the
+// heap beyond, so that each array handed out is made once at its size.
+template <size_t N> class Atoms
 {
-    t_atomarray *a = atomarray_new(0, nullptr);
-    if (a)
-        atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
-    return a;
+  public:
+    void push(const t_atom &a)
+    {
+        if (m_count < N) [[likely]]
+            m_inline[m_count++] = a;
+        else
+            spill(a);
+    }
+    t_atom *data() { return m_count > N ? m_heap.data() : m_inline; }
+    long size() const { return long(m_count); }
+
+    // Frees the objects among the atoms (the group arrays of matches that
+    // are not handed out).
+    void free_objects()
+    {
+        t_atom *av = data();
+        for (size_t i = 0; i < m_count; i++)
+            if (av[i].type == A_OBJ && av[i].value.w_obj)
+                object_free(av[i].value.w_obj);
+        m_count = 0;
+    }
+
+  private:
+    [[gnu::noinline]] void spill(const t_atom &a)
+    {
+        if (m_count == N)
+            m_heap.assign(m_inline, m_inline + N);
+        m_heap.push_back(a);
+        m_count++;
+    }
+
+    t_atom m_inline[N];
+    std::vector<t_atom> m_heap;
+    size_t m_count = 0;
+};
+
+// What one execution finds: per match its text, then an array of its groups
+// when it has any; and each match's start and end.
+struct Found {
+    Atoms<16> matches;
+    Atoms<16> positions;
+};
+
+// Bytes that leave a text one plain token under either lexer: no white
+// space, quote, escape or separator.
+struct PlainBytes {
+    bool plain[256];
+    PlainBytes()
+    {
+        for (int c = 0; c < 256; c++)
+            plain[c] = !(c < 128 && std::isspace(c)) && c != '"' && c != '\\' && c != ',' && c != ';';
+    }
+};
+const PlainBytes s_plain;
+
+// The symbols of the words last read on this thread, made at its first
+// word. A symbol is never freed nor renamed, so a kept one whose name is the
+// text is the symbol the table gives for it; the context names ("---") are
+// rewritten by the table and are never kept.
+struct RecentSymbols {
+    static constexpr int k_bits = 12;
+    struct Entry {
+        t_symbol *symbol;
+        size_t length;
+    };
+    Entry entries[size_t(1) << k_bits] = {};
+};
+thread_local std::unique_ptr<RecentSymbols> t_recent;
+
+// gensym of text, n bytes (text[n] ends it), n at most 255.
+t_symbol *symbol_of(const char *text, size_t n)
+{
+    if (text[0] == '-' && text[1] == '-' && text[2] == '-')
+        return gensym(text);
+    RecentSymbols *recent = t_recent.get();
+    if (!recent) [[unlikely]] {
+        t_recent.reset(new (std::nothrow) RecentSymbols);
+        recent = t_recent.get();
+        if (!recent)
+            return gensym(text);
+    }
+    std::uint64_t head = 0, tail = 0;
+    const size_t part = n < 8 ? n : 8;
+    std::memcpy(&head, text, part);
+    std::memcpy(&tail, text + n - part, part);
+    const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
+    RecentSymbols::Entry &e = recent->entries[mixed >> (64 - RecentSymbols::k_bits)];
+    if (e.symbol && e.length == n && std::memcmp(e.symbol->name, text, n) == 0)
+        return e.symbol;
+    t_symbol *s = gensym(text);
+    if (s && std::strcmp(s->name, text) == 0)
+        e = {s, n};
+    return s;
 }
 
-void append_text(t_atomarray *array, const char *subject, size_t start, size_t end)
+// The atom of a plain token (see PlainBytes) not starting with a dollar, n
+// bytes (text[n] ends it, n at most 255), as the lexer reads it: only a
+// digit, a sign or a point can begin a number.
+void atom_of_plain(const char *text, size_t n, t_atom *a)
+{
+    const char c = text[0];
+    if (((c >= '0' && c <= '9') || c == '-' || c == '.') && msgtext_number_atom(text, n, a))
+        return;
+    atom_setsym(a, symbol_of(text, n));
+}
+
+// The atom a text spells (text[n] ends it): a number or a symbol that is the
+// whole text stands for it, anything else is the text as a symbol.
+void atom_of_text(const char *text, size_t n, t_atom *a)
+{
+    // Most matches are a word or a number: a plain token not starting with
+    // a dollar is read here the way the lexer would read it, without it.
+    size_t i = 0;
+    if (n > 0 && text[0] != '$')
+        while (i < n && s_plain.plain[static_cast<unsigned char>(text[i])])
+            i++;
+    if (n > 0 && i == n) {
+        if (n < 256) {
+            atom_of_plain(text, n, a);
+        } else if (!msgtext_number_atom(text, n, a)) {
+            atom_setsym(a, gensym(text));
+        }
+        return;
+    }
+    char *p = const_cast<char *>(text);
+    long position = 0;
+    const long length = long(n);
+    // A text the lexer would read as a dollar argument stays the text.
+    if (length > 0 &&
+        readatom_flags(nullptr, &p, &position, length, a, READATOM_COMMA | READATOM_SEMICOLON) &&
+        position >= length && (a->type == A_LONG || a->type == A_FLOAT || a->type == A_SYM))
+        return;
+    atom_setsym(a, gensym(text));
+}
+
+// The atom of subject[start, end), cut to the longest text an atom keeps.
+void atom_of_piece(const char *subject, size_t start, size_t end, t_atom *a)
 {
     size_t n = end - start;
     if (n > k_maxtext)
         n = k_maxtext;
+    char small[256];
+    if (n > 0 && n < sizeof small) {
+        // Copied and looked at in one pass.
+        const char *from = subject + start;
+        bool plain = true;
+        for (size_t i = 0; i < n; i++) {
+            const char c = from[i];
+            small[i] = c;
+            plain &= s_plain.plain[static_cast<unsigned char>(c)];
+        }
+        small[n] = '\0';
+        if (plain && small[0] != '$')
+            atom_of_plain(small, n, a);
+        else
+            atom_of_text(small, n, a);
+        return;
+    }
     std::string text(subject + start, n);
-    kivpcre_append_single_atom(text.c_str(), array);
+    atom_of_text(text.c_str(), n, a);
+}
+
+// Records one match of `count` substrings; an empty match at the very end
+// of the subject is not recorded.
+void add_match(long count, const size_t *offsets, const char *subject, size_t length, Found &found)
+{
+    size_t start = offsets[0], end = offsets[1];
+    if (start == end && start == length)
+        return;
+    t_atom a;
+    atom_setlong(&a, t_atom_long(start));
+    found.positions.push(a);
+    atom_setlong(&a, t_atom_long(end));
+    found.positions.push(a);
+    atom_of_piece(subject, start, end, &a);
+    found.matches.push(a);
+    if (count < 2)
+        return;
+    Atoms<KIVPCRE_MAXSUBSTRINGS> groups;
+    for (long g = 1; g < count; g++) {
+        size_t s = offsets[2 * g], e = offsets[2 * g + 1];
+        if (s == PCRE2_UNSET || e < s)
+            atom_of_text("", 0, &a);
+        else
+            atom_of_piece(subject, s, e, &a);
+        groups.push(a);
+    }
+    t_atomarray *array = atomarray_new(groups.size(), groups.data());
+    if (!array)
+        return;
+    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+    atom_setobj(&a, array);
+    found.matches.push(a);
+}
+
+// The owning array of what was found, handed to the caller: 0, or -1 when
+// nothing was recorded or there is no memory (nothing is kept then).
+long hand_out(Found &found, t_atomarray **matches)
+{
+    if (found.matches.size() == 0)
+        return -1;
+    t_atomarray *array = atomarray_new(found.matches.size(), found.matches.data());
+    if (!array) {
+        found.matches.free_objects();
+        return -1;
+    }
+    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+    *matches = array;
+    return 0;
+}
+
+// The limits every attempt runs under. A context the library only reads is
+// shared by all objects and threads.
+pcre2_match_context *limits()
+{
+    struct Limits {
+        pcre2_match_context *context = pcre2_match_context_create(nullptr);
+        Limits()
+        {
+            if (context) {
+                pcre2_set_match_limit(context, KIVPCRE_MATCHLIMIT);
+                pcre2_set_depth_limit(context, KIVPCRE_DEPTHLIMIT);
+            }
+        }
+        ~Limits() { pcre2_match_context_free(context); }
+    };
+    static const Limits s_limits;
+    return s_limits.context;
+}
+
+// The object's match record, made once: room for every substring recorded,
+// whatever the pattern.
+pcre2_match_data *record_of(t_kivpcre *x)
+{
+    if (!x->record)
+        x->record = pcre2_match_data_create(KIVPCRE_MAXSUBSTRINGS, nullptr);
+    return static_cast<pcre2_match_data *>(x->record);
+}
+
+void drop_record(t_kivpcre *x)
+{
+    pcre2_match_data_free(static_cast<pcre2_match_data *>(x->record));
+    x->record = nullptr;
 }
 
 // Whether a CR-LF pair counts as one newline under the pattern's convention.
@@ -75,12 +313,10 @@ bool crlf_is_newline(const pcre2_code *code)
     return newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
 }
 
-// Runs one attempt; a result of 0 (more groups than recorded) is posted and
-// read as the whole vector.
-int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
-               uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+// A result of 0 (more groups than recorded) is posted and read as the whole
+// vector.
+int counted(t_kivpcre *x, int rc)
 {
-    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context);
     if (rc == 0) {
         object_error(reinterpret_cast<t_object *>(x), "too many substrings, max: %d\n",
                      KIVPCRE_MAXSUBSTRINGS - 1);
@@ -89,12 +325,221 @@ int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t
     return rc;
 }
 
+// Runs one attempt.
+int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
+               uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+{
+    return counted(
+        x, pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context));
+}
+
+// A later attempt, on a subject the first one checked as UTF-8: straight
+// into the pattern's machine code, which is what the library's own entry
+// runs after its checks. An anchored attempt goes through that entry, which
+// leaves it to the interpreter, as does a pattern without machine code.
+int match_again(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
+                uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+{
+    if (!(options & PCRE2_ANCHORED)) {
+        const int rc =
+            pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context);
+        if (rc != PCRE2_ERROR_JIT_BADOPTION)
+            return counted(x, rc);
+    }
+    return match_once(x, code, subject, length, start, options, data, context);
+}
+
 void release_pattern(t_kivpcre *x)
 {
     pcre2_code_free(code_of(x->pattern));
     pcre2_maketables_free(nullptr, x->tables);
     x->pattern = x->study = nullptr;
     x->tables = nullptr;
+}
+
+// Every match of subject into found: 0, -1 when nothing matched, else the
+// library's error code (posted; what was found by then is kept in found).
+long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &found)
+{
+    pcre2_match_data *data = record_of(x);
+    pcre2_match_context *context = limits();
+    if (!data || !context)
+        return -1;
+    const size_t length = std::strlen(subject);
+    const size_t *ov = pcre2_get_ovector_pointer(data);
+    long result = 0;
+    int rc = match_once(x, re, subject, length, 0, 0, data, context);
+    if (rc < 0) {
+        result = rc == PCRE2_ERROR_NOMATCH ? -1 : rc;
+    } else {
+        add_match(rc, ov, subject, length, found);
+        const bool crlf = crlf_is_newline(re);
+        // The first attempt checked the whole subject as UTF-8; later ones
+        // need not check it again.
+        const uint32_t unchecked = PCRE2_NO_UTF_CHECK;
+        size_t start = ov[1];
+        bool empty = ov[0] == ov[1];
+        while (true) {
+            uint32_t options = unchecked;
+            if (empty) {
+                if (start >= length)
+                    break;
+                options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
+            }
+            rc = match_again(x, re, subject, length, start, options, data, context);
+            if (rc == PCRE2_ERROR_NOMATCH) {
+                if (!empty)
+                    break;
+                // After an empty match, try again one character further on.
+                if (crlf && start + 1 < length && subject[start] == '\r' && subject[start + 1] == '\n') {
+                    start += 2;
+                } else {
+                    start++;
+                    while (start < length && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80)
+                        start++;
+                }
+                empty = false;
+                // An unanchored attempt from here may match empty again at
+                // once, which is a new position and is recorded.
+                continue;
+            }
+            if (rc < 0) {
+                result = rc;
+                break;
+            }
+            add_match(rc, ov, subject, length, found);
+            empty = ov[0] == ov[1];
+            start = ov[1];
+        }
+    }
+    if (result < -1) {
+        // The interpreter keeps its backtracking memory in the record, and
+        // a run stopped at a limit may have made it large: it is not kept.
+        drop_record(x);
+        object_error(reinterpret_cast<t_object *>(x), "PCRE match error %s", message_of(int(result)).c_str());
+    }
+    return result;
+}
+
+// The number of a reference as strtol reads it (base 0: 0x hexadecimal, a
+// leading 0 octal); a few decimal digits, the usual case, are read here.
+long group_number(const char *p, const char **after)
+{
+    if (p[0] >= '1' && p[0] <= '9') {
+        long k = 0;
+        int n = 0;
+        while (n < 9 && p[n] >= '0' && p[n] <= '9')
+            k = k * 10 + (p[n++] - '0');
+        if (!(p[n] >= '0' && p[n] <= '9')) {
+            *after = p + n;
+            return k;
+        }
+    }
+    char *end = nullptr;
+    long k = std::strtol(p, &end, 0);
+    *after = end;
+    return k;
+}
+
+// Appends the template with %N replaced by group N of the ngroups groups,
+// %% by %: 0, or -1 after "only %d backreferences in result".
+long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std::string &text)
+{
+    long result = 0;
+    size_t i = 0;
+    for (; n >= 2 && i + 1 < n; i++) {
+        if (templ[i] != '%') {
+            // The text up to the next "%" goes in one piece.
+            const void *mark = std::memchr(templ + i, '%', n - 1 - i);
+            const size_t j = mark ? size_t(static_cast<const char *>(mark) - templ) : n - 1;
+            text.append(templ + i, j - i);
+            i = j - 1; // the loop's step takes it to j
+            continue;
+        }
+        const char next = templ[i + 1];
+        if (next == '%') {
+            text += '%';
+            i++;
+            continue;
+        }
+        if (next >= '0' && next <= '9') {
+            const char *after = nullptr;
+            long k = group_number(templ + i + 1, &after);
+            if (k > ngroups) {
+                error("only %ld backreferences in result\n", ngroups);
+                text += templ + i + 1;
+                i = n;
+                result = -1;
+                break;
+            }
+            if (k > 0) {
+                const t_atom &a = groups[k - 1];
+                char number[400];
+                if (a.type == A_SYM && a.value.w_sym)
+                    text += a.value.w_sym->name;
+                else if (a.type == A_LONG)
+                    text.append(number, std::to_chars(number, number + sizeof number, a.value.w_long).ptr);
+                else if (a.type == A_FLOAT)
+                    text += (std::snprintf(number, sizeof number, "%f", a.value.w_float), number);
+            }
+            // A group of 0 gives nothing.
+            i = size_t(after - templ) - 1;
+            continue;
+        }
+        text += '%';
+        text += next;
+        i++;
+    }
+    if (i < n)
+        text += templ + i;
+    return result;
+}
+
+// The subject with each match (npos positions, two per match) replaced by
+// the expanded template: 0, or -1 when the positions do not come in pairs.
+long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom *pos, long nmatch,
+                     const t_atom *found, std::string &text)
+{
+    if (npos % 2 != 0) {
+        object_error(reinterpret_cast<t_object *>(x), "substring result array malformed\n");
+        return -1;
+    }
+    const size_t length = std::strlen(subject);
+    auto clamp = [length](t_atom_long v) {
+        return v < 0 ? size_t(0) : size_t(v) > length ? length : size_t(v);
+    };
+    auto piece = [subject, &text](size_t from, size_t to) {
+        size_t n = to > from ? to - from : 0;
+        text.append(subject + from, n > k_maxtext ? k_maxtext : n);
+    };
+    const char *templ = x && x->substitution ? string_getptr(x->substitution) : "";
+    if (!templ)
+        templ = "";
+    const size_t templ_length = std::strlen(templ);
+    // Room for the usual few matches, so that the text seldom grows.
+    text.reserve(length + 2 * templ_length + 16);
+    size_t prev = 0;
+    long m = 0; // index into found
+    for (long k = 0; k + 1 < npos; k += 2) {
+        size_t start = clamp(atom_getlong(&pos[k])), end = clamp(atom_getlong(&pos[k + 1]));
+        long ngroups = 0;
+        const t_atom *groups = nullptr;
+        if (m + 1 < nmatch && found[m + 1].type == A_OBJ &&
+            data_isatomarray(static_cast<const t_object *>(found[m + 1].value.w_obj))) {
+            auto *array = reinterpret_cast<t_atomarray *>(found[m + 1].value.w_obj);
+            t_atom *av = nullptr;
+            atomarray_getatoms(array, &ngroups, &av);
+            groups = av;
+            m += 2;
+        } else {
+            m += 1;
+        }
+        piece(prev, start);
+        expand(templ, templ_length, ngroups, groups, text);
+        prev = end > prev ? end : prev;
+    }
+    piece(prev, length);
+    return 0;
 }
 
 void define_class()
@@ -132,6 +577,7 @@ t_kivpcre *kivpcre_new(const char *pattern, const char *substitution)
     x->pattern = x->study = nullptr;
     x->substitution = nullptr;
     x->tables = nullptr;
+    x->record = nullptr;
     if (pattern) {
         kivpcre_set_regex(x, pattern);
         if (substitution)
@@ -145,6 +591,7 @@ void kivpcre_free(t_kivpcre *x)
     if (!x)
         return;
     release_pattern(x);
+    drop_record(x);
     if (x->substitution)
         object_free(x->substitution);
     x->substitution = nullptr;
@@ -211,19 +658,8 @@ void kivpcre_append_single_atom(const char *text, t_atomarray *array)
         return;
     if (!text)
         text = "";
-    long length = long(std::strlen(text));
     t_atom a;
-    char *p = const_cast<char *>(text);
-    long position = 0;
-    // Only a number or a symbol that is the whole text stands for it: a text
-    // the lexer would read as a dollar argument stays the text.
-    if (length > 0 &&
-        readatom_flags(nullptr, &p, &position, length, &a, READATOM_COMMA | READATOM_SEMICOLON) &&
-        position >= length && (a.type == A_LONG || a.type == A_FLOAT || a.type == A_SYM)) {
-        atomarray_appendatom(array, &a);
-        return;
-    }
-    atom_setsym(&a, gensym(text));
+    atom_of_text(text, std::strlen(text), &a);
     atomarray_appendatom(array, &a);
 }
 
@@ -232,29 +668,10 @@ void kivpcre_add_result(long count, const size_t *offsets, const char *subject, 
 {
     if (count < 1 || !offsets || !subject || !positions || !matches)
         return;
-    size_t start = offsets[0], end = offsets[1], length = std::strlen(subject);
-    if (start == end && start == length)
-        return;
-    t_atom a;
-    atom_setlong(&a, t_atom_long(start));
-    atomarray_appendatom(positions, &a);
-    atom_setlong(&a, t_atom_long(end));
-    atomarray_appendatom(positions, &a);
-    append_text(matches, subject, start, end);
-    if (count < 2)
-        return;
-    t_atomarray *groups = owning_array();
-    if (!groups)
-        return;
-    for (long g = 1; g < count; g++) {
-        size_t s = offsets[2 * g], e = offsets[2 * g + 1];
-        if (s == PCRE2_UNSET || e < s)
-            kivpcre_append_single_atom("", groups);
-        else
-            append_text(groups, subject, s, e);
-    }
-    atom_setobj(&a, groups);
-    atomarray_appendatom(matches, &a);
+    Found found;
+    add_match(count, offsets, subject, std::strlen(subject), found);
+    atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
+    atomarray_appendatoms(matches, found.matches.size(), found.matches.data());
 }
 
 long kivpcre_matches(t_kivpcre *x, const char *subject)
@@ -293,81 +710,14 @@ long kivpcre_do_execute(t_kivpcre *x, void *code, const char *subject, t_atomarr
 {
     if (!x || !code || !subject || !positions || !matches)
         return -1;
-    const pcre2_code *re = code_of(code);
-    pcre2_match_data *data = pcre2_match_data_create(KIVPCRE_MAXSUBSTRINGS, nullptr);
-    pcre2_match_context *context = pcre2_match_context_create(nullptr);
-    t_atomarray *found = owning_array();
-    if (!data || !context || !found) {
-        pcre2_match_data_free(data);
-        pcre2_match_context_free(context);
-        if (found)
-            object_free(found);
-        return -1;
+    Found found;
+    long rc = collect(x, code_of(code), subject, found);
+    atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
+    if (rc != 0) {
+        found.matches.free_objects();
+        return rc;
     }
-    pcre2_set_match_limit(context, KIVPCRE_MATCHLIMIT);
-    pcre2_set_depth_limit(context, KIVPCRE_DEPTHLIMIT);
-    const size_t length = std::strlen(subject);
-    const size_t *ov = pcre2_get_ovector_pointer(data);
-    long result = 0;
-    int rc = match_once(x, re, subject, length, 0, 0, data, context);
-    if (rc < 0) {
-        result = rc == PCRE2_ERROR_NOMATCH ? -1 : rc;
-    } else {
-        kivpcre_add_result(rc, ov, subject, positions, found);
-        const bool crlf = crlf_is_newline(re);
-        // The first attempt checked the whole subject as UTF-8; later ones
-        // need not check it again.
-        const uint32_t unchecked = PCRE2_NO_UTF_CHECK;
-        size_t start = ov[1];
-        bool empty = ov[0] == ov[1];
-        while (true) {
-            uint32_t options = unchecked;
-            if (empty) {
-                if (start >= length)
-                    break;
-                options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
-            }
-            rc = match_once(x, re, subject, length, start, options, data, context);
-            if (rc == PCRE2_ERROR_NOMATCH) {
-                if (!empty)
-                    break;
-                // After an empty match, try again one character further on.
-                if (crlf && start + 1 < length && subject[start] == '\r' && subject[start + 1] == '\n') {
-                    start += 2;
-                } else {
-                    start++;
-                    while (start < length && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80)
-                        start++;
-                }
-                empty = false;
-                // An unanchored attempt from here may match empty again at
-                // once, which is a new position and is recorded.
-                continue;
-            }
-            if (rc < 0) {
-                result = rc;
-                break;
-            }
-            kivpcre_add_result(rc, ov, subject, positions, found);
-            empty = ov[0] == ov[1];
-            start = ov[1];
-        }
-    }
-    pcre2_match_data_free(data);
-    pcre2_match_context_free(context);
-    if (result < 0) {
-        if (result != -1)
-            object_error(reinterpret_cast<t_object *>(x), "PCRE match error %s",
-                         message_of(int(result)).c_str());
-        object_free(found);
-        return result;
-    }
-    if (atomarray_getsize(found) == 0) {
-        object_free(found);
-        return -1;
-    }
-    *matches = found;
-    return 0;
+    return hand_out(found, matches);
 }
 
 long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups, t_string **out)
@@ -379,53 +729,12 @@ long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups,
         return -1;
     if (!templ)
         templ = "";
-    const size_t n = std::strlen(templ);
-    long ngroups = groups ? long(atomarray_getsize(groups)) : 0;
+    long ngroups = 0;
+    t_atom *av = nullptr;
+    if (groups)
+        atomarray_getatoms(groups, &ngroups, &av);
     std::string text;
-    long result = 0;
-    size_t i = 0;
-    for (; n >= 2 && i + 1 < n; i++) {
-        if (templ[i] != '%') {
-            text += templ[i];
-            continue;
-        }
-        const char next = templ[i + 1];
-        if (next == '%') {
-            text += '%';
-            i++;
-            continue;
-        }
-        if (next >= '0' && next <= '9') {
-            char *after = nullptr;
-            long k = std::strtol(templ + i + 1, &after, 0);
-            if (k > ngroups) {
-                error("only %ld backreferences in result\n", ngroups);
-                text += templ + i + 1;
-                i = n;
-                result = -1;
-                break;
-            }
-            if (k > 0) {
-                t_atom a;
-                atomarray_getindex(groups, k - 1, &a);
-                char number[400];
-                if (a.type == A_SYM && a.value.w_sym)
-                    text += a.value.w_sym->name;
-                else if (a.type == A_LONG)
-                    text += (std::snprintf(number, sizeof number, "%" PRId64, a.value.w_long), number);
-                else if (a.type == A_FLOAT)
-                    text += (std::snprintf(number, sizeof number, "%f", a.value.w_float), number);
-            }
-            // A group of 0 gives nothing.
-            i = size_t(after - templ) - 1;
-            continue;
-        }
-        text += '%';
-        text += next;
-        i++;
-    }
-    if (i < n)
-        text += templ + i;
+    long result = expand(templ, std::strlen(templ), ngroups, av, text);
     string_replace(*out, text.c_str());
     return result;
 }
@@ -439,42 +748,9 @@ long kivpcre_substitute(t_kivpcre *x, const char *subject, t_atomarray *position
     t_atom *pos = nullptr, *found = nullptr;
     atomarray_getatoms(positions, &npos, &pos);
     atomarray_getatoms(matches, &nmatch, &found);
-    if (npos % 2 != 0) {
-        object_error(reinterpret_cast<t_object *>(x), "substring result array malformed\n");
-        return -1;
-    }
-    const size_t length = std::strlen(subject);
-    auto clamp = [length](t_atom_long v) {
-        return v < 0 ? size_t(0) : size_t(v) > length ? length : size_t(v);
-    };
-    auto piece = [subject](size_t from, size_t to) {
-        size_t n = to > from ? to - from : 0;
-        return std::string(subject + from, n > k_maxtext ? k_maxtext : n);
-    };
-    const char *templ = x && x->substitution ? string_getptr(x->substitution) : "";
     std::string text;
-    size_t prev = 0;
-    long m = 0; // index into matches
-    for (long k = 0; k + 1 < npos; k += 2) {
-        size_t start = clamp(atom_getlong(&pos[k])), end = clamp(atom_getlong(&pos[k + 1]));
-        t_atomarray *groups = nullptr;
-        if (m + 1 < nmatch && found[m + 1].type == A_OBJ &&
-            data_isatomarray(static_cast<const t_object *>(found[m + 1].value.w_obj))) {
-            groups = reinterpret_cast<t_atomarray *>(found[m + 1].value.w_obj);
-            m += 2;
-        } else {
-            m += 1;
-        }
-        t_string *prepared = nullptr;
-        kivpcre_prepare_substitution_string(templ, groups, &prepared);
-        text += piece(prev, start);
-        if (prepared) {
-            text += string_getptr(prepared) ? string_getptr(prepared) : "";
-            object_free(prepared);
-        }
-        prev = end > prev ? end : prev;
-    }
-    text += piece(prev, length);
+    if (substitute_into(x, subject, npos, pos, nmatch, found, text) != 0)
+        return -1;
     string_replace(out, text.c_str());
     return 0;
 }
@@ -485,22 +761,29 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
         *result = nullptr;
     if (!x || !x->pattern || !subject || !matches)
         return -1;
-    t_atomarray *positions = atomarray_new(0, nullptr);
-    if (!positions)
-        return -1;
-    long rc = kivpcre_do_execute(x, x->pattern, subject, positions, matches);
-    if (rc == 0 && result && x->substitution) {
-        t_string *out = string_new("");
-        if (out && kivpcre_substitute(x, subject, positions, *matches, out) == 0) {
-            *result = out;
-        } else {
-            if (out)
-                object_free(out);
-            rc = -1;
-        }
+    Found found;
+    long rc = collect(x, code_of(x->pattern), subject, found);
+    if (rc != 0) {
+        found.matches.free_objects();
+        return rc;
     }
-    object_free(positions);
-    return rc;
+    // The positions stay with this call: the template needs them, the
+    // caller does not.
+    if (hand_out(found, matches) != 0)
+        return -1;
+    if (result && x->substitution) {
+        long nmatch = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(*matches, &nmatch, &av);
+        std::string text;
+        t_string *out = nullptr;
+        if (substitute_into(x, subject, found.positions.size(), found.positions.data(), nmatch, av, text) == 0)
+            out = string_new(text.c_str());
+        if (!out)
+            return -1;
+        *result = out;
+    }
+    return 0;
 }
 
 } // extern "C"

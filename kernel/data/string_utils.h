@@ -20,3 +20,6 @@ void msgtext_append_float(std::string &out, double f);
 // (digits with one point) or a hexadecimal long ("0x" and hex digits).
 enum msgtext_number { msgtext_not_number, msgtext_decimal, msgtext_float, msgtext_hex };
 msgtext_number msgtext_number_kind(const char *text, size_t length);
+// A whole token (text[length] is its terminator) as the number the lexer
+// reads it as: true with the atom set, false when it is no number.
+bool msgtext_number_atom(const char *text, size_t length, t_atom *atom);

@@ -4,6 +4,7 @@
 #include "support/kernel_fixtures.h"
 
 #include "kiv_regexp.h"
+#include "kiv_symbols.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ TEST(Regexp, MatchesGroupsAndPositions)
         {"(a)(b)?", "ab", 0, "0 2", "'ab' ['a' 'b']"},
         {"(x)?(y)", "y", 0, "0 1", "'y' ['' 'y']"},
         {"x*", "ab", 0, "0 0 1 1", "'' ''"},
+        {"\\Gb|x*", "ab", 0, "0 0 1 2", "'' 'b'"}, // the retry is anchored
         {"(*CRLF)", "\r\n", 0, "0 0", "''"},
         {"(*LF)", "\r\n", 0, "0 0 1 1", "'' ''"},
         {"[0-9.]+", "pi 3.25 or 7.", 0, "3 7 11 13", "f3.25 f7.00"},
@@ -69,6 +71,15 @@ TEST(Regexp, MatchesGroupsAndPositions)
         {"(?m)^b", "a\nb", 0, "2 3", "'b'"},
         {".", "\xC3\xA9", 0, "0 2", "'\xC3\xA9'"},
         {"\\$\\d|\\S+ \\S+", "$1 x y", 0, "0 2 3 6", "'$1' 'x y'"},
+        // Each text is the atom the message lexer reads from it: signs,
+        // hexadecimal, a long that saturates, separators kept in a symbol.
+        {"[^ ]+", "-12 0x1F 1.5.2 - 12345678901234567890 -007 a,b;c $x", 0,
+         "0 3 4 8 9 14 15 16 17 37 38 42 43 48 49 51",
+         "-12 31 '1.5.2' '-' 9223372036854775807 -7 'a,b;c' '$x'"},
+        // Points and signs begin numbers; texts that only begin like one
+        // stay symbols.
+        {"[^ ]+", ".5 -.5 . 5. 0xg 1e5 -x", 0, "0 2 3 6 7 8 9 11 12 15 16 19 20 22",
+         "f0.50 f-0.5 '.' f5.00 '0xg' '1e5' '-x'"},
         {"z", "abc", -1, "", ""},
         {"a", "\xC3", PCRE2_ERROR_UTF8_ERR1, "", ""},
     };
@@ -111,6 +122,10 @@ TEST(Regexp, SubstitutionTemplates)
         {"(\\d\\.\\d)", "<%1>", "1.5", 0, "<1.500000>", nullptr, 0},
         {"[0-9]+", "<%1>", "a1b2", 0, "a<1>b<1>", "only 0 backreferences in result", 2},
         {"(x)", "%2!", "x", 0, "2!", "only 1 backreferences in result", 1},
+        {"(x)", "%1%10", "x", 0, "x10", "only 1 backreferences in result", 1},
+        {"(x)", "%01%0x01", "x", 0, "xx", nullptr, 0}, // octal and hexadecimal
+        {"(x)", "ab%1cd%%e%", "x", 0, "abxcd%e%", nullptr, 0},
+        {"(-?\\d+)", "<%1>", "a-5 b12345678901", 0, "a<-5> b<12345678901>", nullptr, 0},
         {"q", "z", "abc", -1, nullptr, nullptr, 0},
     };
     for (const auto &c : cases) {
@@ -138,6 +153,54 @@ TEST(Regexp, SubstitutionTemplates)
         if (text)
             object_free(text);
     }
+}
+
+// Every word comes back as the symbol the table gives for its text, also
+// when more words are read than are kept at hand, and for names the table
+// rewrites (three hyphens while the context is in use).
+TEST(Regexp, WordsAreTheSymbolsOfTheirText)
+{
+    std::string subject;
+    for (int i = 0; i < 6000; i++)
+        subject += "w" + std::to_string(i * 7919 % 6000) + (i % 3 ? " " : "x ");
+    Regex words("\\w+");
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass);
+        t_atomarray *matches = nullptr;
+        ASSERT_EQ(kivpcre_execute(words.x, subject.c_str(), &matches, nullptr), 0);
+        long n = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(matches, &n, &av);
+        ASSERT_EQ(n, 6000);
+        size_t at = 0;
+        for (long i = 0; i < n; i++) {
+            const size_t end = subject.find(' ', at);
+            const std::string word = subject.substr(at, end - at);
+            at = end + 1;
+            ASSERT_EQ(av[i].type, A_SYM) << word;
+            ASSERT_EQ(av[i].value.w_sym, gensym(word.c_str())) << word;
+        }
+        object_free(matches);
+    }
+
+    // The same text read before the context is in use and while it is.
+    const long used = utils_usecontext(0);
+    const long number = utils_getcontextnumber();
+    Regex hyphens("-+\\w");
+    std::string seen;
+    for (long context : {-1, 7, 8}) {
+        if (context >= 0) {
+            utils_usecontext(1);
+            utils_setcontext(nullptr, context);
+        }
+        t_atomarray *matches = nullptr;
+        ASSERT_EQ(kivpcre_execute(hyphens.x, "---a --b", &matches, nullptr), 0);
+        seen += describe(matches) + " ";
+        object_free(matches);
+    }
+    utils_setcontext(nullptr, number);
+    utils_usecontext(used);
+    EXPECT_EQ(seen, "'---a' '--b' '007a' '--b' '008a' '--b' ");
 }
 
 TEST(Regexp, ObjectByNameAndItsMessages)
