@@ -203,7 +203,8 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   set(extra)
   set(timeout 300)
   if(rel MATCHES "^scanner/")
-    # The scanner runs as one instance at a time over a pipe of a fixed name.
+    # The toolkit runs one scanner at a time on the machine: a second one
+    # started meanwhile ends at once, so the suites take turns.
     set(extra RESOURCE_LOCK kivpluginscanner)
   endif()
   if(rel MATCHES "^docs/translation/translation_paths_test\\.cpp$")

@@ -592,15 +592,20 @@ void lesson_workclosed(t_lesson *x)
 {
     if (!x || !x->workpatcher)
         return;
-    t_object *p = x->workpatcher, *v = x->workview;
+    t_object *p = x->workpatcher, *v = x->workview, *player = x->window;
     x->workpatcher = x->workview = x->window = nullptr;
     if (v)
         object_detach_byptr(&x->ob, v);
     object_detach_byptr(&x->ob, p);
     if (t_object *h = lesson_getheadmaster())
         object_notify(h, sym("lesson_status_changed"), x);
-    if (x->released)
+    if (x->released) {
+        // The patcher's listeners hear it go in no set order: the player may
+        // hear it after the lesson has gone, so it lets go of the lesson now.
+        if (player && zgetfn(player, sym("lessongone")))
+            object_method(player, sym("lessongone"));
         lesson_destroy(x);
+    }
 }
 
 void lesson_release(t_lesson *x)

@@ -160,14 +160,23 @@ void initializecontent(t_lessonwindow *x)
 
 // ---------------------------------------------------------------- messages
 
+// The lesson goes (its work patcher closed after it was released): the
+// player, still to hear the patcher go, reads nothing of it any more.
+void lessonwindow_lessongone(t_lessonwindow *x)
+{
+    if (x->lesson && x->lesson->window == &x->ob)
+        x->lesson->window = nullptr;
+    x->lesson = nullptr;
+}
+
 t_kiv_err lessonwindow_notify(t_lessonwindow *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
     if (msg == sym("free")) {
         if (sender == x->ownerpatcher && x->ownerpatcher) {
             unlisten(x, x->view);
             unlisten(x, x->ownerpatcher);
-            // The player hears the work patcher go before its lesson does
-            // (it was attached first), so the lesson is still there.
+            // A lesson that heard its work go first and went with it has
+            // let go of the player already ("lessongone").
             t_lesson *l = x->lesson;
             x->lesson = nullptr;
             if (l && l->workpatcher)
@@ -552,6 +561,7 @@ void lessonwindow_initclass(void)
     t_kivclass *c = class_new("lessonwindow", fm(lessonwindow_new_raw), fm(lessonwindow_free),
                               long(sizeof(t_lessonwindow)), nullptr, 0);
     class_addmethod(c, fm(lessonwindow_notify), "notify", A_CANT, 0);
+    class_addmethod(c, fm(lessonwindow_lessongone), "lessongone", A_CANT, 0);
     class_addmethod(c, fm(lessonwindow_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, fm(lessonwindow_makepatcherview), "makepatcherview", A_CANT, 0);
     class_addmethod(c, fm(lessonwindow_caption), "caption", A_CANT, 0);

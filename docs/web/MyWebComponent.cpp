@@ -105,7 +105,7 @@ void MyWebComponent::setView(t_object *v)
 
 void MyWebComponent::embed(unsigned long window)
 {
-    embedded.reset();
+    retireEmbedded();
     plugWindow = window;
     if (!window) {
         repaint();
@@ -119,6 +119,23 @@ void MyWebComponent::embed(unsigned long window)
     embedded->setBounds(getLocalBounds());
     ancestors.watch();
     updateEmbedded();
+}
+
+// The toolkit's embedding answers a move of the embedded window later,
+// through a queued call that holds the embedding itself: deleted at once, the
+// embedding would be gone when that call comes. It lets go of the window now,
+// so that no more such calls are queued, and goes after those already are.
+void MyWebComponent::retireEmbedded()
+{
+    if (!embedded)
+        return;
+    juce::XEmbedComponent *dying = embedded.release();
+    dying->removeClient();
+    removeChildComponent(dying);
+    // Once the loop is told to stop, no queued call comes any more.
+    auto *mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (!mm || mm->hasStopMessageBeenSent() || !juce::MessageManager::callAsync([dying] { delete dying; }))
+        delete dying;
 }
 
 void MyWebComponent::updateEmbedded()
@@ -208,7 +225,7 @@ void MyWebComponent::visibilityChanged()
 {
     if (!isVisible()) {
         ancestors.forget();
-        embedded.reset();
+        retireEmbedded();
     } else if (!embedded && plugWindow)
         embed(plugWindow);
 }
@@ -279,7 +296,7 @@ void MyWebComponent::killItAll()
         FreeKivWebInstance(wrapper);
     wrapper = nullptr;
     ancestors.forget();
-    embedded.reset();
+    retireEmbedded();
     engine.reset();
     sysmem_freeptr(lastSearch);
     lastSearch = nullptr;

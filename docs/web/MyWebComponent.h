@@ -70,6 +70,7 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
     };
 
     void embed(unsigned long window);
+    void retireEmbedded();
     void updateEmbedded();
     void search(const char *text, void (*step)(void *, const char *, int));
 

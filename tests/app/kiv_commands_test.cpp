@@ -355,7 +355,8 @@ TEST(KivCommands, MakeokvdWritesTheDeviceFileBesideThePatcher)
     fs::remove(okvd);
     console_rows();
     send(("makeokvd " + file.string() + " extra").c_str());
-    EXPECT_TRUE(console_rows().empty());
+    const std::vector<ConsoleRow> said = console_rows();
+    EXPECT_TRUE(said.empty()) << said.front().text;
     dev = read(okvd);
     ASSERT_GE(dev.size(), 20u);
     EXPECT_EQ(dev.substr(8, 4), "aaaa");

@@ -3966,7 +3966,7 @@ TEST_F(Story, AOneLineMessageKeepsItsHeightAndAnEmptyNewBoxGoes)
         SCOPED_TRACE(round);
         const std::string before = read(file);
         const Window w = startFocused({file.string()}, "messages");
-        ASSERT_TRUE(w) << app->log;
+        ASSERT_TRUE(w) << "shown: " << shownTitles() << "\n" << app->log;
         click(w, 250, 200);
         keys("ctrl+e");
         if (round == 0) {
@@ -3992,6 +3992,11 @@ TEST_F(Story, AOneLineMessageKeepsItsHeightAndAnEmptyNewBoxGoes)
         ASSERT_TRUE(rect.isArray());
         EXPECT_EQ(double(rect[3]), 22.0) << "the box keeps its height";
         EXPECT_EQ(parse(text).boxes.size(), 2u) << "the empty new box is not saved: " << text;
+        // The program quits cleanly: killed as soon as the file is written,
+        // it may not yet have noted the save for its crash recovery, and the
+        // next start would first offer the edits back.
+        kill(app->pid, SIGINT);
+        EXPECT_EQ(app->exitCode(), 0) << app->log;
         app.reset();
     }
 }

@@ -15,12 +15,10 @@ TEST(ScannerWatchdog, AHangingPlugInEndsTheRunWithStatusOne)
     home.install("KivTestPlain");
     home.install("KivTestBroken");
     home.install("KivTestHang");
-    const juce::uint32 start = juce::Time::getMillisecondCounter();
     const kivtest::ScanRun r = home.run("");
-    const juce::uint32 took = juce::Time::getMillisecondCounter() - start;
     EXPECT_EQ(r.status, 1);
-    EXPECT_GE(took, 180000u);
-    EXPECT_LE(took, 181000u + 2000u) << "noticed at the watchdog's next polls";
+    EXPECT_GE(r.took, 180000u);
+    EXPECT_LE(r.took, 181000u + 2000u) << "noticed at the watchdog's next polls";
     EXPECT_TRUE(home.crashRecord().loadFileAsString().contains("KivTestHang"));
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back()["status"].toString(), "scanning");

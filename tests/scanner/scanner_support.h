@@ -27,7 +27,40 @@ struct ScanRun {
     int status = -1000; // the exit status, or -(signal) when a signal ended it
     std::vector<juce::var> lines;
     std::string printed;
+    juce::uint32 took = 0; // milliseconds from the scanner's start to its end
 };
+
+// One scanner runs at a time on the machine: a scanner started while
+// another one runs (another checkout's suites, say) hands its command line
+// to that one and ends at once, scanning nothing. Whether a scanner of
+// another process holds the toolkit's lock for it now.
+inline bool other_scanner_running()
+{
+    std::error_code ec;
+    const std::string folder = std::filesystem::is_directory("/var/tmp", ec) ? "/var/tmp" : "/tmp";
+    const int fd = ::open((folder + "/juceAppLock_KivPlugInScanner").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// Waits until no other scanner runs: at most a hanging scan's watchdog and
+// a little more.
+inline bool wait_for_other_scanners(int ms = 200000)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
+    while (other_scanner_running()) {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep(100);
+    }
+    return true;
+}
 
 class ScannerHome
 {
@@ -69,8 +102,22 @@ class ScannerHome
     // the scanner writes finds nobody to take it.
     // `tamper` changes what the launcher made (given the pipe's base name)
     // before the scanner starts.
+    // A run that another process's scanner turned away (it ended without a
+    // line while that one ran) is made again once that one has ended.
     ScanRun run(const std::string &switches, const std::string &folderSuffix = "", bool withPipe = true,
                 bool withReader = true, const std::function<void(const std::string &)> &tamper = {})
+    {
+        for (int attempt = 0;; ++attempt) {
+            EXPECT_TRUE(wait_for_other_scanners()) << "another scanner kept running";
+            ScanRun r = runOnce(switches, folderSuffix, withPipe, withReader, tamper);
+            if (attempt >= 3 || r.status != 0 || !r.lines.empty() || !other_scanner_running())
+                return r;
+        }
+    }
+
+  private:
+    ScanRun runOnce(const std::string &switches, const std::string &folderSuffix, bool withPipe,
+                    bool withReader, const std::function<void(const std::string &)> &tamper)
     {
         // The user's private folder for the pipe: this home's own.
         setenv("XDG_RUNTIME_DIR", runtime().getFullPathName().toRawUTF8(), 1);
@@ -94,8 +141,10 @@ class ScannerHome
                                 KIV_SCANNER_PATH + "' '" + output().getFullPathName().toStdString() +
                                 folderSuffix + "' " + switches + " > '" +
                                 printed.getFullPathName().toStdString() + "' 2>/dev/null";
+        const juce::uint32 start = juce::Time::getMillisecondCounter();
         const int raw = std::system(cmd.c_str());
         ScanRun r;
+        r.took = juce::Time::getMillisecondCounter() - start;
         if (WIFEXITED(raw))
             r.status = int(static_cast<signed char>(WEXITSTATUS(raw)));
         else if (WIFSIGNALED(raw))
@@ -117,6 +166,7 @@ class ScannerHome
         return r;
     }
 
+  public:
     juce::File scanned() const { return output().getChildFile("VST3_Scanned_64.xml"); }
     juce::File crashRecord() const { return output().getChildFile("VST3_Dead_64.txt"); }
 
