@@ -10,6 +10,7 @@
 #include "kiv_preferences.h"
 #include "kiv_undo.h"
 #include "kiv_obex.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/patcher/patcher_seams.h"
 #include "model/undo/jpatchercontroller_seams.h"
@@ -281,8 +282,17 @@ long kivworkspace_hasclient(t_object *, t_object *client)
     return s_clients && client && linklist_objptr2index(s_clients, client) >= 0 ? 1 : 0;
 }
 
-void kivworkspace_notifychange(t_object *, t_object *)
+void kivworkspace_notifychange(t_object *w, t_object *p)
 {
+    // A document that is clean now was just saved (or undone back to its
+    // file): its record is written at once, because a crash before the
+    // queue's next turn would offer its saved edits back, to be replayed
+    // onto the file that already holds them.
+    if (p && s_save && !jpatcher_getdirty(p)) {
+        qelem_unset(s_save);
+        kivworkspace_write(w);
+        return;
+    }
     save_later();
 }
 

@@ -68,6 +68,10 @@ void clear_dirty(t_object *patcher)
     jpatcher_set_dirty(patcher, 0);
     if (was)
         jpatcher_updatedirty(patcher);
+    // The crash-recovery record learns of the save before anything else
+    // can happen: until then it offers the saved edits back.
+    if (zgetfn(patcher, gensym("notifykivworkspacechange")))
+        object_method(patcher, gensym("notifykivworkspacechange"));
 }
 
 t_symbol *watch_key(int16_t path, const char *name)

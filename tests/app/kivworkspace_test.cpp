@@ -11,6 +11,7 @@
 #include "kiv_jwind.h"
 #include "kiv_loader.h"
 #include "kiv_undo.h"
+#include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
@@ -211,6 +212,47 @@ TEST(KivWorkspace, APatcherWithoutAWindowOrCleanAndUntitledWritesNothing)
     if (keys)
         dictionary_freekeys(d, n, keys);
     object_free(d);
+    object_free(p);
+}
+
+// A save is in the crash-recovery record before the queue's next turn: a
+// crash then offers nothing back, rather than the saved edits to be
+// replayed onto the file that already holds them.
+TEST(KivWorkspace, ASavedDocumentsEntryOffersNoEditsBeforeTheNextPumpPass)
+{
+    const fs::path doc = workspace_folder() / "save_me.kivpat";
+    fs::copy_file(kivtest::test_data("app/recover_me.kivpat"), doc, fs::copy_options::overwrite_existing);
+    char name[MAX_PATH_CHARS];
+    int16_t path = 0;
+    ASSERT_EQ(path_frompathname(doc.c_str(), &path, name), 0);
+    auto *p = static_cast<t_object *>(fileload(name, path));
+    ASSERT_TRUE(p);
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(p));
+    ASSERT_TRUE(c);
+    jpatcher_vis(p);
+    kivworkspace_addclient(kivworkspace_getglobal(), p);
+    t_object *box = jpatcher_get_firstobject(p);
+    t_atom a;
+    atom_setobj(&a, box);
+    jpatchercontroller_begintransaction(c, "Move");
+    jpatchercontroller_dosaveboxrects(c, nullptr, gensym("patching_rect"), 1, &a);
+    t_rect r{};
+    jbox_get_patching_rect(box, &r);
+    r.x += 30;
+    jbox_set_patching_rect(box, &r);
+    jpatchercontroller_dosaveboxrects(c, c->command->dolist, gensym("patching_rect"), 1, &a);
+    jpatchercontroller_endtransaction(c);
+    kivworkspace_write(kivworkspace_getglobal());
+    const auto record = [] {
+        std::ifstream in(workspace_folder() / "kivworkspace.json");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    ASSERT_NE(record().find("\"dirty\""), std::string::npos) << "the edit is on record first";
+    ASSERT_EQ(jpatcher_saveto(p, nullptr, name, path, 0), 0);
+    const std::string after = record();
+    EXPECT_NE(after.find("save_me.kivpat"), std::string::npos) << after;
+    EXPECT_EQ(after.find("\"dirty\""), std::string::npos) << "with no pump pass between: " << after;
+    kivworkspace_removeclient(kivworkspace_getglobal(), p);
     object_free(p);
 }
 
