@@ -347,7 +347,6 @@ TEST_F(BoxLifecycle, ASavedBoxRecordsTheLinesOfItsTextInEachView)
         const bool recorded = dictionary_getlong(d, sym("presentation_linecount"), &plines) == 0;
         EXPECT_EQ(recorded ? plines : 0, c.presentation_lines) << c.width;
         object_free(d);
-        object_free(b);
     }
 }
 
