@@ -733,10 +733,15 @@ long object_attr_cleanall(t_object *obj)
         hashtab_funall(
             c->attributes,
             [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+                // Most class attributes are clean already: only a dirty
+                // one needs the look-up for an own one that replaces it.
+                auto *attr = reinterpret_cast<t_attr *>(e->value);
+                if (!attr || !(__atomic_load_n(&attr->flags, __ATOMIC_RELAXED) & attrflag_dirty))
+                    return 0;
                 t_object *mine = nullptr;
                 auto *table = static_cast<t_hashtab *>(arg);
                 if (!table || hashtab_lookup(table, e->key, &mine) != 0 || !mine)
-                    attr_flags_clear(reinterpret_cast<t_attr *>(e->value), attrflag_dirty);
+                    attr_flags_clear(attr, attrflag_dirty);
                 return 0;
             },
             own);
