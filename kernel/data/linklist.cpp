@@ -1392,6 +1392,16 @@ t_atom_long linklist_funall_imp(t_linklist *x, t_linklist_fn fn, void *arg, t_at
         x, [&](void *e) { return fn(e, arg); }, stop != 0);
 }
 
+void linklist_peekall(t_linklist *x, void (*fn)(void *element, void *arg), void *arg)
+{
+    if (!x || !fn)
+        return;
+    ListLock lk(x, false);
+    for (t_linklist_node *n = x->head; n; n = n->next)
+        if (n->element)
+            fn(n->element, arg);
+}
+
 t_atom_long linklist_funall(t_linklist *x, t_linklist_fn fn, void *arg)
 {
     linklist_funall_imp(x, fn, arg, 0);

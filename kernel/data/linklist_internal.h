@@ -37,3 +37,7 @@ t_linklist_node *linklist_append_node(t_linklist *x, void *o);
 // Takes out, without freeing its element, a node of the list that
 // linklist_append_node answered and that was not taken out since. 0, or -1.
 t_kiv_err linklist_chucknode(t_linklist *x, t_linklist_node *n);
+// Each element in order, the list's lock held over the whole walk rather
+// than given up around every call: fn must only read the element (it must
+// not change, walk or free anything in this list, nor take another lock).
+void linklist_peekall(t_linklist *x, void (*fn)(void *element, void *arg), void *arg);

@@ -2,6 +2,7 @@
 // then the class's, then a class hook), reading and writing as atoms and as C
 // values, the "attr_modified" announcement, attribute arguments of new
 // objects and attribute entries of dictionaries.
+#include "kernel/data/linklist_internal.h"
 #include "kernel/object/attributes_internal.h"
 #include "kernel/object/object_internal.h"
 
@@ -729,17 +730,62 @@ long object_attr_cleanall(t_object *obj)
     // that none of its own replaces: walked in place, as every new box from
     // a document comes through here.
     t_hashtab *own = own_table(obj);
-    if (c->attributes)
-        hashtab_funall(
-            c->attributes,
-            [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+    if (t_hashtab *table = c->attributes) {
+        // Most class attributes are clean already, and a class has many:
+        // each slot is read under one hold of its lock for the dirty ones,
+        // which are then cleared unless an own attribute replaces them.
+        struct Dirty {
+            struct {
+                t_symbol *key;
+                t_attr *attr;
+            } found[32];
+            int count;
+            bool more;
+        };
+        for (t_atom_long i = 0; i < table->slotcount && table->slots; ++i) {
+            t_linklist *list = table->slots[i];
+            if (!list)
+                continue;
+            Dirty dirty;
+            dirty.count = 0;
+            dirty.more = false;
+            linklist_peekall(
+                list,
+                [](void *element, void *arg) {
+                    auto *e = static_cast<t_hashtab_entry *>(element);
+                    auto *attr = reinterpret_cast<t_attr *>(e->value);
+                    auto *d = static_cast<Dirty *>(arg);
+                    if (!attr || !(__atomic_load_n(&attr->flags, __ATOMIC_RELAXED) & attrflag_dirty))
+                        return;
+                    if (d->count < 32)
+                        d->found[d->count++] = {e->key, attr};
+                    else
+                        d->more = true;
+                },
+                &dirty);
+            if (dirty.more) {
+                // More dirty ones than were noted: the slot is walked as any
+                // list is, a call at a time.
+                linklist_funall(
+                    list,
+                    [](void *element, void *arg) -> t_atom_long {
+                        auto *e = static_cast<t_hashtab_entry *>(element);
+                        t_object *mine = nullptr;
+                        auto *mine_table = static_cast<t_hashtab *>(arg);
+                        if (!mine_table || hashtab_lookup(mine_table, e->key, &mine) != 0 || !mine)
+                            attr_flags_clear(reinterpret_cast<t_attr *>(e->value), attrflag_dirty);
+                        return 0;
+                    },
+                    own);
+                continue;
+            }
+            for (int k = 0; k < dirty.count; k++) {
                 t_object *mine = nullptr;
-                auto *table = static_cast<t_hashtab *>(arg);
-                if (!table || hashtab_lookup(table, e->key, &mine) != 0 || !mine)
-                    attr_flags_clear(reinterpret_cast<t_attr *>(e->value), attrflag_dirty);
-                return 0;
-            },
-            own);
+                if (!own || hashtab_lookup(own, dirty.found[k].key, &mine) != 0 || !mine)
+                    attr_flags_clear(dirty.found[k].attr, attrflag_dirty);
+            }
+        }
+    }
     if (own)
         hashtab_funall(
             own,

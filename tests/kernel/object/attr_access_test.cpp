@@ -312,6 +312,38 @@ TEST(AttrDictionary, AppliesEntriesThenLeavesEveryAttributeClean)
     object_free(d);
 }
 
+// A class of thousands of attributes fills each slot of its table with
+// dozens; an own attribute of the same name takes a class one's place.
+TEST(AttrDictionary, CleaningLeavesEveryClassAttributeCleanButOneAnOwnReplaces)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("attr_access_test_crowd", nullptr, nullptr, sizeof(Thing), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Thing, obex));
+        for (int i = 0; i < 4000; i++)
+            class_addattr(k, attr_offset_new(("a" + std::to_string(i)).c_str(), gensym("long"), 0, nullptr,
+                                             nullptr, offsetof(Thing, level)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    ThingPtr x(static_cast<Thing *>(object_alloc(c)));
+    t_object *o = &x->ob;
+    t_object *classa7 = object_attr_get(o, gensym("a7"));
+    object_addattr(o, attribute_new("a7", gensym("long"), 0, nullptr, nullptr));
+    for (int i = 0; i < 4000; i++)
+        attr_flags_set(reinterpret_cast<t_attr *>(class_attr_get(c, gensym(("a" + std::to_string(i)).c_str()))),
+                       attrflag_dirty);
+    object_attr_touch(o, gensym("a7")); // the own one
+    object_attr_cleanall(o);
+    int dirty = 0;
+    for (int i = 0; i < 4000; i++)
+        if (reinterpret_cast<t_attr *>(class_attr_get(c, gensym(("a" + std::to_string(i)).c_str())))->flags &
+            attrflag_dirty)
+            dirty++;
+    EXPECT_EQ(dirty, 1);
+    EXPECT_TRUE(reinterpret_cast<t_attr *>(classa7)->flags & attrflag_dirty);
+    EXPECT_FALSE(flags_of(o, "a7") & attrflag_dirty);
+}
+
 TEST(AttrDictionary, AtomArrayFlagPassesTheArrayObjectItself)
 {
     ThingPtr x = new_thing();
