@@ -490,7 +490,9 @@ void lessonwindow_resized(t_lessonwindow *x)
     }
     set_xywh(x->titlebox, 0, 0, W, 36);
     set_xywh(x->playerbox, 0, 36, w, f);
-    set_xywh(x->stepbox, 0, f + 36, W * 0.5, 24);
+    // A page lesson has no time beside the caption: the caption takes the
+    // whole width, so that the introduction's sentence is not cut.
+    set_xywh(x->stepbox, 0, f + 36, x->timebox ? W * 0.5 : W, 24);
     set_xywh(x->timebox, W * 0.5, f + 36, W * 0.5, 24);
     const double y = f + 60;
     set_xywh(x->rangebox, 100, y + 8, W - 200, 27);
