@@ -610,6 +610,22 @@ t_xmltree_charnode *xmltree_arena_charnode(xmltree_arena &a, t_xmltree_document 
     return x;
 }
 
+namespace
+{
+// A child already in its parent's list becomes the last of its siblings.
+void link_last(t_xmltree_node *x, t_xmltree_node *child)
+{
+    child->previoussibling = x->lastchild;
+    child->nextsibling = nullptr;
+    if (x->lastchild)
+        x->lastchild->nextsibling = child;
+    else
+        x->firstchild = child;
+    x->lastchild = child;
+    adopt(x, child);
+}
+} // namespace
+
 t_kiv_err xmltree_arena_appendchild(xmltree_arena &a, t_xmltree_node *x, t_xmltree_node *child)
 {
     if (!x || !child)
@@ -619,14 +635,7 @@ t_kiv_err xmltree_arena_appendchild(xmltree_arena &a, t_xmltree_node *x, t_xmltr
         x->childnodes = arena_list(a);
     if (!x->childnodes || !arena_append(a, x->childnodes, child))
         return -4;
-    child->previoussibling = x->lastchild;
-    child->nextsibling = nullptr;
-    if (x->lastchild)
-        x->lastchild->nextsibling = child;
-    else
-        x->firstchild = child;
-    x->lastchild = child;
-    adopt(x, child);
+    link_last(x, child);
     return 0;
 }
 
@@ -662,14 +671,7 @@ t_kiv_err xmltree_node_appendchild(t_xmltree_node *x, t_xmltree_node *newchild)
     t_linklist *list = children_of(x);
     if (!list || linklist_append(list, newchild) < 0)
         return -4;
-    newchild->previoussibling = x->lastchild;
-    newchild->nextsibling = nullptr;
-    if (x->lastchild)
-        x->lastchild->nextsibling = newchild;
-    else
-        x->firstchild = newchild;
-    x->lastchild = newchild;
-    adopt(x, newchild);
+    link_last(x, newchild);
     return 0;
 }
 
