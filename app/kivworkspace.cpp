@@ -287,8 +287,10 @@ void kivworkspace_notifychange(t_object *w, t_object *p)
     // A document that is clean now was just saved (or undone back to its
     // file): its record is written at once, because a crash before the
     // queue's next turn would offer its saved edits back, to be replayed
-    // onto the file that already holds them.
-    if (p && s_save && !jpatcher_getdirty(p)) {
+    // onto the file that already holds them. Not while a restore opens its
+    // documents: they are clean for a moment before their edits come back,
+    // and the record they came from must stand until then.
+    if (p && s_save && s_restoring == 0 && !jpatcher_getdirty(p)) {
         qelem_unset(s_save);
         kivworkspace_write(w);
         return;

@@ -130,20 +130,24 @@ TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByThe
     ASSERT_FALSE(window.empty()) << again.log;
     EXPECT_TRUE(again.waitFor("recovered: bang")) << again.log;
     EXPECT_TRUE(again.window(k_question).empty()) << "the question has closed";
-    kivtest::settle(600); // the bar slides in
-    run("import -window root " + kivtest::screenshot_path("CrashRecovery.Restored.png").string() +
-        " 2>/dev/null");
     {
         // The bar that says so shows its words whole: in that narrow window
-        // on two lines, a bar of more than one line's height.
-        const juce::Image shot =
-            juce::ImageFileFormat::loadFrom(juce::File(kivtest::screenshot_path("CrashRecovery.Restored.png").string()));
-        const kivtest::Geometry g = kivtest::geometry(window);
-        ASSERT_TRUE(shot.isValid() && g.width > 0);
+        // on two lines, a bar of more than one line's height. It slides in,
+        // later on a busy machine: the picture is taken again until it shows.
         const auto yellow = [](juce::Colour c) { return c.getRed() > 240 && c.getBlue() < 200 && c.getGreen() > 220; };
         int rows = 0;
-        for (int y = g.y; y < g.y + g.height; y++)
-            rows += yellow(shot.getPixelAt(g.x + g.width / 2 + 60, y));
+        for (int attempt = 0; attempt < 40 && rows <= 34; attempt++) {
+            kivtest::settle(attempt == 0 ? 600 : 250);
+            run("import -window root " + kivtest::screenshot_path("CrashRecovery.Restored.png").string() +
+                " 2>/dev/null");
+            const juce::Image shot = juce::ImageFileFormat::loadFrom(
+                juce::File(kivtest::screenshot_path("CrashRecovery.Restored.png").string()));
+            const kivtest::Geometry g = kivtest::geometry(window);
+            ASSERT_TRUE(shot.isValid() && g.width > 0);
+            rows = 0;
+            for (int y = g.y; y < g.y + g.height; y++)
+                rows += yellow(shot.getPixelAt(g.x + g.width / 2 + 60, y));
+        }
         EXPECT_GT(rows, 34) << "the restore bar is " << rows << " rows high";
     }
     EXPECT_EQ(read_file(home.file), original);

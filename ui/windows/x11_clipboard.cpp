@@ -62,14 +62,17 @@ bool wait_for(Connection &c, int type, XEvent &event, Clock::time_point deadline
     return false;
 }
 
-// The whole property, deleted once read; its type too.
+// The whole property, deleted once read; its type too. The server deletes
+// it with the read of its last part: a delete of our own after the read
+// would take a piece that an owner handing over in increments wrote in
+// between, once the read had found the property not there yet.
 bool read_property(Connection &c, juce::MemoryBlock &out, Atom &type, int &format)
 {
     long offset = 0;
     for (;;) {
         unsigned char *data = nullptr;
         unsigned long items = 0, after = 0;
-        if (XGetWindowProperty(c.display, c.window, c.property, offset, 1 << 20, False, AnyPropertyType,
+        if (XGetWindowProperty(c.display, c.window, c.property, offset, 1 << 20, True, AnyPropertyType,
                                &type, &format, &items, &after, &data) != Success) {
             return false;
         }
@@ -83,7 +86,6 @@ bool read_property(Connection &c, juce::MemoryBlock &out, Atom &type, int &forma
         if (after == 0)
             break;
     }
-    XDeleteProperty(c.display, c.window, c.property);
     XFlush(c.display);
     return true;
 }
