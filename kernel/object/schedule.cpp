@@ -52,10 +52,6 @@ void set_slot(t_clock *c, t_clock **slot)
 {
     std::atomic_ref<t_clock **>(c->c_slot).store(slot, std::memory_order_release);
 }
-t_clock **get_slot(t_clock *c)
-{
-    return std::atomic_ref<t_clock **>(c->c_slot).load(std::memory_order_acquire);
-}
 
 // ---------------------------------------------------------------- schedule records
 

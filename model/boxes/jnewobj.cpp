@@ -662,7 +662,6 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     const t_classattrs *r = class_attrs(obj);
     if (!r)
         return false;
-    const t_nsyms &s = ns();
     t_obex_side *side = object_obex_side(obj);
     t_hashtab *own = side ? side->attributes : nullptr;
     t_atom_long nown = 0;
