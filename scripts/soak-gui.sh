@@ -79,9 +79,12 @@ round() { # seed document folder round seconds [replay log]
   local verdict= early=
   # The driver stops before its time when the program quit itself; it reads
   # a program not yet reaped as ended, which kill -0 still finds, so the
-  # program is given a moment to be gone before the round is judged.
+  # program is given time to be gone before the round is judged. Under the
+  # sanitizers a quit takes seconds (the leak check runs at the end); one
+  # not yet gone would be taken for a round that used its whole budget,
+  # and the seed would end there.
   if [ -z "$replaylog" ] && [ $(( SECONDS - began )) -lt "$budget" ]; then
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 300); do
       ended "$pid" && break
       sleep 0.1
     done
