@@ -847,6 +847,12 @@ TEST(InspectorStory, CtrlCCopiesTheSelectedRowAndCtrlVPastesItOntoAnotherBox)
         jbox_get_patching_rect(print, &r);
         return r.x == from.x && r.y == from.y;
     })) << "the print box takes the copied place";
+    // The picture shows the moved box once the canvas has drawn it there.
+    kivtest::pump_until([&] {
+        BoxComponent *moved = d.canvas->boxComponentFromBox(print), *source = d.canvas->boxComponentFromBox(plus);
+        return moved && source && moved->getY() == source->getY();
+    });
+    kivtest::pump(100);
     kivtest::save_screen(".pasted");
     kivtest::take_input_focus(*d.window);
     xdotool("key --clearmodifiers ctrl+z");
