@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -158,8 +160,47 @@ std::once_flag s_initonce;
 // The current table (a slot's mark read with acquire, written with release).
 std::atomic<_symtable *> s_table{nullptr};
 
+// The table's lock: taken once for each new name, and held for long only
+// while the table grows. It is given back by a plain store, with no
+// read-modify-write: such an instruction waits until every store before it
+// has reached the cache, and the record, text and slot just written are
+// usually on lines not yet there, so a general mutex's unlock stalled each new
+// name for most of a memory round trip. A thread that finds it held spins a
+// little, then yields, then naps, which costs nothing while it is free.
+class table_lock
+{
+  public:
+    void lock()
+    {
+        if (m_word.exchange(1, std::memory_order_acquire) != 0)
+            contended();
+    }
+    void unlock() { m_word.store(0, std::memory_order_release); }
+
+  private:
+    [[gnu::noinline]] void contended()
+    {
+        for (unsigned k = 0;; ++k) {
+            if (m_word.load(std::memory_order_relaxed) == 0 &&
+                m_word.exchange(1, std::memory_order_acquire) == 0)
+                return;
+            if (k < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            } else if (k < 256) {
+                std::this_thread::yield();
+            } else {
+                // A table being grown holds the lock for milliseconds.
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        }
+    }
+    std::atomic<int> m_word{0};
+};
+
 // Everything below is written only under s_mutex.
-std::mutex s_mutex;
+table_lock s_mutex;
 std::size_t s_used = 0;    // filled slots of the current table
 std::size_t s_records = 0; // records made at run time
 
@@ -232,6 +273,11 @@ inline t_symbol *record_at(std::uint64_t word)
 [[gnu::always_inline]] inline std::uint32_t text_hash(const char *text, std::size_t n)
 {
     // Eight bytes at a step, each step mixed, then the rest with the length.
+    // The rest is read in at most two loads that stay inside the text: the
+    // last eight bytes when there were eight or more (overlapping bytes
+    // already mixed is harmless, as the length is mixed in too), else two
+    // overlapping halves or single bytes; a byte at a time cost as much as
+    // all the rest of the hash for names of ordinary length.
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -241,8 +287,19 @@ inline t_symbol *record_at(std::uint64_t word)
         h ^= h >> 32;
     }
     std::uint64_t w = 0;
-    for (std::size_t k = 0; i + k < n; ++k)
-        w |= std::uint64_t(static_cast<unsigned char>(text[i + k])) << (8 * k);
+    if (i < n) {
+        if (n >= 8) {
+            std::memcpy(&w, text + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, text, 4);
+            std::memcpy(&hi, text + n - 4, 4);
+            w = std::uint64_t(lo) | std::uint64_t(hi) << 32;
+        } else {
+            const auto *u = reinterpret_cast<const unsigned char *>(text);
+            w = std::uint64_t(u[0]) | std::uint64_t(u[n >> 1]) << 8 | std::uint64_t(u[n - 1]) << 16;
+        }
+    }
     h = (h ^ w ^ (std::uint64_t(n) << 56)) * 0xc4ceb9fe1a85ec53ULL;
     h ^= h >> 29;
     h *= 0xff51afd7ed558ccdULL;
@@ -345,18 +402,24 @@ _symtable *current_table()
 }
 
 // Makes the record under the table lock, unless another thread made it since
-// the lock-free probe.
-t_symbol *make(const char *text, std::size_t length, std::uint32_t hash)
+// the lock-free probe, which found the text missing from `seen` with `empty`
+// the slot where it would go. Slots are only ever filled, and a text always
+// goes to the first empty slot on its way, so while that table is current and
+// that slot still empty no thread can have made the text since, and the
+// probe need not be repeated.
+t_symbol *make(const char *text, std::size_t length, std::uint32_t hash, const _symtable *seen,
+               std::size_t empty)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<table_lock> lock(s_mutex);
     _symtable *table = current_table();
     if (!table) {
         cpost("no space for new symbol\n");
         return nullptr;
     }
-    std::size_t empty;
-    if (t_symbol *s = probe(table, text, length, hash, &empty))
-        return s;
+    if (table != seen || table->marks[empty]) {
+        if (t_symbol *s = probe(table, text, length, hash, &empty))
+            return s;
+    }
     if (s_used >= table->mask) {
         // Full, and growing failed: keep one slot empty so that probes end.
         cpost("no space for new symbol\n");
@@ -409,12 +472,17 @@ t_symbol *intern(const char *text)
 {
     const std::size_t length = interned_length(text);
     const std::uint32_t hash = text_hash(text, length);
-    if (const _symtable *table = s_table.load(std::memory_order_acquire)) {
-        std::size_t empty;
+    const _symtable *table = s_table.load(std::memory_order_acquire);
+    std::size_t empty = 0;
+    if (table) {
+        // The slot the text lands in, or is found in, is nearly always on
+        // the line of its home slot; asked for now, that line arrives while
+        // the mark is read, instead of after it.
+        __builtin_prefetch(&table->slots[hash & table->mask]);
         if (t_symbol *s = probe(table, text, length, hash, &empty))
             return s;
     }
-    return make(text, length, hash);
+    return make(text, length, hash, table, empty);
 }
 
 t_symbol *find_static(const char *text)
@@ -529,7 +597,7 @@ void mess_init(void)
 {
     std::call_once(s_initonce, [] {
         {
-            std::lock_guard<std::mutex> lock(s_mutex);
+            std::lock_guard<table_lock> lock(s_mutex);
             if (!current_table())
                 cpost("no space for symtab\n");
         }
@@ -543,7 +611,7 @@ void mess_init(void)
 t_atom_long symtab_total(void)
 {
     post("%lld static symbols", static_cast<long long>(k_symbols_static_count));
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<table_lock> lock(s_mutex);
     return t_atom_long(k_symbols_static_count) + t_atom_long(s_records);
 }
 
