@@ -1,12 +1,12 @@
 // The symbol table: one record per distinct text, for the life of the process.
 // The pre-made symbols sit in a fixed array; those made at run time are cut
 // from chunks that are never freed, so a symbol's address never changes. One
-// open-addressed table finds both: each slot is a word holding the text's hash
-// and the record's number, with a mark byte beside it, so that a probe reads
-// records only where hashes agree and growing reads the table alone. Lookups take no
-// lock; only making a record is serialised, and a slot is published only once
-// its record is written, so a reader racing with a writer sees either an
-// empty slot or the complete record.
+// open-addressed table finds both: each slot holds the record's number, with
+// a mark byte of the text's hash beside it, so that a probe reads records
+// only where marks agree; growing reads the hashes kept beside the records,
+// in record order. Lookups take no lock; only making a record is serialised, and a slot is published only
+// once its record is written, so a reader racing with a writer sees either an empty slot or the complete
+// record.
 #include "kernel/object/symbols.h"
 
 #include "kernel/object/atom_text.h"
@@ -33,8 +33,8 @@ namespace
 constexpr std::size_t k_slots_initial = 32768; // slots of a new table (a power of two)
 constexpr std::size_t k_chunk_shift = 14;
 constexpr std::size_t k_chunk_records = std::size_t(1) << k_chunk_shift;
-// Record numbers fit the low 32 bits of a slot (stored plus one, zero being
-// an empty slot).
+// Record numbers fit a slot's 32 bits (stored plus one, zero being an empty
+// slot).
 constexpr std::size_t k_max_chunks = (std::size_t(1) << (32 - k_chunk_shift)) - 1;
 constexpr std::size_t k_text_block = 262144;
 constexpr std::size_t k_hash_chars = 16;
@@ -55,7 +55,7 @@ struct _symtable {
     // it is kept, and stays reachable, for the life of the process.
     _symtable *retired;
     std::uint8_t *marks;    // 0 for an empty slot, else mark_of(hash)
-    std::uint64_t slots[1]; // hash << 32 | (record number + 1)
+    std::uint32_t slots[1]; // record number + 1
 };
 
 // The pre-made symbols, in their fixed order; the empty symbol comes last.
@@ -208,6 +208,11 @@ std::size_t s_records = 0; // records made at run time
 // except in chunk 0, which is the pre-made array. A reader reaches a chunk only
 // through a slot published after the chunk's pointer was written.
 t_symbol *s_chunks[k_max_chunks];
+// The hash of each record, by number, which only growing reads: slots hold
+// the number alone, so that a table of a million names spans half the pages.
+std::uint32_t *s_hashchunks[k_max_chunks];
+std::uint32_t s_statichash[k_symbols_static_count];
+bool s_staticplaced[k_symbols_static_count]; // false for a text listed twice
 std::size_t s_next_record = k_chunk_records;
 char *s_textblock = nullptr;
 std::size_t s_textused = 0;
@@ -245,23 +250,22 @@ inline std::uint8_t load_mark(const std::uint8_t &mark)
     return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t &>(mark)).load(std::memory_order_acquire);
 }
 
-inline std::uint64_t load_slot(const std::uint64_t &slot)
+inline std::uint32_t load_slot(const std::uint32_t &slot)
 {
-    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t &>(slot)).load(std::memory_order_relaxed);
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t &>(slot)).load(std::memory_order_relaxed);
 }
 
-inline void publish(_symtable *table, std::size_t i, std::uint64_t word)
+inline void publish(_symtable *table, std::size_t i, std::uint32_t word, std::uint32_t hash)
 {
-    std::atomic_ref<std::uint64_t>(table->slots[i]).store(word, std::memory_order_relaxed);
-    std::atomic_ref<std::uint8_t>(table->marks[i])
-        .store(mark_of(std::uint32_t(word >> 32)), std::memory_order_release);
+    std::atomic_ref<std::uint32_t>(table->slots[i]).store(word, std::memory_order_relaxed);
+    std::atomic_ref<std::uint8_t>(table->marks[i]).store(mark_of(hash), std::memory_order_release);
 }
 
 // The pre-made records are found without reading the chunk list, which keeps
 // the commonest hits one load shorter.
-inline t_symbol *record_at(std::uint64_t word)
+inline t_symbol *record_at(std::uint32_t word)
 {
-    const std::size_t n = std::size_t(std::uint32_t(word)) - 1;
+    const std::size_t n = std::size_t(word) - 1;
     if (n < k_chunk_records)
         return s_static + n;
     return s_chunks[n >> k_chunk_shift] + (n & (k_chunk_records - 1));
@@ -320,12 +324,11 @@ inline t_symbol *record_at(std::uint64_t word)
         }
         if (mark != want)
             continue;
-        const std::uint64_t word = load_slot(table->slots[i]);
-        if (std::uint32_t(word >> 32) == hash) {
-            t_symbol *s = record_at(word);
-            if (same_text(s->name, text, length))
-                return s;
-        }
+        // One slot in 128 whose text differs has the same mark, so a name is
+        // compared only where it nearly always is the text.
+        t_symbol *s = record_at(load_slot(table->slots[i]));
+        if (same_text(s->name, text, length))
+            return s;
     }
 }
 
@@ -342,7 +345,7 @@ void *fresh_pages(std::size_t bytes)
 
 _symtable *new_table(std::size_t count)
 {
-    const std::size_t slots = sizeof(_symtable) + (count - 1) * sizeof(std::uint64_t);
+    const std::size_t slots = sizeof(_symtable) + (count - 1) * sizeof(std::uint32_t);
     auto *t = static_cast<_symtable *>(fresh_pages(slots + count));
     if (t) {
         t->mask = count - 1;
@@ -351,14 +354,14 @@ _symtable *new_table(std::size_t count)
     return t;
 }
 
-// Places a word in a table no reader has yet: the first empty slot from its home.
-void place(_symtable *table, std::uint64_t word)
+// Places a record in a table no reader has yet: the first empty slot from its home.
+void place(_symtable *table, std::uint32_t word, std::uint32_t hash)
 {
-    std::size_t i = std::uint32_t(word >> 32) & table->mask;
+    std::size_t i = hash & table->mask;
     while (table->marks[i])
         i = (i + 1) & table->mask;
     table->slots[i] = word;
-    table->marks[i] = mark_of(std::uint32_t(word >> 32));
+    table->marks[i] = mark_of(hash);
 }
 
 // Moves every slot into a table of twice the size; under s_mutex. A lookup
@@ -370,10 +373,13 @@ void grow(_symtable *old)
     if (!grown)
         return; // longer probes, still correct, until the table is full
     grown->retired = old;
-    for (std::size_t i = 0; i <= old->mask; ++i) {
-        if (old->marks[i])
-            place(grown, old->slots[i]);
+    // By record number, which reads the hashes in order.
+    for (std::size_t k = 0; k < k_symbols_static_count; ++k) {
+        if (s_staticplaced[k])
+            place(grown, std::uint32_t(k + 1), s_statichash[k]);
     }
+    for (std::size_t n = k_chunk_records; n < s_next_record; ++n)
+        place(grown, std::uint32_t(n + 1), s_hashchunks[n >> k_chunk_shift][n & (k_chunk_records - 1)]);
     s_table.store(grown, std::memory_order_release);
 }
 
@@ -392,8 +398,10 @@ _symtable *current_table()
         const std::uint32_t hash = text_hash(name, length);
         std::size_t empty;
         // A text listed twice keeps its first record.
-        if (!probe(t, name, length, hash, &empty)) {
-            place(t, std::uint64_t(hash) << 32 | std::uint64_t(k + 1));
+        s_statichash[k] = hash;
+        s_staticplaced[k] = !probe(t, name, length, hash, &empty);
+        if (s_staticplaced[k]) {
+            place(t, std::uint32_t(k + 1), hash);
             ++s_used;
         }
     }
@@ -440,7 +448,14 @@ t_symbol *make(const char *text, std::size_t length, std::uint32_t hash, const _
             cpost("no space for new symbol\n");
             return nullptr;
         }
+        auto *hashes = static_cast<std::uint32_t *>(fresh_pages(k_chunk_records * sizeof(std::uint32_t)));
+        if (!hashes) {
+            sysmem_freeptr(block);
+            cpost("no space for new symbol\n");
+            return nullptr;
+        }
         s_chunks[chunk] = block;
+        s_hashchunks[chunk] = hashes;
     }
     const std::size_t n = length + 1;
     if (!s_textblock || k_text_block - s_textused < n) {
@@ -461,7 +476,8 @@ t_symbol *make(const char *text, std::size_t length, std::uint32_t hash, const _
     s->name = copy;
     s->thing = nullptr;
     ++s_next_record;
-    publish(table, empty, std::uint64_t(hash) << 32 | std::uint64_t(number + 1));
+    s_hashchunks[chunk][number & (k_chunk_records - 1)] = hash;
+    publish(table, empty, std::uint32_t(number + 1), hash);
     ++s_records;
     if (++s_used * 4 > (table->mask + 1) * 3)
         grow(table);
