@@ -343,6 +343,19 @@ void *fresh_pages(std::size_t bytes)
     return p == MAP_FAILED ? nullptr : p;
 }
 
+// Faults in at once the pages of a heap block that will be written in full,
+// instead of one fault for each page as records are cut from it: the kernel
+// maps a range in one call for a fraction of what the faults cost.
+// Best effort: where it is refused, the pages come as they are written.
+void populate(void *block, std::size_t bytes)
+{
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 _symtable *new_table(std::size_t count)
 {
     const std::size_t slots = sizeof(_symtable) + (count - 1) * sizeof(std::uint32_t);
@@ -448,6 +461,7 @@ t_symbol *make(const char *text, std::size_t length, std::uint32_t hash, const _
             cpost("no space for new symbol\n");
             return nullptr;
         }
+        populate(block, k_chunk_records * sizeof(t_symbol));
         auto *hashes = static_cast<std::uint32_t *>(fresh_pages(k_chunk_records * sizeof(std::uint32_t)));
         if (!hashes) {
             sysmem_freeptr(block);
