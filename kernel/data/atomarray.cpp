@@ -12,6 +12,7 @@
 
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_internal.h"
+#include "kernel/object/object_internal.h"
 
 #include <atomic>
 #include <cstring>
@@ -129,6 +130,8 @@ void atomarray_init(void)
         add(atomarray_funall, "funall");
         add(atomarray_serializeblob, "serializeblob");
         add(atomarray_deserializeblob, "deserializeblob");
+        // Freeing one lets go of its children it owns and nothing else.
+        c->flags |= k_class_flag_plaindata;
         s_atomarray_class = c;
     }
     // Registration waits for the namespaces, should an array be made before
