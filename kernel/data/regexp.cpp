@@ -6,6 +6,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "kernel/data/atomarray_internal.h"
 #include "kernel/data/data_classes.h"
 #include "kernel/data/string_utils.h"
 
@@ -55,34 +56,23 @@ std::string message_of(int code)
     return reinterpret_cast<const char *>(text);
 }
 
-// Atoms gathered while matching: on the stack for the usual few, on the
+// Values gathered while matching: on the stack for the usual few, on the
 // heap beyond, so that each array handed out is made once at its size.
-template <size_t N> class Atoms
+template <class T, size_t N> class Gathered
 {
   public:
-    void push(const t_atom &a)
+    void push(const T &a)
     {
         if (m_count < N) [[likely]]
             m_inline[m_count++] = a;
         else
             spill(a);
     }
-    t_atom *data() { return m_count > N ? m_heap.data() : m_inline; }
+    T *data() { return m_count > N ? m_heap.data() : m_inline; }
     long size() const { return long(m_count); }
 
-    // Frees the objects among the atoms (the group arrays of matches that
-    // are not handed out).
-    void free_objects()
-    {
-        t_atom *av = data();
-        for (size_t i = 0; i < m_count; i++)
-            if (av[i].type == A_OBJ && av[i].value.w_obj)
-                object_free(av[i].value.w_obj);
-        m_count = 0;
-    }
-
   private:
-    [[gnu::noinline]] void spill(const t_atom &a)
+    [[gnu::noinline]] void spill(const T &a)
     {
         if (m_count == N)
             m_heap.assign(m_inline, m_inline + N);
@@ -90,16 +80,21 @@ template <size_t N> class Atoms
         m_count++;
     }
 
-    t_atom m_inline[N];
-    std::vector<t_atom> m_heap;
+    T m_inline[N];
+    std::vector<T> m_heap;
     size_t m_count = 0;
 };
 
-// What one execution finds: per match its text, then an array of its groups
-// when it has any; and each match's start and end.
+// What one execution finds: per match its text, then a stand-in for the
+// array of its groups when it has any (an object atom without an object);
+// the groups of all matches one after the other, and how many each match
+// has; and each match's start and end. The group arrays are made when the
+// answer is, so that a failed execution has none to free.
 struct Found {
-    Atoms<16> matches;
-    Atoms<16> positions;
+    Gathered<t_atom, 16> matches;
+    Gathered<t_atom, 16> groups;
+    Gathered<long, 8> counts;
+    Gathered<t_atom, 16> positions;
 };
 
 // Bytes that leave a text one plain token under either lexer: no white
@@ -117,49 +112,81 @@ const PlainBytes s_plain;
 // The symbols of the words last read on this thread, made at its first
 // word. A symbol is never freed nor renamed, so a kept one whose name is the
 // text is the symbol the table gives for it; the context names ("---") are
-// rewritten by the table and are never kept.
+// rewritten by the table and are never kept. Each entry keeps the first and
+// last eight bytes of its name, which are the whole name up to 16 bytes.
 struct RecentSymbols {
     static constexpr int k_bits = 12;
     struct Entry {
         t_symbol *symbol;
         size_t length;
+        std::uint64_t head, tail;
     };
     Entry entries[size_t(1) << k_bits] = {};
 };
-thread_local std::unique_ptr<RecentSymbols> t_recent;
+// Read on every word, so a plain per-thread word; the table goes with its
+// thread through the owner below.
+constinit thread_local RecentSymbols *t_recent = nullptr;
+struct RecentOwner {
+    ~RecentOwner()
+    {
+        delete t_recent;
+        t_recent = nullptr;
+    }
+};
+thread_local RecentOwner t_recent_owner;
 
-// gensym of text, n bytes (text[n] ends it), n at most 255.
+[[gnu::noinline]] RecentSymbols *make_recent()
+{
+    static_cast<void>(&t_recent_owner); // the owner starts with the table
+    t_recent = new (std::nothrow) RecentSymbols;
+    return t_recent;
+}
+
+// gensym of text, n bytes, n at most 255: text[n] ends it and the bytes up
+// to text[8] are there and zero past the end, so that its first and last
+// eight bytes are read as two words.
 t_symbol *symbol_of(const char *text, size_t n)
 {
     if (text[0] == '-' && text[1] == '-' && text[2] == '-')
         return gensym(text);
-    RecentSymbols *recent = t_recent.get();
+    RecentSymbols *recent = t_recent;
     if (!recent) [[unlikely]] {
-        t_recent.reset(new (std::nothrow) RecentSymbols);
-        recent = t_recent.get();
+        recent = make_recent();
         if (!recent)
             return gensym(text);
     }
     std::uint64_t head = 0, tail = 0;
-    const size_t part = n < 8 ? n : 8;
-    std::memcpy(&head, text, part);
-    std::memcpy(&tail, text + n - part, part);
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + (n < 8 ? 0 : n - 8), 8);
     const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
     RecentSymbols::Entry &e = recent->entries[mixed >> (64 - RecentSymbols::k_bits)];
-    if (e.symbol && e.length == n && std::memcmp(e.symbol->name, text, n) == 0)
+    if (e.symbol && e.length == n && e.head == head && e.tail == tail &&
+        (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
         return e.symbol;
     t_symbol *s = gensym(text);
     if (s && std::strcmp(s->name, text) == 0)
-        e = {s, n};
+        e = {s, n, head, tail};
     return s;
 }
 
 // The atom of a plain token (see PlainBytes) not starting with a dollar, n
-// bytes (text[n] ends it, n at most 255), as the lexer reads it: only a
-// digit, a sign or a point can begin a number.
+// bytes (n at most 255, the text laid out as symbol_of reads it), as the
+// lexer reads it: only a digit, a sign or a point can begin a number, and
+// up to 18 digits are the decimal number they spell.
 void atom_of_plain(const char *text, size_t n, t_atom *a)
 {
     const char c = text[0];
+    if (c >= '0' && c <= '9' && n <= 18) {
+        t_atom_long v = 0;
+        size_t i = 0;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; i++)
+            v = v * 10 + (text[i] - '0');
+        if (i == n) {
+            a->type = A_LONG;
+            a->value.w_long = v;
+            return;
+        }
+    }
     if (((c >= '0' && c <= '9') || c == '-' || c == '.') && msgtext_number_atom(text, n, a))
         return;
     atom_setsym(a, symbol_of(text, n));
@@ -177,7 +204,9 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
             i++;
     if (n > 0 && i == n) {
         if (n < 256) {
-            atom_of_plain(text, n, a);
+            char padded[256 + 8] = {};
+            std::memcpy(padded, text, n);
+            atom_of_plain(padded, n, a);
         } else if (!msgtext_number_atom(text, n, a)) {
             atom_setsym(a, gensym(text));
         }
@@ -201,6 +230,8 @@ void atom_of_piece(const char *subject, size_t start, size_t end, t_atom *a)
     if (n > k_maxtext)
         n = k_maxtext;
     char small[256];
+    // Laid out as symbol_of reads it.
+    std::memset(small, 0, 8);
     if (n > 0 && n < sizeof small) {
         // Copied and looked at in one pass.
         const char *from = subject + start;
@@ -237,21 +268,45 @@ void add_match(long count, const size_t *offsets, const char *subject, size_t le
     found.matches.push(a);
     if (count < 2)
         return;
-    Atoms<KIVPCRE_MAXSUBSTRINGS> groups;
     for (long g = 1; g < count; g++) {
         size_t s = offsets[2 * g], e = offsets[2 * g + 1];
         if (s == PCRE2_UNSET || e < s)
             atom_of_text("", 0, &a);
         else
             atom_of_piece(subject, s, e, &a);
-        groups.push(a);
+        found.groups.push(a);
     }
-    t_atomarray *array = atomarray_new(groups.size(), groups.data());
-    if (!array)
-        return;
-    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
-    atom_setobj(&a, array);
+    found.counts.push(count - 1);
+    a.type = A_OBJ;
+    a.value.w_obj = nullptr;
     found.matches.push(a);
+}
+
+// Puts an owning array of its groups in place of each match's stand-in,
+// made apart; a match whose array cannot be made loses the stand-in.
+void make_groups(Found &found)
+{
+    t_atom *av = found.matches.data();
+    const t_atom *next = found.groups.data();
+    const long *counts = found.counts.data();
+    long kept = 0, k = 0;
+    for (long i = 0; i < found.matches.size(); i++) {
+        if (av[i].type == A_OBJ && !av[i].value.w_obj) {
+            t_atomarray *array = atomarray_new(counts[k], const_cast<t_atom *>(next));
+            next += counts[k++];
+            if (!array)
+                continue;
+            atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+            atom_setobj(&av[i], array);
+        }
+        av[kept++] = av[i];
+    }
+    if (kept == found.matches.size())
+        return;
+    Gathered<t_atom, 16> rest;
+    for (long i = 0; i < kept; i++)
+        rest.push(av[i]);
+    found.matches = std::move(rest);
 }
 
 // The owning array of what was found, handed to the caller: 0, or -1 when
@@ -260,12 +315,19 @@ long hand_out(Found &found, t_atomarray **matches)
 {
     if (found.matches.size() == 0)
         return -1;
-    t_atomarray *array = atomarray_new(found.matches.size(), found.matches.data());
+    t_atomarray *array = atomarray_new_nested(found.matches.size(), found.matches.data(), found.counts.size(),
+                                              found.counts.data(), found.groups.data());
     if (!array) {
-        found.matches.free_objects();
-        return -1;
+        make_groups(found);
+        array = atomarray_new(found.matches.size(), found.matches.data());
+        if (!array) {
+            for (long i = 0; i < found.matches.size(); i++)
+                if (found.matches.data()[i].type == A_OBJ && found.matches.data()[i].value.w_obj)
+                    object_free(found.matches.data()[i].value.w_obj);
+            return -1;
+        }
+        atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     }
-    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     *matches = array;
     return 0;
 }
@@ -670,6 +732,7 @@ void kivpcre_add_result(long count, const size_t *offsets, const char *subject, 
         return;
     Found found;
     add_match(count, offsets, subject, std::strlen(subject), found);
+    make_groups(found);
     atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
     atomarray_appendatoms(matches, found.matches.size(), found.matches.data());
 }
@@ -713,10 +776,8 @@ long kivpcre_do_execute(t_kivpcre *x, void *code, const char *subject, t_atomarr
     Found found;
     long rc = collect(x, code_of(code), subject, found);
     atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
-    if (rc != 0) {
-        found.matches.free_objects();
+    if (rc != 0)
         return rc;
-    }
     return hand_out(found, matches);
 }
 
@@ -763,10 +824,8 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
         return -1;
     Found found;
     long rc = collect(x, code_of(x->pattern), subject, found);
-    if (rc != 0) {
-        found.matches.free_objects();
+    if (rc != 0)
         return rc;
-    }
     // The positions stay with this call: the template needs them, the
     // caller does not.
     if (hand_out(found, matches) != 0)

@@ -87,6 +87,8 @@ template <class T, class NextFn> void free_chain(void *&head, NextFn next_of)
     }
 }
 
+[[gnu::noinline]] void free_whole(t_object *x);
+
 // Whether x is freed by its free function alone (see
 // k_class_flag_plaindata). A subclass copies its superclass's flags but may
 // free differently, and an object with an inlet list may hold an extension
@@ -299,15 +301,27 @@ t_kiv_err object_free(void *xv)
 void freeobject(void *xv)
 {
     auto *x = static_cast<t_object *>(xv);
+    if (obj_islive(x)) [[likely]] {
+        t_kivclass *c = obj_classof(x);
+        if (is_plain_data(c, x)) {
+            free_plain_data(c, x);
+            return;
+        }
+    }
+    free_whole(x);
+}
+
+namespace
+{
+
+// Every step of freeing, for any object.
+[[gnu::noinline]] void free_whole(t_object *x)
+{
     if (!obj_islive(x)) {
         post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
         return;
     }
     t_kivclass *c = obj_classof(x);
-    if (is_plain_data(c, x)) {
-        free_plain_data(c, x);
-        return;
-    }
     void *global = objseam_scheduler_global();
     const bool tiny = c->tiny != 0;
     const t_objsyms &ss = objsyms();
@@ -384,6 +398,8 @@ void freeobject(void *xv)
     x->magic = 0;
     sysmem_freeptr(x);
 }
+
+} // namespace
 
 long within_freeobject(void)
 {
