@@ -8,6 +8,7 @@
 
 #include "kernel/data/atomarray_internal.h"
 #include "kernel/data/data_classes.h"
+#include "kernel/data/string_internal.h"
 #include "kernel/data/string_utils.h"
 
 #include "kiv_atomarray.h"
@@ -366,6 +367,21 @@ void drop_record(t_kivpcre *x)
     x->record = nullptr;
 }
 
+// Whether the n bytes at s are all ASCII.
+bool is_ascii(const char *s, size_t n)
+{
+    std::uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        bits |= w;
+    }
+    for (; i < n; i++)
+        bits |= static_cast<unsigned char>(s[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
 // Whether a CR-LF pair counts as one newline under the pattern's convention.
 bool crlf_is_newline(const pcre2_code *code)
 {
@@ -430,15 +446,16 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
     const size_t length = std::strlen(subject);
     const size_t *ov = pcre2_get_ovector_pointer(data);
     long result = 0;
-    int rc = match_once(x, re, subject, length, 0, 0, data, context);
+    // A subject of ASCII alone is UTF-8 and needs no check; any other is
+    // checked by the first attempt, and later ones need not check it again.
+    const uint32_t unchecked = PCRE2_NO_UTF_CHECK;
+    int rc = is_ascii(subject, length) ? match_again(x, re, subject, length, 0, unchecked, data, context)
+                                       : match_once(x, re, subject, length, 0, 0, data, context);
     if (rc < 0) {
         result = rc == PCRE2_ERROR_NOMATCH ? -1 : rc;
     } else {
         add_match(rc, ov, subject, length, found);
-        const bool crlf = crlf_is_newline(re);
-        // The first attempt checked the whole subject as UTF-8; later ones
-        // need not check it again.
-        const uint32_t unchecked = PCRE2_NO_UTF_CHECK;
+        int crlf = -1; // asked of the pattern at the first empty match
         size_t start = ov[1];
         bool empty = ov[0] == ov[1];
         while (true) {
@@ -453,6 +470,8 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
                 if (!empty)
                     break;
                 // After an empty match, try again one character further on.
+                if (crlf < 0)
+                    crlf = crlf_is_newline(re) ? 1 : 0;
                 if (crlf && start + 1 < length && subject[start] == '\r' && subject[start + 1] == '\n') {
                     start += 2;
                 } else {
@@ -503,9 +522,51 @@ long group_number(const char *p, const char **after)
     return k;
 }
 
+// Text built in place: on the stack up to a few hundred bytes, so that the
+// substituted copy of a short subject allocates nothing but the result.
+class Text
+{
+  public:
+    void append(const char *s, size_t n)
+    {
+        if (!m_spilled && m_size + n < sizeof m_inline) [[likely]] {
+            std::memcpy(m_inline + m_size, s, n);
+            m_size += n;
+            return;
+        }
+        spill(s, n);
+    }
+    void append(const char *s) { append(s, std::strlen(s)); }
+    void push(char c) { append(&c, 1); }
+    size_t size() const { return m_size; }
+    // The text, a zero byte after it.
+    const char *c_str()
+    {
+        if (m_spilled)
+            return m_heap.c_str();
+        m_inline[m_size] = '\0';
+        return m_inline;
+    }
+
+  private:
+    [[gnu::noinline]] void spill(const char *s, size_t n)
+    {
+        if (!m_spilled)
+            m_heap.assign(m_inline, m_size);
+        m_spilled = true;
+        m_heap.append(s, n);
+        m_size = m_heap.size();
+    }
+
+    char m_inline[512];
+    std::string m_heap;
+    size_t m_size = 0;
+    bool m_spilled = false;
+};
+
 // Appends the template with %N replaced by group N of the ngroups groups,
 // %% by %: 0, or -1 after "only %d backreferences in result".
-long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std::string &text)
+long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, Text &text)
 {
     long result = 0;
     size_t i = 0;
@@ -520,7 +581,7 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
         }
         const char next = templ[i + 1];
         if (next == '%') {
-            text += '%';
+            text.push('%');
             i++;
             continue;
         }
@@ -529,7 +590,7 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
             long k = group_number(templ + i + 1, &after);
             if (k > ngroups) {
                 error("only %ld backreferences in result\n", ngroups);
-                text += templ + i + 1;
+                text.append(templ + i + 1);
                 i = n;
                 result = -1;
                 break;
@@ -537,37 +598,41 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
             if (k > 0) {
                 const t_atom &a = groups[k - 1];
                 char number[400];
-                if (a.type == A_SYM && a.value.w_sym)
-                    text += a.value.w_sym->name;
-                else if (a.type == A_LONG)
-                    text.append(number, std::to_chars(number, number + sizeof number, a.value.w_long).ptr);
-                else if (a.type == A_FLOAT)
-                    text += (std::snprintf(number, sizeof number, "%f", a.value.w_float), number);
+                if (a.type == A_SYM && a.value.w_sym) {
+                    text.append(a.value.w_sym->name);
+                } else if (a.type == A_LONG) {
+                    const char *end = std::to_chars(number, number + sizeof number, a.value.w_long).ptr;
+                    text.append(number, size_t(end - number));
+                } else if (a.type == A_FLOAT) {
+                    std::snprintf(number, sizeof number, "%f", a.value.w_float);
+                    text.append(number);
+                }
             }
             // A group of 0 gives nothing.
             i = size_t(after - templ) - 1;
             continue;
         }
-        text += '%';
-        text += next;
+        text.push('%');
+        text.push(next);
         i++;
     }
     if (i < n)
-        text += templ + i;
+        text.append(templ + i);
     return result;
 }
 
 // The subject with each match (npos positions, two per match) replaced by
 // the expanded template: 0, or -1 when the positions do not come in pairs.
 long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom *pos, long nmatch,
-                     const t_atom *found, std::string &text)
+                     const t_atom *found, Text &text)
 {
     if (npos % 2 != 0) {
         object_error(reinterpret_cast<t_object *>(x), "substring result array malformed\n");
         return -1;
     }
     const size_t length = std::strlen(subject);
-    auto clamp = [length](t_atom_long v) {
+    auto clamp = [length](const t_atom &a) {
+        const t_atom_long v = a.type == A_LONG ? a.value.w_long : atom_getlong(&a);
         return v < 0 ? size_t(0) : size_t(v) > length ? length : size_t(v);
     };
     auto piece = [subject, &text](size_t from, size_t to) {
@@ -578,20 +643,17 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
     if (!templ)
         templ = "";
     const size_t templ_length = std::strlen(templ);
-    // Room for the usual few matches, so that the text seldom grows.
-    text.reserve(length + 2 * templ_length + 16);
     size_t prev = 0;
     long m = 0; // index into found
     for (long k = 0; k + 1 < npos; k += 2) {
-        size_t start = clamp(atom_getlong(&pos[k])), end = clamp(atom_getlong(&pos[k + 1]));
+        size_t start = clamp(pos[k]), end = clamp(pos[k + 1]);
         long ngroups = 0;
         const t_atom *groups = nullptr;
         if (m + 1 < nmatch && found[m + 1].type == A_OBJ &&
             data_isatomarray(static_cast<const t_object *>(found[m + 1].value.w_obj))) {
             auto *array = reinterpret_cast<t_atomarray *>(found[m + 1].value.w_obj);
-            t_atom *av = nullptr;
-            atomarray_getatoms(array, &ngroups, &av);
-            groups = av;
+            ngroups = long(array->ac);
+            groups = array->av;
             m += 2;
         } else {
             m += 1;
@@ -794,7 +856,7 @@ long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups,
     t_atom *av = nullptr;
     if (groups)
         atomarray_getatoms(groups, &ngroups, &av);
-    std::string text;
+    Text text;
     long result = expand(templ, std::strlen(templ), ngroups, av, text);
     string_replace(*out, text.c_str());
     return result;
@@ -809,7 +871,7 @@ long kivpcre_substitute(t_kivpcre *x, const char *subject, t_atomarray *position
     t_atom *pos = nullptr, *found = nullptr;
     atomarray_getatoms(positions, &npos, &pos);
     atomarray_getatoms(matches, &nmatch, &found);
-    std::string text;
+    Text text;
     if (substitute_into(x, subject, npos, pos, nmatch, found, text) != 0)
         return -1;
     string_replace(out, text.c_str());
@@ -834,10 +896,10 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
         long nmatch = 0;
         t_atom *av = nullptr;
         atomarray_getatoms(*matches, &nmatch, &av);
-        std::string text;
+        Text text;
         t_string *out = nullptr;
         if (substitute_into(x, subject, found.positions.size(), found.positions.data(), nmatch, av, text) == 0)
-            out = string_new(text.c_str());
+            out = string_new_len(text.c_str(), text.size());
         if (!out)
             return -1;
         *result = out;

@@ -107,8 +107,9 @@ void free_plain_data(t_kivclass *c, t_object *x)
     if (c->free)
         kiv_fn<void (*)(t_object *)>(c->free)(x);
     objseam_eventcontext_purge(x);
-    if (const t_objsyms &ss = objsyms(); ss.X->thing == x)
-        ss.X->thing = nullptr;
+    static t_symbol *const s_X = objsyms().X;
+    if (s_X->thing == x)
+        s_X->thing = nullptr;
     x->magic = 0;
     sysmem_freeptr(x);
 }
