@@ -116,7 +116,7 @@ const PlainBytes s_plain;
 // rewritten by the table and are never kept. Each entry keeps the first and
 // last eight bytes of its name, which are the whole name up to 16 bytes.
 struct RecentSymbols {
-    static constexpr int k_bits = 12;
+    static constexpr int k_bits = 11;
     struct Entry {
         t_symbol *symbol;
         size_t length;
