@@ -23,6 +23,7 @@
 #include "kiv_symbols.h"
 
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -143,38 +144,66 @@ thread_local RecentOwner t_recent_owner;
     return t_recent;
 }
 
-// gensym of text, n bytes, n at most 255: text[n] ends it and the bytes up
-// to text[8] are there and zero past the end, so that its first and last
-// eight bytes are read as two words.
-t_symbol *symbol_of(const char *text, size_t n)
+// The first and last eight bytes of the n bytes at text as two words; a
+// shorter text is both, its bytes put together one by one (read as one
+// word where `room` says eight bytes can be read, which on a little-endian
+// machine gives the same).
+void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::uint64_t &tail)
 {
-    if (text[0] == '-' && text[1] == '-' && text[2] == '-')
-        return gensym(text);
+    if (n >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + n - 8, 8);
+        return;
+    }
+    if (std::endian::native == std::endian::little && room) {
+        std::memcpy(&head, text, 8);
+        head &= (std::uint64_t(1) << (8 * n)) - 1;
+    } else {
+        head = 0;
+        for (size_t i = 0; i < n; i++)
+            head |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    }
+    tail = head;
+}
+
+// gensym of the n bytes at text, n from 1 to 255 (text need not end there).
+[[gnu::noinline]] t_symbol *symbol_made(const char *text, size_t n)
+{
+    char copy[256];
+    std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    return gensym(copy);
+}
+
+// The same, through the thread's recent words; `room` as for ends_of.
+t_symbol *symbol_of(const char *text, size_t n, bool room)
+{
+    if (n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-')
+        return symbol_made(text, n);
     RecentSymbols *recent = t_recent;
     if (!recent) [[unlikely]] {
         recent = make_recent();
         if (!recent)
-            return gensym(text);
+            return symbol_made(text, n);
     }
-    std::uint64_t head = 0, tail = 0;
-    std::memcpy(&head, text, 8);
-    std::memcpy(&tail, text + (n < 8 ? 0 : n - 8), 8);
+    std::uint64_t head, tail;
+    ends_of(text, n, room, head, tail);
     const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
     RecentSymbols::Entry &e = recent->entries[mixed >> (64 - RecentSymbols::k_bits)];
     if (e.symbol && e.length == n && e.head == head && e.tail == tail &&
         (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
         return e.symbol;
-    t_symbol *s = gensym(text);
-    if (s && std::strcmp(s->name, text) == 0)
+    t_symbol *s = symbol_made(text, n);
+    if (s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0)
         e = {s, n, head, tail};
     return s;
 }
 
 // The atom of a plain token (see PlainBytes) not starting with a dollar, n
-// bytes (n at most 255, the text laid out as symbol_of reads it), as the
-// lexer reads it: only a digit, a sign or a point can begin a number, and
-// up to 18 digits are the decimal number they spell.
-void atom_of_plain(const char *text, size_t n, t_atom *a)
+// bytes from 1 to 255 (text need not end there), as the lexer reads it:
+// only a digit, a sign or a point can begin a number, and up to 18 digits
+// are the decimal number they spell.
+[[gnu::always_inline]] inline void atom_of_plain(const char *text, size_t n, bool room, t_atom *a)
 {
     const char c = text[0];
     if (c >= '0' && c <= '9' && n <= 18) {
@@ -188,9 +217,14 @@ void atom_of_plain(const char *text, size_t n, t_atom *a)
             return;
         }
     }
-    if (((c >= '0' && c <= '9') || c == '-' || c == '.') && msgtext_number_atom(text, n, a))
-        return;
-    atom_setsym(a, symbol_of(text, n));
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+        char copy[256];
+        std::memcpy(copy, text, n);
+        copy[n] = '\0';
+        if (msgtext_number_atom(copy, n, a))
+            return;
+    }
+    atom_setsym(a, symbol_of(text, n, room));
 }
 
 // The atom a text spells (text[n] ends it): a number or a symbol that is the
@@ -205,9 +239,7 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
             i++;
     if (n > 0 && i == n) {
         if (n < 256) {
-            char padded[256 + 8] = {};
-            std::memcpy(padded, text, n);
-            atom_of_plain(padded, n, a);
+            atom_of_plain(text, n, false, a);
         } else if (!msgtext_number_atom(text, n, a)) {
             atom_setsym(a, gensym(text));
         }
@@ -224,29 +256,28 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
     atom_setsym(a, gensym(text));
 }
 
-// The atom of subject[start, end), cut to the longest text an atom keeps.
-void atom_of_piece(const char *subject, size_t start, size_t end, t_atom *a)
+// The atom of subject[start, end), cut to the longest text an atom keeps;
+// length is the subject's.
+void atom_of_piece(const char *subject, size_t length, size_t start, size_t end, t_atom *a)
 {
     size_t n = end - start;
     if (n > k_maxtext)
         n = k_maxtext;
-    char small[256];
-    // Laid out as symbol_of reads it.
-    std::memset(small, 0, 8);
-    if (n > 0 && n < sizeof small) {
-        // Copied and looked at in one pass.
+    if (n > 0 && n < 256) {
+        // A plain piece is read where it lies; another is copied and read
+        // as a whole text.
         const char *from = subject + start;
         bool plain = true;
-        for (size_t i = 0; i < n; i++) {
-            const char c = from[i];
-            small[i] = c;
-            plain &= s_plain.plain[static_cast<unsigned char>(c)];
+        for (size_t i = 0; i < n; i++)
+            plain &= s_plain.plain[static_cast<unsigned char>(from[i])];
+        if (plain && from[0] != '$') {
+            atom_of_plain(from, n, length - start >= 8, a);
+            return;
         }
+        char small[256];
+        std::memcpy(small, from, n);
         small[n] = '\0';
-        if (plain && small[0] != '$')
-            atom_of_plain(small, n, a);
-        else
-            atom_of_text(small, n, a);
+        atom_of_text(small, n, a);
         return;
     }
     std::string text(subject + start, n);
@@ -265,7 +296,7 @@ void add_match(long count, const size_t *offsets, const char *subject, size_t le
     found.positions.push(a);
     atom_setlong(&a, t_atom_long(end));
     found.positions.push(a);
-    atom_of_piece(subject, start, end, &a);
+    atom_of_piece(subject, length, start, end, &a);
     found.matches.push(a);
     if (count < 2)
         return;
@@ -274,7 +305,7 @@ void add_match(long count, const size_t *offsets, const char *subject, size_t le
         if (s == PCRE2_UNSET || e < s)
             atom_of_text("", 0, &a);
         else
-            atom_of_piece(subject, s, e, &a);
+            atom_of_piece(subject, length, s, e, &a);
         found.groups.push(a);
     }
     found.counts.push(count - 1);
