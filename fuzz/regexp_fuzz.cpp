@@ -76,12 +76,14 @@ void check_first_match(t_kivpcre *x, const std::string &subject, long rc, const 
         std::abort();
     pcre2_set_match_limit(context, KIVPCRE_MATCHLIMIT);
     pcre2_set_depth_limit(context, KIVPCRE_DEPTHLIMIT);
-    const int lib = pcre2_match(static_cast<pcre2_code *>(x->pattern), reinterpret_cast<PCRE2_SPTR>(subject.c_str()),
-                                subject.size(), 0, 0, data, context);
+    const int lib =
+        pcre2_match(static_cast<pcre2_code *>(x->pattern), reinterpret_cast<PCRE2_SPTR>(subject.c_str()),
+                    subject.size(), 0, 0, data, context);
     if (lib >= 0) {
         const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(data);
         if (!(ov[0] == ov[1] && ov[0] == subject.size()) &&
-            (npos < 2 || atom_getlong(&pos[0]) != t_atom_long(ov[0]) || atom_getlong(&pos[1]) != t_atom_long(ov[1])))
+            (npos < 2 || atom_getlong(&pos[0]) != t_atom_long(ov[0]) ||
+             atom_getlong(&pos[1]) != t_atom_long(ov[1])))
             std::abort();
     } else if (lib == PCRE2_ERROR_NOMATCH ? rc != -1 : rc != lib) {
         std::abort();

@@ -124,7 +124,8 @@ t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, con
         return nullptr;
     constexpr long k_part = k_sysmem_part_header;
     constexpr long k_array = k_part + long((sizeof(t_atomarray) + 7) & ~size_t(7));
-    const long bytes = k_sysmem_group_head + (1 + nchildren) * (k_array + k_part) + total * long(sizeof(t_atom));
+    const long bytes =
+        k_sysmem_group_head + (1 + nchildren) * (k_array + k_part) + total * long(sizeof(t_atom));
     void *g = sysmem_group_new(bytes, uint32_t(2 * (1 + nchildren)));
     if (!g)
         return nullptr;

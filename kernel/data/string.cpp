@@ -14,8 +14,8 @@
 
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_internal.h"
-#include "kernel/object/object_internal.h"
 #include "kernel/data/string_internal.h"
+#include "kernel/object/object_internal.h"
 
 #include <atomic>
 #include <cstring>

@@ -215,7 +215,8 @@ void sysmem_group_release(void *group)
     auto *g = static_cast<GroupHead *>(group);
     // The holder of the last part is the only one left to count it down,
     // which spares the locked step on the last release of every group.
-    if (g->parts.load(std::memory_order_acquire) == 1 || g->parts.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (g->parts.load(std::memory_order_acquire) == 1 ||
+        g->parts.fetch_sub(1, std::memory_order_acq_rel) == 1)
         std::free(g);
 }
 

@@ -305,7 +305,8 @@ t_kiv_err listener_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
 TEST(AtomArray, FreeingStillServesListenersNamesAndReferences)
 {
     t_kivclass *c = class_new("atomarray_test_listener", nullptr, nullptr, sizeof(t_object), nullptr, 0);
-    class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(listener_notify)), "notify", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(listener_notify)), "notify",
+                    A_CANT, 0);
     class_register(gensym("nobox"), c);
     auto *listener = static_cast<t_object *>(object_alloc(c));
     t_symbol *name = gensym("atomarray_test_named");
