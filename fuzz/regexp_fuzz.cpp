@@ -3,10 +3,14 @@
 // must give positions in pairs inside the subject, one atom per match text
 // (then its group array) that is the atom the message lexer reads from that
 // text (the text as a symbol when the lexer reads more or other than it),
-// and a substituted text when a template is set.
+// and a substituted text when a template is set. The first match is the
+// one the library finds by itself, under the same limits.
 #include "kiv.h"
 
 #include "kernel/object/startup.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +66,32 @@ std::string piece(const std::string &subject, t_atom_long start, t_atom_long end
     return subject.substr(size_t(start), n > k_maxtext ? k_maxtext : n);
 }
 
+// The library's first match agrees with the first recorded one (an empty
+// match at the very end is not recorded), and its failure with the result.
+void check_first_match(t_kivpcre *x, const std::string &subject, long rc, const t_atom *pos, long npos)
+{
+    pcre2_match_context *context = pcre2_match_context_create(nullptr);
+    pcre2_match_data *data = pcre2_match_data_create(KIVPCRE_MAXSUBSTRINGS, nullptr);
+    if (!context || !data)
+        std::abort();
+    pcre2_set_match_limit(context, KIVPCRE_MATCHLIMIT);
+    pcre2_set_depth_limit(context, KIVPCRE_DEPTHLIMIT);
+    const int lib =
+        pcre2_match(static_cast<pcre2_code *>(x->pattern), reinterpret_cast<PCRE2_SPTR>(subject.c_str()),
+                    subject.size(), 0, 0, data, context);
+    if (lib >= 0) {
+        const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(data);
+        if (!(ov[0] == ov[1] && ov[0] == subject.size()) &&
+            (npos < 2 || atom_getlong(&pos[0]) != t_atom_long(ov[0]) ||
+             atom_getlong(&pos[1]) != t_atom_long(ov[1])))
+            std::abort();
+    } else if (lib == PCRE2_ERROR_NOMATCH ? rc != -1 : rc != lib) {
+        std::abort();
+    }
+    pcre2_match_data_free(data);
+    pcre2_match_context_free(context);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -103,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     atomarray_getatoms(positions, &npos, &pos);
     if (npos % 2 != 0)
         std::abort();
+    check_first_match(x, subject, rc, pos, npos);
     if (rc == 0) {
         if (!matches)
             std::abort();

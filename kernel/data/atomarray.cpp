@@ -10,8 +10,11 @@
 #include "kiv_post.h"
 #include "kiv_symbols.h"
 
+#include "kernel/data/atomarray_internal.h"
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_internal.h"
+#include "kernel/object/memory_group.h"
+#include "kernel/object/object_internal.h"
 
 #include <atomic>
 #include <cstring>
@@ -99,6 +102,60 @@ t_kiv_err setatoms(t_atomarray *x, t_atom_long ac, const t_atom *av)
 
 } // namespace
 
+t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, const long *counts,
+                                  const t_atom *child_av)
+{
+    if (!s_atomarray_class)
+        atomarray_init();
+    t_kivclass *c = s_atomarray_class.load(std::memory_order_acquire);
+    if (ac <= 0 || !av || nchildren < 0 || (nchildren > 0 && (!counts || !child_av)) || !data_placeable(c))
+        return nullptr;
+    long total = ac, holes = 0;
+    for (long i = 0; i < ac; i++)
+        holes += av[i].type == A_OBJ && !av[i].value.w_obj;
+    for (long k = 0; k < nchildren; k++) {
+        if (counts[k] < 1)
+            return nullptr;
+        total += counts[k];
+    }
+    // As for a single grouped array: replaced atoms stay in the block until
+    // every part has gone, which is only worth it for small answers.
+    if (holes != nchildren || total > 256)
+        return nullptr;
+    constexpr long k_part = k_sysmem_part_header;
+    constexpr long k_array = k_part + long((sizeof(t_atomarray) + 7) & ~size_t(7));
+    const long bytes =
+        k_sysmem_group_head + (1 + nchildren) * (k_array + k_part) + total * long(sizeof(t_atom));
+    void *g = sysmem_group_new(bytes, uint32_t(2 * (1 + nchildren)));
+    if (!g)
+        return nullptr;
+    long at = k_sysmem_group_head;
+    // One array of n atoms at `at`, its atoms right behind it.
+    auto place = [&](long n, const t_atom *from) {
+        auto *x = static_cast<t_atomarray *>(sysmem_group_part(g, at, long(sizeof(t_atomarray))));
+        data_place_object(c, x, sizeof(t_atomarray));
+        at += k_array;
+        auto *block = static_cast<t_atom *>(sysmem_group_part(g, at, n * long(sizeof(t_atom))));
+        at += k_part + n * long(sizeof(t_atom));
+        copy_atoms(block, from, n);
+        x->av = block;
+        x->ac = n;
+        x->flags = ATOMARRAY_FLAG_FREECHILDREN;
+        return x;
+    };
+    t_atomarray *outer = place(ac, av);
+    const t_atom *next = child_av;
+    long k = 0;
+    for (long i = 0; i < ac; i++) {
+        t_atom &a = outer->av[i];
+        if (a.type != A_OBJ || a.value.w_obj)
+            continue;
+        a.value.w_obj = reinterpret_cast<t_object *>(place(counts[k], next));
+        next += counts[k++];
+    }
+    return outer;
+}
+
 extern "C" {
 
 void atomarray_init(void)
@@ -129,6 +186,8 @@ void atomarray_init(void)
         add(atomarray_funall, "funall");
         add(atomarray_serializeblob, "serializeblob");
         add(atomarray_deserializeblob, "deserializeblob");
+        // Freeing one lets go of its children it owns and nothing else.
+        c->flags |= k_class_flag_plaindata;
         s_atomarray_class = c;
     }
     // Registration waits for the namespaces, should an array be made before

@@ -6,7 +6,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "kernel/data/atomarray_internal.h"
 #include "kernel/data/data_classes.h"
+#include "kernel/data/string_internal.h"
 #include "kernel/data/string_utils.h"
 
 #include "kiv_atomarray.h"
@@ -21,6 +23,7 @@
 #include "kiv_symbols.h"
 
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -55,34 +58,23 @@ std::string message_of(int code)
     return reinterpret_cast<const char *>(text);
 }
 
-// Atoms gathered while matching: on the stack for the usual few, on the
+// Values gathered while matching: on the stack for the usual few, on the
 // heap beyond, so that each array handed out is made once at its size.
-template <size_t N> class Atoms
+template <class T, size_t N> class Gathered
 {
   public:
-    void push(const t_atom &a)
+    void push(const T &a)
     {
         if (m_count < N) [[likely]]
             m_inline[m_count++] = a;
         else
             spill(a);
     }
-    t_atom *data() { return m_count > N ? m_heap.data() : m_inline; }
+    T *data() { return m_count > N ? m_heap.data() : m_inline; }
     long size() const { return long(m_count); }
 
-    // Frees the objects among the atoms (the group arrays of matches that
-    // are not handed out).
-    void free_objects()
-    {
-        t_atom *av = data();
-        for (size_t i = 0; i < m_count; i++)
-            if (av[i].type == A_OBJ && av[i].value.w_obj)
-                object_free(av[i].value.w_obj);
-        m_count = 0;
-    }
-
   private:
-    [[gnu::noinline]] void spill(const t_atom &a)
+    [[gnu::noinline]] void spill(const T &a)
     {
         if (m_count == N)
             m_heap.assign(m_inline, m_inline + N);
@@ -90,16 +82,21 @@ template <size_t N> class Atoms
         m_count++;
     }
 
-    t_atom m_inline[N];
-    std::vector<t_atom> m_heap;
+    T m_inline[N];
+    std::vector<T> m_heap;
     size_t m_count = 0;
 };
 
-// What one execution finds: per match its text, then an array of its groups
-// when it has any; and each match's start and end.
+// What one execution finds: per match its text, then a stand-in for the
+// array of its groups when it has any (an object atom without an object);
+// the groups of all matches one after the other, and how many each match
+// has; and each match's start and end. The group arrays are made when the
+// answer is, so that a failed execution has none to free.
 struct Found {
-    Atoms<16> matches;
-    Atoms<16> positions;
+    Gathered<t_atom, 16> matches;
+    Gathered<t_atom, 16> groups;
+    Gathered<long, 8> counts;
+    Gathered<t_atom, 16> positions;
 };
 
 // Bytes that leave a text one plain token under either lexer: no white
@@ -117,52 +114,117 @@ const PlainBytes s_plain;
 // The symbols of the words last read on this thread, made at its first
 // word. A symbol is never freed nor renamed, so a kept one whose name is the
 // text is the symbol the table gives for it; the context names ("---") are
-// rewritten by the table and are never kept.
+// rewritten by the table and are never kept. Each entry keeps the first and
+// last eight bytes of its name, which are the whole name up to 16 bytes.
 struct RecentSymbols {
-    static constexpr int k_bits = 12;
+    static constexpr int k_bits = 11;
     struct Entry {
         t_symbol *symbol;
         size_t length;
+        std::uint64_t head, tail;
     };
     Entry entries[size_t(1) << k_bits] = {};
 };
-thread_local std::unique_ptr<RecentSymbols> t_recent;
-
-// gensym of text, n bytes (text[n] ends it), n at most 255.
-t_symbol *symbol_of(const char *text, size_t n)
-{
-    if (text[0] == '-' && text[1] == '-' && text[2] == '-')
-        return gensym(text);
-    RecentSymbols *recent = t_recent.get();
-    if (!recent) [[unlikely]] {
-        t_recent.reset(new (std::nothrow) RecentSymbols);
-        recent = t_recent.get();
-        if (!recent)
-            return gensym(text);
+// Read on every word, so a plain per-thread word; the table goes with its
+// thread through the owner below.
+constinit thread_local RecentSymbols *t_recent = nullptr;
+struct RecentOwner {
+    ~RecentOwner()
+    {
+        delete t_recent;
+        t_recent = nullptr;
     }
-    std::uint64_t head = 0, tail = 0;
-    const size_t part = n < 8 ? n : 8;
-    std::memcpy(&head, text, part);
-    std::memcpy(&tail, text + n - part, part);
+};
+thread_local RecentOwner t_recent_owner;
+
+[[gnu::noinline]] RecentSymbols *make_recent()
+{
+    static_cast<void>(&t_recent_owner); // the owner starts with the table
+    t_recent = new (std::nothrow) RecentSymbols;
+    return t_recent;
+}
+
+// The first and last eight bytes of the n bytes at text as two words; a
+// shorter text is both, its bytes put together one by one (read as one
+// word where `room` says eight bytes can be read, which on a little-endian
+// machine gives the same).
+void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::uint64_t &tail)
+{
+    if (n >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + n - 8, 8);
+        return;
+    }
+    if (std::endian::native == std::endian::little && room) {
+        std::memcpy(&head, text, 8);
+        head &= (std::uint64_t(1) << (8 * n)) - 1;
+    } else {
+        head = 0;
+        for (size_t i = 0; i < n; i++)
+            head |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    }
+    tail = head;
+}
+
+// gensym of the n bytes at text, n from 1 to 255 (text need not end there).
+[[gnu::noinline]] t_symbol *symbol_made(const char *text, size_t n)
+{
+    char copy[256];
+    std::memcpy(copy, text, n);
+    copy[n] = '\0';
+    return gensym(copy);
+}
+
+// The same, through the thread's recent words; `room` as for ends_of.
+t_symbol *symbol_of(const char *text, size_t n, bool room)
+{
+    if (n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-')
+        return symbol_made(text, n);
+    RecentSymbols *recent = t_recent;
+    if (!recent) [[unlikely]] {
+        recent = make_recent();
+        if (!recent)
+            return symbol_made(text, n);
+    }
+    std::uint64_t head, tail;
+    ends_of(text, n, room, head, tail);
     const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
     RecentSymbols::Entry &e = recent->entries[mixed >> (64 - RecentSymbols::k_bits)];
-    if (e.symbol && e.length == n && std::memcmp(e.symbol->name, text, n) == 0)
+    if (e.symbol && e.length == n && e.head == head && e.tail == tail &&
+        (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
         return e.symbol;
-    t_symbol *s = gensym(text);
-    if (s && std::strcmp(s->name, text) == 0)
-        e = {s, n};
+    t_symbol *s = symbol_made(text, n);
+    if (s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0)
+        e = {s, n, head, tail};
     return s;
 }
 
 // The atom of a plain token (see PlainBytes) not starting with a dollar, n
-// bytes (text[n] ends it, n at most 255), as the lexer reads it: only a
-// digit, a sign or a point can begin a number.
-void atom_of_plain(const char *text, size_t n, t_atom *a)
+// bytes from 1 to 255 (text need not end there), as the lexer reads it:
+// only a digit, a sign or a point can begin a number, and up to 18 digits
+// are the decimal number they spell.
+[[gnu::always_inline]] inline void atom_of_plain(const char *text, size_t n, bool room, t_atom *a)
 {
     const char c = text[0];
-    if (((c >= '0' && c <= '9') || c == '-' || c == '.') && msgtext_number_atom(text, n, a))
-        return;
-    atom_setsym(a, symbol_of(text, n));
+    if (c >= '0' && c <= '9' && n <= 18) {
+        t_atom_long v = 0;
+        size_t i = 0;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; i++)
+            v = v * 10 + (text[i] - '0');
+        if (i == n) {
+            a->type = A_LONG;
+            a->value.w_long = v;
+            return;
+        }
+    }
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+        char copy[256];
+        std::memcpy(copy, text, n);
+        copy[n] = '\0';
+        if (msgtext_number_atom(copy, n, a))
+            return;
+    }
+    atom_setsym(a, symbol_of(text, n, room));
 }
 
 // The atom a text spells (text[n] ends it): a number or a symbol that is the
@@ -177,7 +239,7 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
             i++;
     if (n > 0 && i == n) {
         if (n < 256) {
-            atom_of_plain(text, n, a);
+            atom_of_plain(text, n, false, a);
         } else if (!msgtext_number_atom(text, n, a)) {
             atom_setsym(a, gensym(text));
         }
@@ -194,27 +256,28 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
     atom_setsym(a, gensym(text));
 }
 
-// The atom of subject[start, end), cut to the longest text an atom keeps.
-void atom_of_piece(const char *subject, size_t start, size_t end, t_atom *a)
+// The atom of subject[start, end), cut to the longest text an atom keeps;
+// length is the subject's.
+void atom_of_piece(const char *subject, size_t length, size_t start, size_t end, t_atom *a)
 {
     size_t n = end - start;
     if (n > k_maxtext)
         n = k_maxtext;
-    char small[256];
-    if (n > 0 && n < sizeof small) {
-        // Copied and looked at in one pass.
+    if (n > 0 && n < 256) {
+        // A plain piece is read where it lies; another is copied and read
+        // as a whole text.
         const char *from = subject + start;
         bool plain = true;
-        for (size_t i = 0; i < n; i++) {
-            const char c = from[i];
-            small[i] = c;
-            plain &= s_plain.plain[static_cast<unsigned char>(c)];
+        for (size_t i = 0; i < n; i++)
+            plain &= s_plain.plain[static_cast<unsigned char>(from[i])];
+        if (plain && from[0] != '$') {
+            atom_of_plain(from, n, length - start >= 8, a);
+            return;
         }
+        char small[256];
+        std::memcpy(small, from, n);
         small[n] = '\0';
-        if (plain && small[0] != '$')
-            atom_of_plain(small, n, a);
-        else
-            atom_of_text(small, n, a);
+        atom_of_text(small, n, a);
         return;
     }
     std::string text(subject + start, n);
@@ -233,25 +296,49 @@ void add_match(long count, const size_t *offsets, const char *subject, size_t le
     found.positions.push(a);
     atom_setlong(&a, t_atom_long(end));
     found.positions.push(a);
-    atom_of_piece(subject, start, end, &a);
+    atom_of_piece(subject, length, start, end, &a);
     found.matches.push(a);
     if (count < 2)
         return;
-    Atoms<KIVPCRE_MAXSUBSTRINGS> groups;
     for (long g = 1; g < count; g++) {
         size_t s = offsets[2 * g], e = offsets[2 * g + 1];
         if (s == PCRE2_UNSET || e < s)
             atom_of_text("", 0, &a);
         else
-            atom_of_piece(subject, s, e, &a);
-        groups.push(a);
+            atom_of_piece(subject, length, s, e, &a);
+        found.groups.push(a);
     }
-    t_atomarray *array = atomarray_new(groups.size(), groups.data());
-    if (!array)
-        return;
-    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
-    atom_setobj(&a, array);
+    found.counts.push(count - 1);
+    a.type = A_OBJ;
+    a.value.w_obj = nullptr;
     found.matches.push(a);
+}
+
+// Puts an owning array of its groups in place of each match's stand-in,
+// made apart; a match whose array cannot be made loses the stand-in.
+void make_groups(Found &found)
+{
+    t_atom *av = found.matches.data();
+    const t_atom *next = found.groups.data();
+    const long *counts = found.counts.data();
+    long kept = 0, k = 0;
+    for (long i = 0; i < found.matches.size(); i++) {
+        if (av[i].type == A_OBJ && !av[i].value.w_obj) {
+            t_atomarray *array = atomarray_new(counts[k], const_cast<t_atom *>(next));
+            next += counts[k++];
+            if (!array)
+                continue;
+            atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+            atom_setobj(&av[i], array);
+        }
+        av[kept++] = av[i];
+    }
+    if (kept == found.matches.size())
+        return;
+    Gathered<t_atom, 16> rest;
+    for (long i = 0; i < kept; i++)
+        rest.push(av[i]);
+    found.matches = std::move(rest);
 }
 
 // The owning array of what was found, handed to the caller: 0, or -1 when
@@ -260,12 +347,19 @@ long hand_out(Found &found, t_atomarray **matches)
 {
     if (found.matches.size() == 0)
         return -1;
-    t_atomarray *array = atomarray_new(found.matches.size(), found.matches.data());
+    t_atomarray *array = atomarray_new_nested(found.matches.size(), found.matches.data(), found.counts.size(),
+                                              found.counts.data(), found.groups.data());
     if (!array) {
-        found.matches.free_objects();
-        return -1;
+        make_groups(found);
+        array = atomarray_new(found.matches.size(), found.matches.data());
+        if (!array) {
+            for (long i = 0; i < found.matches.size(); i++)
+                if (found.matches.data()[i].type == A_OBJ && found.matches.data()[i].value.w_obj)
+                    object_free(found.matches.data()[i].value.w_obj);
+            return -1;
+        }
+        atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     }
-    atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     *matches = array;
     return 0;
 }
@@ -302,6 +396,21 @@ void drop_record(t_kivpcre *x)
 {
     pcre2_match_data_free(static_cast<pcre2_match_data *>(x->record));
     x->record = nullptr;
+}
+
+// Whether the n bytes at s are all ASCII.
+bool is_ascii(const char *s, size_t n)
+{
+    std::uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        bits |= w;
+    }
+    for (; i < n; i++)
+        bits |= static_cast<unsigned char>(s[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 // Whether a CR-LF pair counts as one newline under the pattern's convention.
@@ -368,15 +477,16 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
     const size_t length = std::strlen(subject);
     const size_t *ov = pcre2_get_ovector_pointer(data);
     long result = 0;
-    int rc = match_once(x, re, subject, length, 0, 0, data, context);
+    // A subject of ASCII alone is UTF-8 and needs no check; any other is
+    // checked by the first attempt, and later ones need not check it again.
+    const uint32_t unchecked = PCRE2_NO_UTF_CHECK;
+    int rc = is_ascii(subject, length) ? match_again(x, re, subject, length, 0, unchecked, data, context)
+                                       : match_once(x, re, subject, length, 0, 0, data, context);
     if (rc < 0) {
         result = rc == PCRE2_ERROR_NOMATCH ? -1 : rc;
     } else {
         add_match(rc, ov, subject, length, found);
-        const bool crlf = crlf_is_newline(re);
-        // The first attempt checked the whole subject as UTF-8; later ones
-        // need not check it again.
-        const uint32_t unchecked = PCRE2_NO_UTF_CHECK;
+        int crlf = -1; // asked of the pattern at the first empty match
         size_t start = ov[1];
         bool empty = ov[0] == ov[1];
         while (true) {
@@ -391,6 +501,8 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
                 if (!empty)
                     break;
                 // After an empty match, try again one character further on.
+                if (crlf < 0)
+                    crlf = crlf_is_newline(re) ? 1 : 0;
                 if (crlf && start + 1 < length && subject[start] == '\r' && subject[start + 1] == '\n') {
                     start += 2;
                 } else {
@@ -441,9 +553,51 @@ long group_number(const char *p, const char **after)
     return k;
 }
 
+// Text built in place: on the stack up to a few hundred bytes, so that the
+// substituted copy of a short subject allocates nothing but the result.
+class Text
+{
+  public:
+    void append(const char *s, size_t n)
+    {
+        if (!m_spilled && m_size + n < sizeof m_inline) [[likely]] {
+            std::memcpy(m_inline + m_size, s, n);
+            m_size += n;
+            return;
+        }
+        spill(s, n);
+    }
+    void append(const char *s) { append(s, std::strlen(s)); }
+    void push(char c) { append(&c, 1); }
+    size_t size() const { return m_size; }
+    // The text, a zero byte after it.
+    const char *c_str()
+    {
+        if (m_spilled)
+            return m_heap.c_str();
+        m_inline[m_size] = '\0';
+        return m_inline;
+    }
+
+  private:
+    [[gnu::noinline]] void spill(const char *s, size_t n)
+    {
+        if (!m_spilled)
+            m_heap.assign(m_inline, m_size);
+        m_spilled = true;
+        m_heap.append(s, n);
+        m_size = m_heap.size();
+    }
+
+    char m_inline[512];
+    std::string m_heap;
+    size_t m_size = 0;
+    bool m_spilled = false;
+};
+
 // Appends the template with %N replaced by group N of the ngroups groups,
 // %% by %: 0, or -1 after "only %d backreferences in result".
-long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std::string &text)
+long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, Text &text)
 {
     long result = 0;
     size_t i = 0;
@@ -458,7 +612,7 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
         }
         const char next = templ[i + 1];
         if (next == '%') {
-            text += '%';
+            text.push('%');
             i++;
             continue;
         }
@@ -467,7 +621,7 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
             long k = group_number(templ + i + 1, &after);
             if (k > ngroups) {
                 error("only %ld backreferences in result\n", ngroups);
-                text += templ + i + 1;
+                text.append(templ + i + 1);
                 i = n;
                 result = -1;
                 break;
@@ -475,37 +629,41 @@ long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, std
             if (k > 0) {
                 const t_atom &a = groups[k - 1];
                 char number[400];
-                if (a.type == A_SYM && a.value.w_sym)
-                    text += a.value.w_sym->name;
-                else if (a.type == A_LONG)
-                    text.append(number, std::to_chars(number, number + sizeof number, a.value.w_long).ptr);
-                else if (a.type == A_FLOAT)
-                    text += (std::snprintf(number, sizeof number, "%f", a.value.w_float), number);
+                if (a.type == A_SYM && a.value.w_sym) {
+                    text.append(a.value.w_sym->name);
+                } else if (a.type == A_LONG) {
+                    const char *end = std::to_chars(number, number + sizeof number, a.value.w_long).ptr;
+                    text.append(number, size_t(end - number));
+                } else if (a.type == A_FLOAT) {
+                    std::snprintf(number, sizeof number, "%f", a.value.w_float);
+                    text.append(number);
+                }
             }
             // A group of 0 gives nothing.
             i = size_t(after - templ) - 1;
             continue;
         }
-        text += '%';
-        text += next;
+        text.push('%');
+        text.push(next);
         i++;
     }
     if (i < n)
-        text += templ + i;
+        text.append(templ + i);
     return result;
 }
 
 // The subject with each match (npos positions, two per match) replaced by
 // the expanded template: 0, or -1 when the positions do not come in pairs.
 long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom *pos, long nmatch,
-                     const t_atom *found, std::string &text)
+                     const t_atom *found, Text &text)
 {
     if (npos % 2 != 0) {
         object_error(reinterpret_cast<t_object *>(x), "substring result array malformed\n");
         return -1;
     }
     const size_t length = std::strlen(subject);
-    auto clamp = [length](t_atom_long v) {
+    auto clamp = [length](const t_atom &a) {
+        const t_atom_long v = a.type == A_LONG ? a.value.w_long : atom_getlong(&a);
         return v < 0 ? size_t(0) : size_t(v) > length ? length : size_t(v);
     };
     auto piece = [subject, &text](size_t from, size_t to) {
@@ -516,20 +674,17 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
     if (!templ)
         templ = "";
     const size_t templ_length = std::strlen(templ);
-    // Room for the usual few matches, so that the text seldom grows.
-    text.reserve(length + 2 * templ_length + 16);
     size_t prev = 0;
     long m = 0; // index into found
     for (long k = 0; k + 1 < npos; k += 2) {
-        size_t start = clamp(atom_getlong(&pos[k])), end = clamp(atom_getlong(&pos[k + 1]));
+        size_t start = clamp(pos[k]), end = clamp(pos[k + 1]);
         long ngroups = 0;
         const t_atom *groups = nullptr;
         if (m + 1 < nmatch && found[m + 1].type == A_OBJ &&
             data_isatomarray(static_cast<const t_object *>(found[m + 1].value.w_obj))) {
             auto *array = reinterpret_cast<t_atomarray *>(found[m + 1].value.w_obj);
-            t_atom *av = nullptr;
-            atomarray_getatoms(array, &ngroups, &av);
-            groups = av;
+            ngroups = long(array->ac);
+            groups = array->av;
             m += 2;
         } else {
             m += 1;
@@ -670,6 +825,7 @@ void kivpcre_add_result(long count, const size_t *offsets, const char *subject, 
         return;
     Found found;
     add_match(count, offsets, subject, std::strlen(subject), found);
+    make_groups(found);
     atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
     atomarray_appendatoms(matches, found.matches.size(), found.matches.data());
 }
@@ -713,10 +869,8 @@ long kivpcre_do_execute(t_kivpcre *x, void *code, const char *subject, t_atomarr
     Found found;
     long rc = collect(x, code_of(code), subject, found);
     atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
-    if (rc != 0) {
-        found.matches.free_objects();
+    if (rc != 0)
         return rc;
-    }
     return hand_out(found, matches);
 }
 
@@ -733,7 +887,7 @@ long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups,
     t_atom *av = nullptr;
     if (groups)
         atomarray_getatoms(groups, &ngroups, &av);
-    std::string text;
+    Text text;
     long result = expand(templ, std::strlen(templ), ngroups, av, text);
     string_replace(*out, text.c_str());
     return result;
@@ -748,7 +902,7 @@ long kivpcre_substitute(t_kivpcre *x, const char *subject, t_atomarray *position
     t_atom *pos = nullptr, *found = nullptr;
     atomarray_getatoms(positions, &npos, &pos);
     atomarray_getatoms(matches, &nmatch, &found);
-    std::string text;
+    Text text;
     if (substitute_into(x, subject, npos, pos, nmatch, found, text) != 0)
         return -1;
     string_replace(out, text.c_str());
@@ -763,10 +917,8 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
         return -1;
     Found found;
     long rc = collect(x, code_of(x->pattern), subject, found);
-    if (rc != 0) {
-        found.matches.free_objects();
+    if (rc != 0)
         return rc;
-    }
     // The positions stay with this call: the template needs them, the
     // caller does not.
     if (hand_out(found, matches) != 0)
@@ -775,10 +927,10 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
         long nmatch = 0;
         t_atom *av = nullptr;
         atomarray_getatoms(*matches, &nmatch, &av);
-        std::string text;
+        Text text;
         t_string *out = nullptr;
         if (substitute_into(x, subject, found.positions.size(), found.positions.data(), nmatch, av, text) == 0)
-            out = string_new(text.c_str());
+            out = string_new_len(text.c_str(), text.size());
         if (!out)
             return -1;
         *result = out;

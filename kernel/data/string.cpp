@@ -15,6 +15,7 @@
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_internal.h"
 #include "kernel/data/string_internal.h"
+#include "kernel/object/object_internal.h"
 
 #include <atomic>
 #include <cstring>
@@ -131,6 +132,8 @@ void string_initclass(void)
         add(string_setptr, "setptr");
         add(string_serializeblob, "serializeblob");
         add(string_deserializeblob, "deserializeblob");
+        // Freeing one lets go of its text and nothing else.
+        c->flags |= k_class_flag_plaindata;
         s_string_class = c;
     }
     if (!s_string_registered)

@@ -27,9 +27,9 @@ using word = void *;
 using call8 = word (*)(word, word, word, word, word, word, word, word);
 using mcall8 = word (*)(word, word, word, word, word, word, word, word, word);
 
-std::once_flag s_key_once;
-t_systhread_key s_slot_key = 0;
-bool s_slot_key_ok = false;
+std::once_flag s_seam_once;
+// Every object made reads the slot, so it is a plain per-thread word.
+constinit thread_local t_kivclass *t_slot = nullptr;
 
 struct Syms {
     t_symbol *class_stack, *derived, *originalfreefun, *lng, *sym, *methods;
@@ -53,10 +53,9 @@ void slot_set(t_kivclass *c)
 
 const t_objseam_inheritance s_seam = {slot_get, slot_set};
 
-void make_key()
+void install_seam()
 {
-    std::call_once(s_key_once, [] {
-        s_slot_key_ok = systhread_key_create(&s_slot_key, nullptr) == 0;
+    std::call_once(s_seam_once, [] {
         // The allocation path reads the slot through this seam; a slot can
         // only be set after this point, so installing it here is in time.
         objseam_set_inheritance(&s_seam);
@@ -147,22 +146,20 @@ extern "C" {
 
 t_kivclass *class_inheritance_stack_get(void)
 {
-    make_key();
-    return s_slot_key_ok ? static_cast<t_kivclass *>(systhread_getspecific(s_slot_key)) : nullptr;
+    return t_slot;
 }
 
 void class_inheritance_stack_set(t_kivclass *cls)
 {
-    make_key();
-    if (s_slot_key_ok)
-        systhread_setspecific(s_slot_key, cls);
+    install_seam();
+    t_slot = cls;
 }
 
 t_kiv_err class_subclass(t_kivclass *superclass, t_kivclass *subclass)
 {
     if (!superclass || !subclass)
         return KIV_ERR_INVALID_PTR;
-    make_key();
+    install_seam();
     const Syms &ss = syms();
     subclass->superclass = superclass;
     subclass->tiny = superclass->tiny;

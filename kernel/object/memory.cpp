@@ -213,7 +213,10 @@ t_ptr sysmem_group_part(void *group, long offset, long size)
 void sysmem_group_release(void *group)
 {
     auto *g = static_cast<GroupHead *>(group);
-    if (g->parts.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    // The holder of the last part is the only one left to count it down,
+    // which spares the locked step on the last release of every group.
+    if (g->parts.load(std::memory_order_acquire) == 1 ||
+        g->parts.fetch_sub(1, std::memory_order_acq_rel) == 1)
         std::free(g);
 }
 

@@ -87,6 +87,33 @@ template <class T, class NextFn> void free_chain(void *&head, NextFn next_of)
     }
 }
 
+[[gnu::noinline]] void free_whole(t_object *x);
+
+// Whether x is freed by its free function alone (see
+// k_class_flag_plaindata). A subclass copies its superclass's flags but may
+// free differently, and an object with an inlet list may hold an extension
+// table, so either takes the whole path.
+[[gnu::always_inline]] inline bool is_plain_data(const t_kivclass *c, const t_object *x)
+{
+    return (c->flags & k_class_flag_plaindata) && !c->superclass && !c->tiny && c->obexoffset == 0 &&
+           !x->inlets && !x->outlets;
+}
+
+// The whole path less what such an object cannot need: the reference count,
+// the "willfree" notice, the registry, the clock and queue purges and the
+// mark that keeps a free function from registering its object.
+void free_plain_data(t_kivclass *c, t_object *x)
+{
+    if (c->free)
+        kiv_fn<void (*)(t_object *)>(c->free)(x);
+    objseam_eventcontext_purge(x);
+    static t_symbol *const s_X = objsyms().X;
+    if (s_X->thing == x)
+        s_X->thing = nullptr;
+    x->magic = 0;
+    sysmem_freeptr(x);
+}
+
 t_object *reference_decorator(t_object *x, t_symbol *)
 {
     return reinterpret_cast<t_object **>(x + 1)[0];
@@ -275,12 +302,28 @@ t_kiv_err object_free(void *xv)
 void freeobject(void *xv)
 {
     auto *x = static_cast<t_object *>(xv);
-    void *global = objseam_scheduler_global();
+    if (obj_islive(x)) [[likely]] {
+        t_kivclass *c = obj_classof(x);
+        if (is_plain_data(c, x)) {
+            free_plain_data(c, x);
+            return;
+        }
+    }
+    free_whole(x);
+}
+
+namespace
+{
+
+// Every step of freeing, for any object.
+[[gnu::noinline]] void free_whole(t_object *x)
+{
     if (!obj_islive(x)) {
         post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
         return;
     }
     t_kivclass *c = obj_classof(x);
+    void *global = objseam_scheduler_global();
     const bool tiny = c->tiny != 0;
     const t_objsyms &ss = objsyms();
     t_critical region = nullptr;
@@ -356,6 +399,8 @@ void freeobject(void *xv)
     x->magic = 0;
     sysmem_freeptr(x);
 }
+
+} // namespace
 
 long within_freeobject(void)
 {

@@ -44,6 +44,14 @@ inline void va_take_words(va_list ap, void *(&words)[8])
 // table once the class is registered with a long list, else by scanning.
 t_messlist *class_fastlookup(t_kivclass *c, t_symbol *sel);
 
+// A kernel class whose free function lets go of nothing but the object's
+// own data: it never registers, attaches to or adds attributes to the object
+// it frees, nor gives it clocks, inlets or outlets. An object of such a class
+// without ancestors that never got an inlet list (where its extension table
+// would live) is freed by its free function alone. Not one of the public
+// flags: a class made outside the kernel always takes the whole path.
+constexpr t_atom_long k_class_flag_plaindata = t_atom_long(1) << 56;
+
 // The process-wide namespace table; obex_init makes it (0, or -1 when it
 // cannot be made).
 long class_namespaces_init(void);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,10 @@ class t_givenkeys
     {
         if (d_ && dictionary_getentrycount(d_) != count_)
             take();
+        // Most keys asked for are not given: a bit of the key's address
+        // that no given key sets rules it out without a search.
+        if (!(mask_ & bit_of(key)))
+            return false;
         return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
     }
 
@@ -164,9 +169,16 @@ class t_givenkeys
     }
 
   private:
+    static uint64_t bit_of(const t_symbol *key)
+    {
+        // Symbols are allocated apart: the bits above their alignment vary.
+        return uint64_t(1) << ((reinterpret_cast<uintptr_t>(key) >> 4) & 63);
+    }
+
     void take()
     {
         keys_.clear();
+        mask_ = 0;
         count_ = 0;
         if (!d_)
             return;
@@ -176,11 +188,14 @@ class t_givenkeys
             keys_.assign(keys, keys + n);
         if (keys)
             dictionary_freekeys(d_, n, keys);
+        for (t_symbol *k : keys_)
+            mask_ |= bit_of(k);
         count_ = dictionary_getentrycount(d_);
     }
 
     t_dictionary *d_;
     std::vector<t_symbol *> keys_;
+    uint64_t mask_ = 0;
     t_atom_long count_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -285,3 +286,52 @@ TEST(AtomArray, MadeByNameAndThroughMessages)
 }
 
 } // namespace
+
+namespace
+{
+
+std::vector<std::string> g_heard;
+
+t_kiv_err listener_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
+{
+    g_heard.push_back(msg->name);
+    return 0;
+}
+
+} // namespace
+
+// An array nothing refers to is freed by its free function alone; one with
+// a listener, a name or a second reference still gets every step of freeing.
+TEST(AtomArray, FreeingStillServesListenersNamesAndReferences)
+{
+    t_kivclass *c = class_new("atomarray_test_listener", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+    class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(listener_notify)), "notify",
+                    A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    auto *listener = static_cast<t_object *>(object_alloc(c));
+    t_symbol *name = gensym("atomarray_test_named");
+
+    data_test_counts &counts = probe_counts();
+    t_atom child;
+    atom_setobj(&child, probe_new(7));
+    t_atomarray *x = atomarray_new(1, &child);
+    atomarray_flags(x, ATOMARRAY_FLAG_FREECHILDREN);
+    ASSERT_EQ(object_register(gensym("nobox"), name, reinterpret_cast<t_object *>(x)),
+              reinterpret_cast<t_object *>(x));
+    ASSERT_EQ(object_attach_byptr(listener, reinterpret_cast<t_object *>(x)), 0);
+    ASSERT_EQ(object_retain(reinterpret_cast<t_object *>(x)), 0);
+
+    const long frees = counts.frees;
+    g_heard.clear();
+    object_free(x); // only drops the second reference
+    EXPECT_FALSE(object_isnogood(x));
+    EXPECT_EQ(counts.frees, frees);
+    EXPECT_TRUE(g_heard.empty());
+
+    object_free(x);
+    EXPECT_EQ(counts.frees, frees + 1);
+    EXPECT_EQ(object_findregistered(gensym("nobox"), name), nullptr);
+    EXPECT_NE(std::find(g_heard.begin(), g_heard.end(), "willfree"), g_heard.end());
+    EXPECT_NE(std::find(g_heard.begin(), g_heard.end(), "free"), g_heard.end());
+    object_free(listener);
+}

@@ -203,6 +203,45 @@ TEST(Regexp, WordsAreTheSymbolsOfTheirText)
     EXPECT_EQ(seen, "'---a' '--b' '007a' '--b' '008a' '--b' ");
 }
 
+// An answer is the caller's: a group array taken out of it outlives it and
+// a later execution, and grows like any other; a long answer reads as a
+// short one does.
+TEST(Regexp, AnAnswersArraysBelongToTheCaller)
+{
+    Regex re("([a-z]+)=([0-9]+)");
+    for (int pairs : {2, 100}) {
+        SCOPED_TRACE(pairs);
+        std::string subject, expected;
+        for (int i = 0; i < pairs; i++) {
+            const std::string key = std::string("k") + char('a' + i % 26) + char('a' + i / 26);
+            subject += key + "=" + std::to_string(i) + " ";
+            expected += (i ? " '" : "'") + key + "=" + std::to_string(i) + "' ['" + key + "' " +
+                        std::to_string(i) + "]";
+        }
+        t_atomarray *matches = nullptr;
+        ASSERT_EQ(kivpcre_execute(re.x, subject.c_str(), &matches, nullptr), 0);
+        EXPECT_EQ(describe(matches), expected);
+        t_atom taken;
+        ASSERT_EQ(atomarray_getindex(matches, 1, &taken), 0);
+        ASSERT_EQ(taken.type, A_OBJ);
+        t_atom none;
+        atom_setlong(&none, 0);
+        atomarray_setindex(matches, 1, &none);
+        object_free(matches);
+
+        t_atomarray *again = nullptr;
+        ASSERT_EQ(kivpcre_execute(re.x, subject.c_str(), &again, nullptr), 0);
+        auto *kept = reinterpret_cast<t_atomarray *>(taken.value.w_obj);
+        t_atom more;
+        atom_setsym(&more, gensym("z"));
+        atomarray_appendatom(kept, &more);
+        EXPECT_EQ(describe(kept), "'kaa' 0 'z'");
+        object_free(kept);
+        EXPECT_EQ(describe(again), expected);
+        object_free(again);
+    }
+}
+
 TEST(Regexp, ObjectByNameAndItsMessages)
 {
     auto *x = static_cast<t_kivpcre *>(
