@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace
@@ -66,7 +67,6 @@ struct t_textfield {
     std::string *text;
     t_measures *measures;
     t_resolvedfont *resolved;
-    t_heldfont *held;
     t_object *editview;
     double textcolor[4];
     double bgcolor[4];
@@ -98,7 +98,6 @@ void *tf_new(t_symbol *, long argc, t_atom *argv)
     x->text = new std::string;
     x->measures = new t_measures;
     x->resolved = new t_resolvedfont;
-    x->held = new t_heldfont;
     x->textcolor[3] = 1;
     x->wordwrap = 1;
     x->justification = 1;
@@ -114,10 +113,6 @@ void tf_free(t_textfield *x)
     x->measures = nullptr;
     delete x->resolved;
     x->resolved = nullptr;
-    if (x->held && x->held->font)
-        jfont_destroy(x->held->font);
-    delete x->held;
-    x->held = nullptr;
 }
 
 const char *tf_getptr(t_textfield *x)
@@ -180,18 +175,21 @@ t_fontkey font_key(t_textfield *x)
     return {name && name->name[0] ? name : gensym("Arial"), size, face};
 }
 
-// The field's font for the key, made again only when the key changed.
-t_jfont *font_of(t_textfield *x, const t_fontkey &k)
+// The last font made for a measure on the main thread, shared by the next
+// measure there in the same font (boxes made together mostly share one),
+// and a lock for the count of its users. The last one is never destroyed,
+// so none is after the toolkit's end.
+t_heldfont s_last;
+std::mutex s_last_lock;
+
+// A font for the key, which the caller gives back with font_done. A measure
+// on another thread gets a font of its own, never one in use on the main
+// thread.
+t_jfont *font_of(const t_fontkey &k)
 {
-    t_heldfont &h = *x->held;
-    if (h.font && h.name == k.name && h.size == k.size && h.face == k.face)
-        return h.font;
-    if (h.font)
-        jfont_destroy(h.font);
-    h = {};
-    // Boxes made together mostly share one font: the last one made is
-    // shared rather than made again for each.
-    static t_heldfont s_last;
+    if (!systhread_ismainthread())
+        return jfont_create(k.name->name, (k.face & 2) ? 1 : 0, (k.face & 1) ? 1 : 0, k.size);
+    const std::lock_guard<std::mutex> hold(s_last_lock);
     if (!(s_last.font && s_last.name == k.name && s_last.size == k.size && s_last.face == k.face)) {
         t_jfont *made = jfont_create(k.name->name, (k.face & 2) ? 1 : 0, (k.face & 1) ? 1 : 0, k.size);
         if (!made)
@@ -200,9 +198,13 @@ t_jfont *font_of(t_textfield *x, const t_fontkey &k)
             jfont_destroy(s_last.font);
         s_last = {made, k.name, k.size, k.face};
     }
-    h = s_last;
-    jfont_reference(h.font);
-    return h.font;
+    return jfont_reference(s_last.font);
+}
+
+void font_done(t_jfont *font)
+{
+    const std::lock_guard<std::mutex> hold(s_last_lock);
+    jfont_destroy(font);
 }
 
 // The widest single word of the text.
@@ -247,7 +249,7 @@ t_measures &measures_of(t_textfield *x, const t_fontkey &k, const std::string &t
 t_kiv_err layout(t_textfield *x, long wrap, double width, double *needwidth, double *needheight, long *lines,
                  double *minwidth, double *minheight)
 {
-    if (!x->measures || !x->resolved || !x->held)
+    if (!x->measures || !x->resolved)
         return -1;
     const t_fontkey key = font_key(x);
     const double *mg = x->textmargins;
@@ -257,7 +259,7 @@ t_kiv_err layout(t_textfield *x, long wrap, double width, double *needwidth, dou
     t_jfont *font = nullptr;
     const auto font_now = [&] {
         if (!font)
-            font = font_of(x, key);
+            font = font_of(key);
         return font;
     };
     if (!m.valid) {
@@ -293,6 +295,8 @@ t_kiv_err layout(t_textfield *x, long wrap, double width, double *needwidth, dou
         m.widest = widest_word(font, text);
         m.haswidest = true;
     }
+    if (font)
+        font_done(font);
     if (needwidth)
         *needwidth = std::ceil(found->width + hmargin);
     if (needheight)
