@@ -4,6 +4,7 @@
 
 #include "kernel/object/attributes_internal.h"
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/prefs/style_generation.h"
 #include "kernel/prefs/style_internal.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
@@ -11,6 +12,7 @@
 #include "kiv_stylelib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@ t_hashtab *s_factory;
 t_hashtab *s_factory_bf;
 t_style *s_global;
 std::once_flag s_once;
+std::atomic<unsigned long> s_generation{1};
 
 // Names the style lookups use on every styled attribute read, looked up once.
 struct Syms {
@@ -64,6 +67,7 @@ long style_parent_get(t_style *x, t_object *, long *argc, t_atom **argv)
 long style_parent_set(t_style *x, t_object *, long argc, t_atom *argv)
 {
     x->parent = argc > 0 && argv && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : gensym("");
+    style_generation_bump();
     return 0;
 }
 
@@ -74,6 +78,7 @@ void *style_new_method(t_symbol *name)
 
 void style_free(t_style *x)
 {
+    style_generation_bump();
     if (x->values)
         object_free(x->values);
 }
@@ -330,7 +335,18 @@ t_style *style_new(t_symbol *name)
     x->context = nullptr;
     x->values = dictionary_new();
     object_style_init(&x->ob);
+    style_generation_bump();
     return x;
+}
+
+unsigned long style_generation(void)
+{
+    return s_generation.load(std::memory_order_relaxed);
+}
+
+void style_generation_bump(void)
+{
+    s_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 t_style *style_getglobal(void)
@@ -414,6 +430,7 @@ t_kiv_err style_store(t_object *x, t_symbol *name, t_style *style)
 {
     if (!name || !style)
         return -2;
+    style_generation_bump();
     return hashtab_store(style_gethashtab(x, 1), style_hash(x, name), &style->ob);
 }
 
@@ -422,6 +439,7 @@ t_kiv_err style_remove(t_object *x, t_symbol *name, long deletefile)
     if (!name)
         return -2;
     t_kiv_err err = hashtab_delete(style_gethashtab(x, 0), style_hash(x, name));
+    style_generation_bump();
     // Only the library's styles have files.
     if (deletefile && !x)
         style_removelibraryfile(name);
@@ -466,6 +484,7 @@ t_kiv_err style_setvalueof(t_style *s, t_symbol *attr, t_symbol *classname, long
 {
     if (!s || !attr || !s->values)
         return -2;
+    style_generation_bump();
     t_symbol *key = s->multi ? (classname ? classname : ps_default()) : ps_default();
     t_dictionary *sub = values_of(s, attr);
     if (!sub) {
@@ -591,6 +610,7 @@ long style_equal(t_style *a, t_style *b)
 
 void style_copy_internal(t_object *x, t_style *source, t_style *target, long replace)
 {
+    style_generation_bump();
     // A chain of parents that comes back to itself is copied once.
     for (int depth = 0; source && target && source != target && depth < k_style_max_chain; depth++) {
         if (replace)

@@ -4,6 +4,7 @@
 // style attributes.
 
 #include "kernel/object/attributes_internal.h"
+#include "kernel/prefs/style_generation.h"
 #include "kernel/prefs/style_internal.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
@@ -162,6 +163,7 @@ t_kiv_err class_attr_stylemap(t_kivclass *c, const char *name, const char *style
     if (!c || !name || !stylename || !class_attr_get(c, ps(name)))
         return -1;
     addattr_sym(c, name, "stylemap", stylename);
+    style_generation_bump();
     t_hashtab *tab = static_cast<t_hashtab *>(class_extra_lookup(c, ps("stylemaptab")));
     if (!tab) {
         tab = hashtab_new(0);

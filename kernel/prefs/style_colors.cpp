@@ -4,6 +4,7 @@
 // colours as the "styledefaults" dictionary of colour themes.
 
 #include "kernel/object/attributes_internal.h"
+#include "kernel/prefs/style_generation.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_style.h"
@@ -100,6 +101,7 @@ void jpatcher_initstyle(t_object *patcher)
         return;
     object_obex_storesym(patcher, gensym("style"), gensym(""));
     object_style_init(patcher);
+    style_generation_bump();
 }
 
 t_kiv_err object_style_noniherited_jrgba_appendtodictionary(t_object *x, t_symbol *attr, t_symbol *key,

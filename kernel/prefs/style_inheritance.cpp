@@ -5,6 +5,7 @@
 
 #include "kernel/object/attributes_internal.h"
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/prefs/style_generation.h"
 #include "kernel/prefs/style_internal.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
@@ -125,6 +126,7 @@ long invoke_setter(t_object *x, t_object *attr, long argc, t_atom *argv)
 
 void setter_defer(t_object *x, t_symbol *name, short argc, t_atom *argv)
 {
+    style_generation_bump();
     t_object *attr = object_attr_get(x, name);
     if (!attr)
         return;
@@ -173,6 +175,9 @@ void object_style_init(t_object *x)
 {
     if (!x || record_of(x) || !class_attr_get(object_class(x), syms().style) || !inheritab_class())
         return;
+    // Making the record changes nothing resolved yet: it is made with its
+    // object, before anything is read through it (a patcher's and a
+    // style's makers count themselves as a change).
     if (t_object *r = static_cast<t_object *>(object_alloc(inheritab_class())))
         object_obex_store(x, syms().inheritab, r);
 }
@@ -188,11 +193,13 @@ void inheritab_setflag(t_object *x, t_symbol *name, t_atom_long mask, long on, l
         return;
     t_inheritab *r = record_of(x);
     if (!r) {
+        style_generation_bump();
         if ((mask & 1) && has_defaultattr(x, name))
             object_method(x, syms().setdefaultattr, name, reinterpret_cast<void *>((intptr_t)!on),
                           reinterpret_cast<void *>((intptr_t)notify));
         return;
     }
+    style_generation_bump();
     if (!r->flags)
         r->flags = hashtab_new(3);
     t_atom_long word = 0;
@@ -296,6 +303,7 @@ t_kiv_err object_style_setter(t_object *x, t_object *attr, long argc, t_atom *ar
 {
     if (!x || !attr)
         return -2;
+    style_generation_bump();
     defer(x, as_method(setter_defer), as_attr(attr)->name, (short)argc, argv);
     return 0;
 }
@@ -316,6 +324,7 @@ t_kiv_err object_style_attr_setnamedstyle(t_object *x, t_object *, long argc, t_
     if (!patcher)
         patcherseam_box_fontchange_prepare(x);
     object_obex_storesym(x, syms().style, name);
+    style_generation_bump();
     object_updateinherited_forstyle(x);
     object_attr_setinherited(x, syms().style, 0, 1);
     if (patcher)

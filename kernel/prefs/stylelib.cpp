@@ -3,6 +3,7 @@
 // of the older location, and the user's library files.
 
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/prefs/style_generation.h"
 #include "kernel/prefs/style_internal.h"
 #include "kiv.h"
 #include "kiv_stylelib.h"
@@ -99,6 +100,7 @@ std::string load_file(const char *name, int16_t path, long factory, long bracken
     t_hashtab *table = factory ? style_factorytable(brackenfold) : style_gethashtab(nullptr, 0);
     // A later file of the same name replaces the earlier style.
     hashtab_store(table, s->name, &s->ob);
+    style_generation_bump();
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/boxes/jbox_internal.h"
 
+#include "kernel/prefs/style_generation.h"
 #include "kiv_fontinfo.h"
 
 #include <algorithm>
@@ -457,6 +458,7 @@ void jbox_updatefont(t_object *box, t_symbol *attrname, t_symbol *fontname, long
     if (!b)
         return;
     jbox_prepareforfontchanges(box);
+    style_generation_bump();
     if (fontname)
         b->fontname = fontname;
     b->fontface = static_cast<char>(fontface >= 0 && fontface <= 3 ? fontface : 0);
@@ -511,6 +513,7 @@ void jbox_bfont(t_object *box, double size, long fontnumber)
         b->fontname = name;
     if (std::isfinite(size) && size > 0)
         b->fontsize = size;
+    style_generation_bump();
     const t_jbox_syms &s = jbox_syms();
     if (method fn = zgetfn(box, sym("fontchanged")))
         jbox_fn<void (*)(t_object *, t_symbol *)>(fn)(box, s.fontsize);

@@ -9,6 +9,7 @@
 
 #include "model/patcher/jpatcher_lifecycle.h"
 
+#include "kernel/prefs/style_generation.h"
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
@@ -321,6 +322,7 @@ void jpatcher_initdefaults(t_jpatcher *x)
     x->fontname = preferences_getdefaultfontname();
     if (!x->fontname)
         x->fontname = empty;
+    style_generation_bump();
     x->fontface = 0;
     x->globalpatchername = x->toolbarid = x->subpatcher_template = x->defaultfocusbox = empty;
     x->description = x->digest = x->tags = empty;

@@ -1,6 +1,7 @@
 // The patcher class: its set-up, the class-wide state that patchers share,
 // the patcher ids and the initial values of a patcher's record.
 
+#include "kernel/prefs/style_generation.h"
 #include "kiv_translation.h"
 #include "model/boxes/jbox_cords.h"
 #include "model/document/jpatcher_files.h"
@@ -344,6 +345,7 @@ void jpatcher_initfields(t_jpatcher *x, t_jpatcher *enclosing)
     if (!x->fontname)
         x->fontname = empty;
     x->fontsize = preferences_getdefaultfontsize();
+    style_generation_bump();
     x->fontface = 0;
     x->globalpatchername = empty;
     x->patcherid = jpatcher_nextpatcherid();

@@ -42,10 +42,13 @@ BoxSizingComponent::BoxSizingComponent(BoxComponent *b, int action, int position
     box->addComponentListener(this);
     setMouseCursor(cursor_for(actionMode));
     if (PatcherLayerComponent *layer = box->canvas.getHideWhenDraggingLayer()) {
-        layer->addAndMakeVisible(this);
         // A new handle has no animation to run or cancel, and asking whether
         // it shows costs the window system a round trip: a paste of
-        // thousands of boxes makes four handles each.
+        // thousands of boxes makes four handles each. Shown, it is placed
+        // once, here, rather than also as it becomes visible.
+        placing = true;
+        layer->addAndMakeVisible(this);
+        placing = false;
         setBounds(getComponentBounds());
     }
 }
@@ -147,6 +150,8 @@ void BoxSizingComponent::visibilityChanged()
 {
     // A hidden handle does not follow its box: a drag hides the handles of
     // every box it moves, and each step would otherwise call all of them.
+    if (placing)
+        return;
     if (isVisible()) {
         box->addComponentListener(this);
         updateComponentBounds();

@@ -42,4 +42,8 @@ class BoxSizingComponent : public ZoomableComponent, public juce::ComponentListe
     BoxComponent *box;
     int actionMode;
     int positionMode;
+
+  private:
+    // While the constructor shows the handle, which places it itself.
+    bool placing = false;
 };

@@ -3,6 +3,7 @@
 // filled with them.
 #include "kiv_jtextfield.h"
 
+#include "kernel/prefs/style_generation.h"
 #include "kiv.h"
 #include "kiv_jfont.h"
 #include "model/document/jpatcher_paste.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace
@@ -40,11 +42,31 @@ struct t_measures {
     int next = 0;
 };
 
+// The owner's font name and size as the style chain resolved them, true
+// while no style, font or local flag changed anywhere and the owner is in
+// the same patcher: the chain costs several lookups per attribute, and a
+// box is laid out several times as it is made, moved and saved.
+struct t_resolvedfont {
+    unsigned long generation = 0;
+    t_object *patcher = nullptr;
+    t_symbol *name = nullptr;
+    double size = 0;
+};
+
+// The font last measured with, kept for the next measure in the same font.
+struct t_heldfont {
+    t_jfont *font = nullptr;
+    t_symbol *name = nullptr;
+    double size = 0;
+    long face = 0;
+};
+
 struct t_textfield {
     t_object ob;
     t_object *owner;
     std::string *text;
     t_measures *measures;
+    t_resolvedfont *resolved;
     t_object *editview;
     double textcolor[4];
     double bgcolor[4];
@@ -75,6 +97,7 @@ void *tf_new(t_symbol *, long argc, t_atom *argv)
     x->owner = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     x->text = new std::string;
     x->measures = new t_measures;
+    x->resolved = new t_resolvedfont;
     x->textcolor[3] = 1;
     x->wordwrap = 1;
     x->justification = 1;
@@ -88,6 +111,8 @@ void tf_free(t_textfield *x)
     x->text = nullptr;
     delete x->measures;
     x->measures = nullptr;
+    delete x->resolved;
+    x->resolved = nullptr;
 }
 
 const char *tf_getptr(t_textfield *x)
@@ -129,17 +154,57 @@ struct t_fontkey {
 // The owner's font, or the default text font at 12 points.
 t_fontkey font_key(t_textfield *x)
 {
-    t_symbol *name = x->owner ? jbox_get_fontname(x->owner) : nullptr;
-    double size = x->owner ? jbox_get_fontsize(x->owner) : 0;
+    t_symbol *name = nullptr;
+    double size = 0;
+    if (x->owner) {
+        t_resolvedfont &r = *x->resolved;
+        const unsigned long now = style_generation();
+        t_object *patcher = reinterpret_cast<t_jbox *>(x->owner)->patcher;
+        if (r.generation != now || r.patcher != patcher) {
+            r.name = jbox_get_fontname(x->owner);
+            r.size = jbox_get_fontsize(x->owner);
+            r.patcher = patcher;
+            r.generation = now;
+        }
+        name = r.name;
+        size = r.size;
+    }
     const long face = x->owner ? reinterpret_cast<t_jbox *>(x->owner)->fontface : 0;
     if (!(size > 0) || !std::isfinite(size))
         size = 12;
     return {name && name->name[0] ? name : gensym("Arial"), size, face};
 }
 
+// The last font made for a measure on the main thread, shared by the next
+// measure there in the same font (boxes made together mostly share one),
+// and a lock for the count of its users. The last one is never destroyed,
+// so none is after the toolkit's end.
+t_heldfont s_last;
+std::mutex s_last_lock;
+
+// A font for the key, which the caller gives back with font_done. A measure
+// on another thread gets a font of its own, never one in use on the main
+// thread.
 t_jfont *font_of(const t_fontkey &k)
 {
-    return jfont_create(k.name->name, (k.face & 2) ? 1 : 0, (k.face & 1) ? 1 : 0, k.size);
+    if (!systhread_ismainthread())
+        return jfont_create(k.name->name, (k.face & 2) ? 1 : 0, (k.face & 1) ? 1 : 0, k.size);
+    const std::lock_guard<std::mutex> hold(s_last_lock);
+    if (!(s_last.font && s_last.name == k.name && s_last.size == k.size && s_last.face == k.face)) {
+        t_jfont *made = jfont_create(k.name->name, (k.face & 2) ? 1 : 0, (k.face & 1) ? 1 : 0, k.size);
+        if (!made)
+            return nullptr;
+        if (s_last.font)
+            jfont_destroy(s_last.font);
+        s_last = {made, k.name, k.size, k.face};
+    }
+    return jfont_reference(s_last.font);
+}
+
+void font_done(t_jfont *font)
+{
+    const std::lock_guard<std::mutex> hold(s_last_lock);
+    jfont_destroy(font);
 }
 
 // The widest single word of the text.
@@ -184,7 +249,7 @@ t_measures &measures_of(t_textfield *x, const t_fontkey &k, const std::string &t
 t_kiv_err layout(t_textfield *x, long wrap, double width, double *needwidth, double *needheight, long *lines,
                  double *minwidth, double *minheight)
 {
-    if (!x->measures)
+    if (!x->measures || !x->resolved)
         return -1;
     const t_fontkey key = font_key(x);
     const double *mg = x->textmargins;
@@ -203,7 +268,9 @@ t_kiv_err layout(t_textfield *x, long wrap, double width, double *needwidth, dou
         jfont_text_measure(font, "Xg", nullptr, &m.lineheight);
         m.valid = true;
     }
-    const double wrapwidth = text.empty() ? 0 : (wrap && x->wordwrap) ? std::max(1.0, width - hmargin) : 1.0e7;
+    const double wrapwidth = text.empty()            ? 0
+                             : (wrap && x->wordwrap) ? std::max(1.0, width - hmargin)
+                                                     : 1.0e7;
     t_measures::Wrapped *found = nullptr;
     for (t_measures::Wrapped &w : m.wrapped)
         if (w.wrapwidth == wrapwidth)
@@ -229,7 +296,7 @@ t_kiv_err layout(t_textfield *x, long wrap, double width, double *needwidth, dou
         m.haswidest = true;
     }
     if (font)
-        jfont_destroy(font);
+        font_done(font);
     if (needwidth)
         *needwidth = std::ceil(found->width + hmargin);
     if (needheight)

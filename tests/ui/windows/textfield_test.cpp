@@ -2,13 +2,16 @@
 // its text is the box's text, the layout grows with the text and wraps at
 // the width, a box sized to its text keeps to the limits, and the widest
 // text on screen follows the view's visible canvas.
-#include "tests/model/objbox_fixture.h"
 #include "support/graphics_fixtures.h"
+#include "tests/model/objbox_fixture.h"
 
 #include "kiv_jtextfield.h"
+#include "kiv_style.h"
 #include "ui/windows/textfield_internal.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -20,6 +23,9 @@ class TextField : public objbox::PatcherFixture
   protected:
     void SetUp() override
     {
+        // Styles come up before the box classes, as in the program, so that
+        // the boxes' fonts resolve through the style chain.
+        style_initclass();
         textfield_initclass();
         patcher_textfield_services_set(kiv::patcherTextfieldServices());
         objbox::PatcherFixture::SetUp();
@@ -138,6 +144,89 @@ TEST_F(TextField, MeasuresFollowWhatTheyDependOn)
     EXPECT_EQ(at(40).lines, 1);
     object_attr_setchar(tf, gensym("wordwrap"), 1);
     EXPECT_GT(at(40).lines, 1);
+}
+
+// A box's font comes through its style chain, and its text field keeps
+// what the chain answered: each way the chain can change (the box's own
+// value, the patcher's, a named style's value, the style the box names,
+// the global default, a value made inherited again) gives the box the
+// measures of a box that went through the same steps unmeasured, and
+// undone, those it had.
+TEST_F(TextField, MeasuresFollowEveryChangeOfTheFontThroughTheStyleChain)
+{
+    t_symbol *const fontsize = gensym("fontsize");
+    t_style *big = style_new(gensym("tf_big"));
+    ASSERT_NE(big, nullptr);
+    t_atom nine;
+    atom_setfloat(&nine, 9);
+    style_setvalueof(big, fontsize, nullptr, 1, &nine);
+    inheritab_setflag(&big->ob, fontsize, 1, 1, 0);
+    style_store(nullptr, gensym("tf_big"), big);
+    const auto set_big = [&](double size) {
+        t_atom a;
+        atom_setfloat(&a, size);
+        style_setvalueof(big, fontsize, nullptr, 1, &a);
+    };
+    const auto set_default = [&](double size) {
+        t_atom a;
+        atom_setfloat(&a, size);
+        style_setdefaultvalue(fontsize, 1, &a);
+    };
+    struct Route {
+        const char *what;
+        // Readies the box (untimed by the change), changes the font, undoes.
+        std::function<void(t_object *)> ready, change, undo;
+    };
+    const std::vector<Route> routes = {
+        {"the box's own size", [](t_object *) {}, [&](t_object *b) { object_attr_setfloat(b, fontsize, 30); },
+         [&](t_object *b) { object_attr_setinherited(b, fontsize, 1, 1); }},
+        {"the patcher's size", [](t_object *) {},
+         [&](t_object *) { object_attr_setfloat(patcher_, fontsize, 30); },
+         [&](t_object *) { object_attr_setinherited(patcher_, fontsize, 1, 1); }},
+        {"the named style's value",
+         [](t_object *b) { object_attr_setsym(b, gensym("style"), gensym("tf_big")); },
+         [&](t_object *) { set_big(30); }, [&](t_object *) { set_big(9); }},
+        {"the style the box names", [](t_object *) {},
+         [](t_object *b) { object_attr_setsym(b, gensym("style"), gensym("tf_big")); },
+         [](t_object *b) { object_attr_setsym(b, gensym("style"), gensym("")); }},
+        {"the global default", [](t_object *) {}, [&](t_object *) { set_default(30); },
+         [&](t_object *) { style_resetdefault(); }},
+        {"a local value made inherited", [&](t_object *b) { object_attr_setfloat(b, fontsize, 30); },
+         [&](t_object *b) { object_attr_setinherited(b, fontsize, 1, 1); },
+         [&](t_object *b) { object_attr_setfloat(b, fontsize, 30); }},
+    };
+    struct M {
+        double w = 0, h = 0;
+    };
+    const auto at = [](t_object *box) {
+        M m;
+        double mw = 0, mh = 0;
+        long lines = 0;
+        EXPECT_EQ(textfield_getlayoutinfo(jbox_get_textfield(box), 0, &m.w, &m.h, &lines, &mw, &mh), 0);
+        return m;
+    };
+    for (const Route &r : routes) {
+        SCOPED_TRACE(r.what);
+        t_object *box = newobj("WWW WWW");
+        ASSERT_NE(box, nullptr);
+        r.ready(box);
+        const M before = at(box);
+        r.change(box);
+        const M changed = at(box);
+        // The same steps, with nothing measured before the change.
+        t_object *fresh = newobj("WWW WWW");
+        ASSERT_NE(fresh, nullptr);
+        r.ready(fresh);
+        r.change(fresh);
+        const M truth = at(fresh);
+        EXPECT_NE(changed.h, before.h);
+        EXPECT_DOUBLE_EQ(changed.w, truth.w);
+        EXPECT_DOUBLE_EQ(changed.h, truth.h);
+        r.undo(box);
+        EXPECT_DOUBLE_EQ(at(box).w, before.w);
+        EXPECT_DOUBLE_EQ(at(box).h, before.h);
+    }
+    style_remove(nullptr, gensym("tf_big"), 0);
 }
 
 TEST_F(TextField, ABoxSizedToItsTextKeepsToTheLimits)
