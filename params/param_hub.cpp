@@ -38,20 +38,22 @@ uint64_t name_head(const char *name)
 // The sort keys are read once into one block: comparing thousands of
 // parameters by reading each from its own object cost more than the sort,
 // and so did following each name to its text at every comparison; the
-// text is read only when two names begin alike.
-template <class List> void sort_list(List &list)
+// text is read only when two names begin alike. Whether each is indexed
+// is read in the same pass, for a gather that counts them next.
+template <class List> void sort_list(List &list, std::vector<char> *indexed = nullptr)
 {
     struct Keyed {
         t_atom_long order;
         uint64_t head;
         const char *name;
         t_param_object *p;
+        char indexed;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
     for (t_param_object *p : list) {
         const char *name = p->longname->name;
-        keyed.push_back({p->order, name_head(name), name, p});
+        keyed.push_back({p->order, name_head(name), name, p, char(indexed && indexable(p))});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.order != b.order)
@@ -62,6 +64,11 @@ template <class List> void sort_list(List &list)
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         list[i] = keyed[i].p;
+    if (indexed) {
+        indexed->resize(keyed.size());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            (*indexed)[i] = keyed[i].indexed;
+    }
 }
 
 t_hashtab *table_of(t_param_hub *x)
@@ -207,13 +214,13 @@ t_hub_data &target_of(t_param_hub *x)
     return x->st->current == &x->st->a ? x->st->b : x->st->a;
 }
 
-// Every parameter of the table in list order.
-std::vector<t_param_object *> table_params(t_param_hub *x)
+// Every parameter of the table in list order, and whether each is indexed.
+std::vector<t_param_object *> table_params(t_param_hub *x, std::vector<char> *indexed = nullptr)
 {
     std::vector<t_param_object *> out;
     for (t_object *v : hashtab_values(table_of(x)))
         out.push_back(reinterpret_cast<t_param_object *>(v));
-    sort_list(out);
+    sort_list(out, indexed);
     return out;
 }
 
@@ -248,12 +255,14 @@ void gather(t_param_hub *x, long update)
     prune(x);
     t_hub_data &v = target_of(x);
     clear_view(v);
-    const std::vector<t_param_object *> found = table_params(x);
+    std::vector<char> indexed;
+    const std::vector<t_param_object *> found = table_params(x, &indexed);
     v.list.assign(found.begin(), found.end());
     name_index(v);
     v.count = 0;
-    for (t_param_object *p : v.list) {
-        if (!indexable(p))
+    for (size_t i = 0; i < found.size(); ++i) {
+        t_param_object *p = found[i];
+        if (!indexed[i])
             continue;
         t_object *pp = nullptr;
         if (update && p->index == -1 && object_obex_lookup(p->owner, syms().P, &pp) == 0 && pp == x->owner)

@@ -193,6 +193,10 @@ void tables_remove(t_param_object *x);
 // they still hold (the hub does, when it goes).
 void tables_make(t_object *holder);
 void tables_free(t_object *holder);
+// False when the hub's getcachedvalsforboxpath has nothing for any box
+// (no loaded "parameters", no load or paste replace under way): a
+// registration then skips working out its box path.
+bool hub_may_have_cached(t_object *hub);
 
 // The speed-limit callback (param_values.cpp) that registration gives the
 // data clock.
