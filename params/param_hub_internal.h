@@ -58,7 +58,7 @@ template <class K, class V> class t_ptrmap
                 set(s.key, s.value);
     }
 
-public:
+  public:
     V *find(const K *k)
     {
         const size_t i = slot_of(k);

@@ -111,18 +111,21 @@ TEST_F(Hub, ListIsInOrderThenByName)
 // with bytes above 127 or differing in case come out as strcmp has them.
 TEST_F(Hub, TiesSortAsTheNamesTextsWhateverTheyBeginWith)
 {
-    const std::vector<std::string> names = {"abcdefgh",  "abcdefghi", "abcdefg",    "abcdefgha", "abcdefgh2",
-                                            "abcdefghij", "Abcdefgh",  "ab",         "a",         "\xc3\xa9t\xc3\xa9",
-                                            "\x7f",       "b",         "abcdefgh\xc3\xa9", "abcdefgi", "abcdefghh"};
+    const std::vector<std::string> names = {
+        "abcdefgh",         "abcdefghi", "abcdefg",  "abcdefgha",         "abcdefgh2", "abcdefghij",
+        "Abcdefgh",         "ab",        "a",        "\xc3\xa9t\xc3\xa9", "\x7f",      "b",
+        "abcdefgh\xc3\xa9", "abcdefgi",  "abcdefghh"};
     for (const std::string &n : names)
         named(n.c_str());
     regather();
     std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(),
-              [](const std::string &a, const std::string &b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    std::sort(expected.begin(), expected.end(), [](const std::string &a, const std::string &b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
     EXPECT_EQ(list(), expected);
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(param_hub_get_param_index(hub(), gensym(expected[i].c_str())), t_atom_long(i)) << expected[i];
+        EXPECT_EQ(param_hub_get_param_index(hub(), gensym(expected[i].c_str())), t_atom_long(i))
+            << expected[i];
 }
 
 // The hub's address-keyed table against a standard map over a run of
