@@ -13,6 +13,7 @@
 #include "platform/host_device.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -24,26 +25,50 @@ namespace
 
 t_kivclass *s_class = nullptr;
 
+// The first eight bytes of a name, in an order that agrees with strcmp's.
+uint64_t name_head(const char *name)
+{
+    uint64_t h = 0;
+    int i = 0;
+    for (; i < 8 && name[i]; ++i)
+        h = (h << 8) | static_cast<unsigned char>(name[i]);
+    return h << (8 * (8 - i));
+}
+
 // The sort keys are read once into one block: comparing thousands of
-// parameters by reading each from its own object cost more than the sort.
-template <class List> void sort_list(List &list)
+// parameters by reading each from its own object cost more than the sort,
+// and so did following each name to its text at every comparison; the
+// text is read only when two names begin alike. Whether each is indexed
+// is read in the same pass, for a gather that counts them next.
+template <class List> void sort_list(List &list, std::vector<char> *indexed = nullptr)
 {
     struct Keyed {
         t_atom_long order;
+        uint64_t head;
         const char *name;
         t_param_object *p;
+        char indexed;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
-    for (t_param_object *p : list)
-        keyed.push_back({p->order, p->longname->name, p});
+    for (t_param_object *p : list) {
+        const char *name = p->longname->name;
+        keyed.push_back({p->order, name_head(name), name, p, char(indexed && indexable(p))});
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.order != b.order)
             return a.order < b.order;
+        if (a.head != b.head)
+            return a.head < b.head;
         return a.name != b.name && std::strcmp(a.name, b.name) < 0;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         list[i] = keyed[i].p;
+    if (indexed) {
+        indexed->resize(keyed.size());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            (*indexed)[i] = keyed[i].indexed;
+    }
 }
 
 t_hashtab *table_of(t_param_hub *x)
@@ -61,7 +86,7 @@ void tell(t_param_hub *x, t_symbol *msg, void *data)
 // cost the registry more than the gathering itself.
 void attach_param(t_param_hub *x, t_param_object *p)
 {
-    if (p && x->st->attached.insert(p).second)
+    if (p && x->st->attached.set(p, 1))
         object_attach_byptr_register(x, p, syms().nobox);
 }
 
@@ -84,9 +109,10 @@ void attach_view(t_param_hub *x, t_hub_data &v)
     if (x->st->attached.size() > v.list.size()) {
         std::unordered_set<t_param_object *> keep(v.list.begin(), v.list.end());
         std::vector<t_param_object *> gone;
-        for (t_param_object *p : x->st->attached)
+        x->st->attached.each([&](t_param_object *p, char) {
             if (!keep.count(p))
                 gone.push_back(p);
+        });
         for (t_param_object *p : gone)
             detach_param(x, p);
     }
@@ -95,7 +121,8 @@ void attach_view(t_param_hub *x, t_hub_data &v)
 
 void detach_all(t_param_hub *x)
 {
-    const std::vector<t_param_object *> all(x->st->attached.begin(), x->st->attached.end());
+    std::vector<t_param_object *> all;
+    x->st->attached.each([&all](t_param_object *p, char) { all.push_back(p); });
     for (t_param_object *p : all)
         detach_param(x, p);
 }
@@ -103,26 +130,28 @@ void detach_all(t_param_hub *x)
 // The long-name index follows every change of the list's members.
 void name_forget(t_hub_data &v, t_param_object *p)
 {
-    auto it = v.nameof.find(p);
-    if (it == v.nameof.end())
+    t_symbol **name = v.nameof.find(p);
+    if (!name)
         return;
-    auto named = v.byname.find(it->second);
-    if (named != v.byname.end() && named->second == p)
-        v.byname.erase(named);
-    v.nameof.erase(it);
+    t_param_object **named = v.byname.find(*name);
+    if (named && *named == p)
+        v.byname.erase(*name);
+    v.nameof.erase(p);
 }
 
 void name_enter(t_hub_data &v, t_param_object *p)
 {
     name_forget(v, p);
-    v.byname[p->longname] = p;
-    v.nameof[p] = p->longname;
+    v.byname.set(p->longname, p);
+    v.nameof.set(p, p->longname);
 }
 
 void name_index(t_hub_data &v)
 {
     v.byname.clear();
     v.nameof.clear();
+    v.byname.reserve(v.list.size());
+    v.nameof.reserve(v.list.size());
     // The first of a name wins, as the scan it replaces found it first.
     for (auto it = v.list.rbegin(); it != v.list.rend(); ++it)
         name_enter(v, *it);
@@ -136,10 +165,10 @@ void name_index(t_hub_data &v)
 t_param_object *named_like(t_hub_data &v, t_param_object *p)
 {
     t_param_object *q = nullptr;
-    if (auto it = v.byname.find(p->longname); it != v.byname.end() && it->second->longname == p->longname)
-        q = it->second;
-    auto held = v.nameof.find(p);
-    if (held == v.nameof.end() || held->second == p->longname)
+    if (t_param_object **named = v.byname.find(p->longname); named && (*named)->longname == p->longname)
+        q = *named;
+    t_symbol **held = v.nameof.find(p);
+    if (!held || *held == p->longname)
         return q;
     if (q && q != p) {
         const auto at_p = std::find(v.list.begin(), v.list.end(), p);
@@ -185,13 +214,13 @@ t_hub_data &target_of(t_param_hub *x)
     return x->st->current == &x->st->a ? x->st->b : x->st->a;
 }
 
-// Every parameter of the table in list order.
-std::vector<t_param_object *> table_params(t_param_hub *x)
+// Every parameter of the table in list order, and whether each is indexed.
+std::vector<t_param_object *> table_params(t_param_hub *x, std::vector<char> *indexed = nullptr)
 {
     std::vector<t_param_object *> out;
     for (t_object *v : hashtab_values(table_of(x)))
         out.push_back(reinterpret_cast<t_param_object *>(v));
-    sort_list(out);
+    sort_list(out, indexed);
     return out;
 }
 
@@ -226,12 +255,14 @@ void gather(t_param_hub *x, long update)
     prune(x);
     t_hub_data &v = target_of(x);
     clear_view(v);
-    const std::vector<t_param_object *> found = table_params(x);
+    std::vector<char> indexed;
+    const std::vector<t_param_object *> found = table_params(x, &indexed);
     v.list.assign(found.begin(), found.end());
     name_index(v);
     v.count = 0;
-    for (t_param_object *p : v.list) {
-        if (!indexable(p))
+    for (size_t i = 0; i < found.size(); ++i) {
+        t_param_object *p = found[i];
+        if (!indexed[i])
             continue;
         t_object *pp = nullptr;
         if (update && p->index == -1 && object_obex_lookup(p->owner, syms().P, &pp) == 0 && pp == x->owner)
@@ -358,7 +389,7 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             sort_list(x->st->current->list);
             x->st->current->inorder = true;
         }
-        if (name == s.parameter_longname && x->st->current && x->st->current->nameof.count(p))
+        if (name == s.parameter_longname && x->st->current && x->st->current->nameof.contains(p))
             name_enter(*x->st->current, p);
         if (name == s.parameter_bogus && x->selected == p)
             x->selected = nullptr;
@@ -538,11 +569,12 @@ void forget_hub(t_param_hub *x)
             p->hub = nullptr;
             p->hubcached = 0;
         }
-    for (t_param_object *p : x->st->attached)
+    x->st->attached.each([x](t_param_object *p, char) {
         if (p->hub == &x->ob) {
             p->hub = nullptr;
             p->hubcached = 0;
         }
+    });
 }
 
 void hub_free(t_param_hub *x)

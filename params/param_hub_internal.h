@@ -3,6 +3,8 @@
 
 #include "params/param_hub.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -14,6 +16,114 @@
 namespace params
 {
 
+// A table keyed by address, its entries side by side in one block: the
+// hub's name indexes and attachments are rebuilt and asked for every
+// parameter at each gather, and a node per entry made that a cold line per
+// parameter (and an allocation and a free) once thousands were registered.
+template <class K, class V> class t_ptrmap
+{
+    struct t_slot {
+        K *key = nullptr;
+        V value{};
+    };
+    std::vector<t_slot> slots;
+    size_t used = 0;
+
+    size_t home(const K *k) const
+    {
+        auto h = uint64_t(reinterpret_cast<uintptr_t>(k));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return size_t(h) & (slots.size() - 1);
+    }
+    size_t slot_of(const K *k) const
+    {
+        if (slots.empty() || !k)
+            return size_t(-1);
+        for (size_t i = home(k);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].key == k)
+                return i;
+            if (!slots[i].key)
+                return size_t(-1);
+        }
+    }
+    void grow()
+    {
+        std::vector<t_slot> old(slots.empty() ? 16 : slots.size() * 2);
+        old.swap(slots);
+        used = 0;
+        for (const t_slot &s : old)
+            if (s.key)
+                set(s.key, s.value);
+    }
+
+  public:
+    V *find(const K *k)
+    {
+        const size_t i = slot_of(k);
+        return i == size_t(-1) ? nullptr : &slots[i].value;
+    }
+    bool contains(const K *k) const { return slot_of(k) != size_t(-1); }
+    // True when the key is new.
+    bool set(K *k, V v)
+    {
+        if (!k)
+            return false;
+        if ((used + 1) * 4 > slots.size() * 3)
+            grow();
+        size_t i = home(k);
+        for (; slots[i].key; i = (i + 1) & (slots.size() - 1))
+            if (slots[i].key == k) {
+                slots[i].value = v;
+                return false;
+            }
+        slots[i].key = k;
+        slots[i].value = v;
+        ++used;
+        return true;
+    }
+    bool erase(const K *k)
+    {
+        size_t i = slot_of(k);
+        if (i == size_t(-1))
+            return false;
+        const size_t mask = slots.size() - 1;
+        slots[i] = t_slot{};
+        --used;
+        // The entries after it that would no longer be found move back.
+        for (size_t j = (i + 1) & mask; slots[j].key; j = (j + 1) & mask) {
+            const size_t h = home(slots[j].key);
+            const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+            if (stays)
+                continue;
+            slots[i] = slots[j];
+            slots[j] = t_slot{};
+            i = j;
+        }
+        return true;
+    }
+    // Keeps the block for the next filling.
+    void clear()
+    {
+        if (used)
+            std::fill(slots.begin(), slots.end(), t_slot{});
+        used = 0;
+    }
+    void reserve(size_t n)
+    {
+        while (n * 4 > slots.size() * 3)
+            grow();
+    }
+    size_t size() const { return used; }
+    template <class F> void each(F f) const
+    {
+        for (const t_slot &s : slots)
+            if (s.key)
+                f(s.key, s.value);
+    }
+};
+
 // One gathered view of the parameters.
 struct t_hub_data {
     // A deque: a parameter added at its loadbang goes before the others of
@@ -23,8 +133,8 @@ struct t_hub_data {
     // The list's parameters by long name, and each one's name there: adding
     // a parameter looks for one of the same name, which a scan of the list
     // made quadratic in the parameters a patcher registers at its loadbang.
-    std::unordered_map<t_symbol *, t_param_object *> byname;
-    std::unordered_map<t_param_object *, t_symbol *> nameof;
+    t_ptrmap<t_symbol, t_param_object *> byname;
+    t_ptrmap<t_param_object, t_symbol *> nameof;
     // False once a parameter took the place of another with a different
     // order: the list may then be out of order, and an insertion point is
     // looked for from the front.
@@ -53,7 +163,7 @@ struct t_hub_state {
     std::vector<std::pair<t_symbol *, t_atomarray *>> restore, inrestore;
     bool open = false, applying = false, restored_once = false;
     // The parameters and remotes the hub is attached to.
-    std::unordered_set<t_param_object *> attached;
+    t_ptrmap<t_param_object, char> attached;
     std::unordered_set<t_object *> attached_remotes;
     // The parameters endrestore has reached while it applies.
     std::unordered_set<t_param_object *> reached;

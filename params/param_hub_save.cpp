@@ -592,6 +592,14 @@ t_dictionary *hub_json_todictionary(const char *text)
     return d;
 }
 
+bool hub_may_have_cached(t_object *hub)
+{
+    if (!hub || object_classname(hub) != syms().param_hub)
+        return true;
+    auto *x = reinterpret_cast<t_param_hub *>(hub);
+    return x->st->cached || jpatcher_loading_eventcontext() || in_paste_replace(x);
+}
+
 void hub_save_init(t_kivclass *c)
 {
     const t_method_entry k[] = {{fn(appendtodictionary), "appendtodictionary"},

@@ -12,14 +12,19 @@ struct _dataqelem;
 
 typedef struct _param_object {
     t_object ob;
+    // What the hub's gather sorts and filters on, side by side behind the
+    // header: a gather of thousands of parameters reads each record once,
+    // and fields spread over the record cost it a cold line each.
     t_object *owner;
-    char enabled;
-    int32_t type;
-    char type_enable;
     t_atom_long order;
     t_atom_long index;
-    char linknames;
     t_symbol *longname;
+    int32_t type;
+    int32_t bogus;
+    char invisible;
+    char enabled;
+    char type_enable;
+    char linknames;
     t_symbol *shortname;
     double mmin, mmax;
     t_atom *enumvals;
@@ -43,12 +48,10 @@ typedef struct _param_object {
     t_symbol *info;
     t_object *patcher;   // the hub holder it is registered with
     t_symbol *tablename; // "__parameter_%p" of that holder
-    int32_t bogus;
     char text[256];
     char initialized;
     char focus;
     t_symbol *annotation_name;
-    char invisible;
     double quietval;
     std::atomic<int32_t> intick;
     std::atomic<int32_t> autosetting; // nonzero while the hub itself sets the host value
@@ -190,6 +193,10 @@ void tables_remove(t_param_object *x);
 // they still hold (the hub does, when it goes).
 void tables_make(t_object *holder);
 void tables_free(t_object *holder);
+// False when the hub's getcachedvalsforboxpath has nothing for any box
+// (no loaded "parameters", no load or paste replace under way): a
+// registration then skips working out its box path.
+bool hub_may_have_cached(t_object *hub);
 
 // The speed-limit callback (param_values.cpp) that registration gives the
 // data clock.

@@ -151,7 +151,7 @@ t_symbol *fixed_sym(t_atom *a)
 t_cached cached_for_box(t_param_object *x, t_object *hub)
 {
     t_cached c;
-    if (!hub || !zgetfn(hub, syms().getcachedvalsforboxpath))
+    if (!hub || !zgetfn(hub, syms().getcachedvalsforboxpath) || !hub_may_have_cached(hub))
         return c;
     t_dictionary *d = nullptr;
     auto *arr = static_cast<t_atomarray *>(

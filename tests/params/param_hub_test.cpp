@@ -5,8 +5,13 @@
 #include "params_test_support.h"
 
 #include "params/param_hub.h"
+#include "params/param_hub_internal.h"
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace paramtest;
@@ -99,6 +104,71 @@ TEST_F(Hub, ListIsInOrderThenByName)
     EXPECT_NE(std::find(heard.begin(), heard.end(), "param_modify"), heard.end());
     object_detach_byptr(&l->ob, hub());
     object_free(l);
+}
+
+// Ties are broken by the first bytes of the names before their texts are
+// compared: names alike in their first eight bytes, shorter than eight,
+// with bytes above 127 or differing in case come out as strcmp has them.
+TEST_F(Hub, TiesSortAsTheNamesTextsWhateverTheyBeginWith)
+{
+    const std::vector<std::string> names = {
+        "abcdefgh",         "abcdefghi", "abcdefg",  "abcdefgha",         "abcdefgh2", "abcdefghij",
+        "Abcdefgh",         "ab",        "a",        "\xc3\xa9t\xc3\xa9", "\x7f",      "b",
+        "abcdefgh\xc3\xa9", "abcdefgi",  "abcdefghh"};
+    for (const std::string &n : names)
+        named(n.c_str());
+    regather();
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), [](const std::string &a, const std::string &b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(list(), expected);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(param_hub_get_param_index(hub(), gensym(expected[i].c_str())), t_atom_long(i))
+            << expected[i];
+}
+
+// The hub's address-keyed table against a standard map over a run of
+// stores, erasures and look-ups, with keys that crowd a small block so that
+// erasing has entries to move back (and past the block's end).
+TEST(HubAddressTable, AgreesWithAStandardMapThroughStoresAndErasures)
+{
+    static char pool[1000];
+    params::t_ptrmap<char, int> table;
+    std::unordered_map<char *, int> model;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 200000; ++step) {
+        char *k = pool + rng() % sizeof pool;
+        const unsigned op = rng() % 10;
+        if (op < 5) {
+            const int v = int(rng() % 1000);
+            EXPECT_EQ(table.set(k, v), model.find(k) == model.end());
+            model[k] = v;
+        } else if (op < 8) {
+            EXPECT_EQ(table.erase(k), model.erase(k) == 1);
+        } else if (op == 8) {
+            int *v = table.find(k);
+            auto it = model.find(k);
+            ASSERT_EQ(v != nullptr, it != model.end());
+            if (v) {
+                EXPECT_EQ(*v, it->second);
+            }
+        } else if (rng() % 2000 == 0) {
+            table.clear();
+            model.clear();
+        }
+        ASSERT_EQ(table.size(), model.size());
+    }
+    size_t seen = 0;
+    table.each([&](char *k, int v) {
+        ++seen;
+        auto it = model.find(k);
+        ASSERT_NE(it, model.end());
+        EXPECT_EQ(it->second, v);
+    });
+    EXPECT_EQ(seen, model.size());
+    EXPECT_FALSE(table.contains(nullptr));
+    EXPECT_FALSE(table.set(nullptr, 1));
 }
 
 TEST_F(Hub, OnlyAutomatedNumbersAreIndexed)
