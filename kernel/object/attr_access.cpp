@@ -408,6 +408,61 @@ long object_attr_getvalueof(t_object *obj, t_symbol *name, long *count, t_atom *
     return fn(target, attr, count, atoms);
 }
 
+namespace
+{
+
+// The attribute's atom as its getter would give it for its holder, when no
+// class hook picks another target and its getter is the plain offset one.
+bool peek_plain(t_object *holder, t_object *attr, t_atom *out)
+{
+    t_kivclass *c = object_class(holder);
+    if (!c || class_hook(holder, c, Hook::gettarget))
+        return false;
+    return attr_offset_peek(holder, reinterpret_cast<t_attr *>(attr), out);
+}
+
+} // namespace
+
+t_attr_peeker::t_attr_peeker(t_object *o) : obj(o)
+{
+    static t_symbol *const s_forward = gensym("attr_forward");
+    t_kivclass *c = o ? object_class(o) : nullptr;
+    if (!c)
+        return;
+    direct = !is_box(o) && !class_hook(o, c, Hook::gettarget);
+    if (method m = direct ? zgetfn(o, s_forward) : nullptr) {
+        method getter = nullptr;
+        t_object *to = static_cast<t_object *>(m(o, &getter));
+        t_kivclass *tc = to ? object_class(to) : nullptr;
+        // The other object is asked with object_attr_getvalueof: the same
+        // look-up is needed of it.
+        if (tc && getter && !is_box(to) && !class_hook(to, tc, Hook::gettarget)) {
+            forward = to;
+            forwarder = getter;
+        }
+    }
+}
+
+bool t_attr_peeker::peek(t_symbol *name, t_atom *out) const
+{
+    if (!obj || !name || !out)
+        return false;
+    if (!direct) {
+        t_object *holder = nullptr;
+        t_object *attr = find_attr(obj, name, &holder);
+        return attr && peek_plain(holder, attr, out);
+    }
+    auto *a = reinterpret_cast<t_attr *>(object_attr_get(obj, name));
+    if (!a)
+        return false;
+    // The forwarding getter reads its attribute's name from the other object.
+    if (forward && a->get == forwarder && !a->getfilter) {
+        auto *to = reinterpret_cast<t_attr *>(object_attr_get(forward, a->name));
+        return to && attr_offset_peek(forward, to, out);
+    }
+    return attr_offset_peek(obj, a, out);
+}
+
 long object_attr_setvalueof(t_object *obj, t_symbol *name, long count, t_atom *atoms)
 {
     if (!obj)

@@ -76,6 +76,25 @@ long attr_type_width(t_symbol *type);
 void attr_setup_class(t_kivclass *c);
 // The function an attribute answers to "getmethod" for get (isget != 0) or set.
 method attr_accessor(t_attr *attr, long isget);
+// The one atom the plain getter of an offset attribute gives for owner, read
+// into *out without calling it or allocating; false for any other attribute,
+// getter or filter, whose value only its getter can tell.
+bool attr_offset_peek(void *owner, t_attr *attr, t_atom *out);
+// A reader of one object's attributes, each the single atom
+// object_attr_getvalueof would give, read straight from where it lives when
+// the attribute is an offset one with the plain getter, or when its getter is
+// the one the holder's class names for passing the same name on to another
+// object ("attr_forward", answering that object and that getter). Made once
+// for the object and asked for each name; peek is false when only the
+// getter can tell the value.
+struct t_attr_peeker {
+    t_object *obj = nullptr;
+    t_object *forward = nullptr;
+    method forwarder = nullptr;
+    bool direct = false; // obj is not a box and its class picks no other target
+    explicit t_attr_peeker(t_object *o);
+    bool peek(t_symbol *name, t_atom *out) const;
+};
 // Flag changes can come from several threads at once; keep each bit.
 void attr_flags_set(t_attr *attr, uint64_t bits);
 void attr_flags_clear(t_attr *attr, uint64_t bits);

@@ -21,6 +21,7 @@
 #include "model/periphery/autocompletion.h"
 #include "model/periphery/jdrag_seams.h"
 
+#include "kernel/object/attributes_internal.h"
 #include "kernel/object/object_internal.h"
 #include "kernel/prefs/style_internal.h"
 #include "kiv_obex.h"
@@ -773,9 +774,21 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
     }
     t_dictionary *proto = dictionary_prototypefromclass(object_class(obj));
     t_dictionary *out = nullptr;
+    // Most attributes are at their defaults and are not written: those read
+    // straight from where they live are compared without asking their
+    // getters for a copy. A frozen value comes from a getter of its own.
+    const t_attr_peeker peeker(frozen || !proto ? nullptr : obj);
     for (t_symbol *name : *order) {
         long ac = 0;
         t_atom *av = nullptr;
+        // The default is read before the value: without one, or away from
+        // it, the value is asked of the getter as ever.
+        long dc = 0;
+        t_atom *dv = nullptr;
+        const bool hasdefault = proto && dictionary_getatoms(proto, name, &dc, &dv) == 0;
+        if (t_atom one;
+            hasdefault && dc == 1 && peeker.obj && peeker.peek(name, &one) && atoms_equal(1, &one, dc, dv))
+            continue;
         const t_kiv_err err = frozen ? object_attr_getvalueof_frozen(obj, name, 1, &ac, &av)
                                      : object_attr_getvalueof(obj, name, &ac, &av);
         if (err != 0 || ac <= 0 || !av) {
@@ -783,12 +796,9 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
                 sysmem_freeptr(av);
             continue;
         }
-        long dc = 0;
-        t_atom *dv = nullptr;
         // At its default an attribute comes back the same without being
         // written; a frozen value is kept whatever it is.
-        if ((proto && dictionary_getatoms(proto, name, &dc, &dv) == 0 && atoms_equal(ac, av, dc, dv)) ||
-            (!frozen && jbox_isdefaultattribute(obj, name))) {
+        if ((hasdefault && atoms_equal(ac, av, dc, dv)) || (!frozen && jbox_isdefaultattribute(obj, name))) {
             sysmem_freeptr(av);
             continue;
         }
