@@ -526,7 +526,8 @@ t_savecache &savecache()
 
 bool class_lists_names_itself(t_object *obj, t_kivclass *c)
 {
-    return (c->flags & CLASS_FLAG_NOATTRIBUTES) || zgetfn(obj, gensym("attr_getnames")) != nullptr;
+    static t_symbol *const s_getnames = gensym("attr_getnames");
+    return (c->flags & CLASS_FLAG_NOATTRIBUTES) || zgetfn(obj, s_getnames) != nullptr;
 }
 
 // The class's record, made on its first object of the save; null outside a
@@ -671,9 +672,29 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         return false;
     // The object's own attributes replace the class's of their names: those
     // are asked of the object itself, as is every other own attribute.
-    std::vector<uint8_t> replaced(r->names.size(), 0);
-    std::vector<t_object *> replacing(r->names.size(), nullptr), asked;
-    std::vector<std::pair<t_symbol *, t_object *>> extra;
+    // Their lists are kept between objects, the boxes of a save asking one
+    // after another; a call made while they are in use has its own.
+    struct t_scratch {
+        bool busy = false;
+        std::vector<uint8_t> replaced;
+        std::vector<t_object *> replacing, asked;
+        std::vector<std::pair<t_symbol *, t_object *>> extra;
+    };
+    static thread_local t_scratch kept;
+    t_scratch mine;
+    t_scratch &w = kept.busy ? mine : kept;
+    struct t_release {
+        t_scratch &w;
+        ~t_release() { w.busy = false; }
+    } release{w};
+    w.busy = true;
+    std::vector<uint8_t> &replaced = w.replaced;
+    std::vector<t_object *> &replacing = w.replacing, &asked = w.asked;
+    std::vector<std::pair<t_symbol *, t_object *>> &extra = w.extra;
+    replaced.assign(r->names.size(), 0);
+    replacing.assign(r->names.size(), nullptr);
+    asked.clear();
+    extra.clear();
     asked.reserve(size_t(nown));
     extra.reserve(size_t(nown));
     for (t_atom_long i = 0; i < nown; ++i) {
