@@ -408,21 +408,6 @@ long object_attr_getvalueof(t_object *obj, t_symbol *name, long *count, t_atom *
     return fn(target, attr, count, atoms);
 }
 
-namespace
-{
-
-// The attribute's atom as its getter would give it for its holder, when no
-// class hook picks another target and its getter is the plain offset one.
-bool peek_plain(t_object *holder, t_object *attr, t_atom *out)
-{
-    t_kivclass *c = object_class(holder);
-    if (!c || class_hook(holder, c, Hook::gettarget))
-        return false;
-    return attr_offset_peek(holder, reinterpret_cast<t_attr *>(attr), out);
-}
-
-} // namespace
-
 t_attr_peeker::t_attr_peeker(t_object *o) : obj(o)
 {
     static t_symbol *const s_forward = gensym("attr_forward");
@@ -434,8 +419,8 @@ t_attr_peeker::t_attr_peeker(t_object *o) : obj(o)
         method getter = nullptr;
         t_object *to = static_cast<t_object *>(m(o, &getter));
         t_kivclass *tc = to ? object_class(to) : nullptr;
-        // The other object is asked with object_attr_getvalueof: the same
-        // look-up is needed of it.
+        // The other object is read with object_attr_getvalueof: the same
+        // direct look-up must hold for it.
         if (tc && getter && !is_box(to) && !class_hook(to, tc, Hook::gettarget)) {
             forward = to;
             forwarder = getter;
@@ -443,24 +428,28 @@ t_attr_peeker::t_attr_peeker(t_object *o) : obj(o)
     }
 }
 
-bool t_attr_peeker::peek(t_symbol *name, t_atom *out) const
+bool t_attr_peeker::place(t_symbol *name, t_place *at) const
 {
-    if (!obj || !name || !out)
+    if (!direct || !name || !at)
         return false;
-    if (!direct) {
-        t_object *holder = nullptr;
-        t_object *attr = find_attr(obj, name, &holder);
-        return attr && peek_plain(holder, attr, out);
-    }
     auto *a = reinterpret_cast<t_attr *>(object_attr_get(obj, name));
     if (!a)
         return false;
-    // The forwarding getter reads its attribute's name from the other object.
     if (forward && a->get == forwarder && !a->getfilter) {
         auto *to = reinterpret_cast<t_attr *>(object_attr_get(forward, a->name));
-        return to && attr_offset_peek(forward, to, out);
+        if (!to)
+            return false;
+        *at = {forward, to};
+        return true;
     }
-    return attr_offset_peek(obj, a, out);
+    *at = {obj, a};
+    return true;
+}
+
+long t_attr_peeker::get(const t_place &at, long *count, t_atom **atoms)
+{
+    auto fn = method_as<t_attr_getter>(attr_accessor(at.attr, 1));
+    return fn ? fn(at.owner, at.attr, count, atoms) : -1;
 }
 
 long object_attr_setvalueof(t_object *obj, t_symbol *name, long count, t_atom *atoms)

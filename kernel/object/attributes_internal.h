@@ -80,20 +80,29 @@ method attr_accessor(t_attr *attr, long isget);
 // into *out without calling it or allocating; false for any other attribute,
 // getter or filter, whose value only its getter can tell.
 bool attr_offset_peek(void *owner, t_attr *attr, t_atom *out);
-// A reader of one object's attributes, each the single atom
-// object_attr_getvalueof would give, read straight from where it lives when
-// the attribute is an offset one with the plain getter, or when its getter is
-// the one the holder's class names for passing the same name on to another
-// object ("attr_forward", answering that object and that getter). Made once
-// for the object and asked for each name; peek is false when only the
-// getter can tell the value.
+// The attributes of one object as object_attr_getvalueof reaches them,
+// found once and then read without the look-ups of each call. Made for the
+// object, then asked for each name: place finds the object and attribute
+// whose getter gives the value, following the holder class's forwarding
+// getter (its "attr_forward" answers the object that getter reads the same
+// name from, and the getter) for an object that is no box and whose class
+// picks no other target; false when only object_attr_getvalueof can tell.
 struct t_attr_peeker {
+    struct t_place {
+        t_object *owner = nullptr;
+        t_attr *attr = nullptr;
+    };
     t_object *obj = nullptr;
     t_object *forward = nullptr;
     method forwarder = nullptr;
-    bool direct = false; // obj is not a box and its class picks no other target
+    bool direct = false;
     explicit t_attr_peeker(t_object *o);
-    bool peek(t_symbol *name, t_atom *out) const;
+    bool place(t_symbol *name, t_place *at) const;
+    // The value as object_attr_getvalueof gives it.
+    static long get(const t_place &at, long *count, t_atom **atoms);
+    // The one atom of an offset attribute with the plain getter, read without
+    // calling it; false for any other.
+    static bool peek(const t_place &at, t_atom *out) { return attr_offset_peek(at.owner, at.attr, out); }
 };
 // Flag changes can come from several threads at once; keep each bit.
 void attr_flags_set(t_attr *attr, uint64_t bits);

@@ -797,7 +797,8 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
     t_dictionary *out = nullptr;
     // Most attributes are at their defaults and are not written: those read
     // straight from where they live are compared without asking their
-    // getters for a copy. A frozen value comes from a getter of its own.
+    // getters for a copy, and each is looked up once. A frozen value comes
+    // from a getter of its own.
     const t_attr_peeker peeker(frozen || !proto ? nullptr : obj);
     for (t_symbol *name : *order) {
         long ac = 0;
@@ -807,11 +808,14 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
         long dc = 0;
         t_atom *dv = nullptr;
         const bool hasdefault = proto && dictionary_getatoms(proto, name, &dc, &dv) == 0;
+        t_attr_peeker::t_place at;
+        const bool placed = peeker.place(name, &at);
         if (t_atom one;
-            hasdefault && dc == 1 && peeker.obj && peeker.peek(name, &one) && atoms_equal(1, &one, dc, dv))
+            placed && hasdefault && dc == 1 && t_attr_peeker::peek(at, &one) && atoms_equal(1, &one, dc, dv))
             continue;
-        const t_kiv_err err = frozen ? object_attr_getvalueof_frozen(obj, name, 1, &ac, &av)
-                                     : object_attr_getvalueof(obj, name, &ac, &av);
+        const t_kiv_err err = frozen   ? object_attr_getvalueof_frozen(obj, name, 1, &ac, &av)
+                              : placed ? t_attr_peeker::get(at, &ac, &av)
+                                       : object_attr_getvalueof(obj, name, &ac, &av);
         if (err != 0 || ac <= 0 || !av) {
             if (av)
                 sysmem_freeptr(av);
