@@ -115,6 +115,18 @@ long fwd_get(void *x, void *attr, long *ac, t_atom **av)
     return object_attr_getvalueof(&p->ob, name_of(attr), ac, av);
 }
 
+// Which object the forwarding getter reads from, so that a save comparing
+// the settings with their defaults can read them there without a call and
+// an allocation for each; null for a box without parameter.
+void *attr_param_forward(t_attr_param *x, method *getter)
+{
+    t_param_object *p = param_of_attr(x);
+    if (!p || !getter)
+        return nullptr;
+    *getter = fn(fwd_get);
+    return &p->ob;
+}
+
 long fwd_set(void *x, void *attr, long ac, t_atom *av)
 {
     t_param_object *p = param_of_attr(x);
@@ -563,6 +575,7 @@ void attr_param_init()
                               long(sizeof(t_attr_param)), nullptr, A_CANT, 0);
     attr_setup_class(c);
     class_addmethod(c, fn(attr_param_clone), "object_clone", A_CANT, 0);
+    class_addmethod(c, fn(attr_param_forward), "attr_forward", A_CANT, 0);
     // What the valueof attribute itself says about the box's value.
     t_atom text;
     add_own_attr(c, "invisible", sym("long"), "1");

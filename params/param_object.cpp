@@ -1331,8 +1331,9 @@ t_symbol *param_object_get_boxpath(_param_object *px)
     // The valueof attribute's path names a box inside an instance holder by
     // the instance too; the box's own path is the answer of boxes without it.
     static t_symbol *const s_path = gensym("parameter_path");
-    if (object_attr_get(x->owner, s_syms.valueof) && object_attr_attr_get(x->owner, s_syms.valueof, s_path)) {
-        t_symbol *path = object_attr_attr_getsym(x->owner, s_syms.valueof, s_path);
+    // The valueof attribute is looked up once for all three questions.
+    if (t_object *v = object_attr_get(x->owner, s_syms.valueof); v && object_attr_get(v, s_path)) {
+        t_symbol *path = object_attr_getsym(v, s_path);
         if (path && path->name[0])
             return path;
     }

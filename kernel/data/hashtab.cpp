@@ -15,6 +15,7 @@
 #include "kiv_registry.h"
 #include "kiv_symbols.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -785,9 +786,12 @@ t_atom_long hashtab_getsize(t_hashtab *x)
 {
     if (!x || !x->slots)
         return 0;
+    // Each slot list's count read as linklist_getsize reads it, without a
+    // call for each of the many empty or short slots.
     t_atom_long n = 0;
     for (t_atom_long i = 0; i < x->slotcount; ++i)
-        n += linklist_getsize(x->slots[i]);
+        if (t_linklist *list = x->slots[i])
+            n += std::atomic_ref<t_atom_long>(list->count).load(std::memory_order_relaxed);
     return n;
 }
 

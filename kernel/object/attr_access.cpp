@@ -408,6 +408,50 @@ long object_attr_getvalueof(t_object *obj, t_symbol *name, long *count, t_atom *
     return fn(target, attr, count, atoms);
 }
 
+t_attr_peeker::t_attr_peeker(t_object *o) : obj(o)
+{
+    static t_symbol *const s_forward = gensym("attr_forward");
+    t_kivclass *c = o ? object_class(o) : nullptr;
+    if (!c)
+        return;
+    direct = !is_box(o) && !class_hook(o, c, Hook::gettarget);
+    if (method m = direct ? zgetfn(o, s_forward) : nullptr) {
+        method getter = nullptr;
+        t_object *to = static_cast<t_object *>(m(o, &getter));
+        t_kivclass *tc = to ? object_class(to) : nullptr;
+        // The other object is read with object_attr_getvalueof: the same
+        // direct look-up must hold for it.
+        if (tc && getter && !is_box(to) && !class_hook(to, tc, Hook::gettarget)) {
+            forward = to;
+            forwarder = getter;
+        }
+    }
+}
+
+bool t_attr_peeker::place(t_symbol *name, t_place *at) const
+{
+    if (!direct || !name || !at)
+        return false;
+    auto *a = reinterpret_cast<t_attr *>(object_attr_get(obj, name));
+    if (!a)
+        return false;
+    if (forward && a->get == forwarder && !a->getfilter) {
+        auto *to = reinterpret_cast<t_attr *>(object_attr_get(forward, a->name));
+        if (!to)
+            return false;
+        *at = {forward, to};
+        return true;
+    }
+    *at = {obj, a};
+    return true;
+}
+
+long t_attr_peeker::get(const t_place &at, long *count, t_atom **atoms)
+{
+    auto fn = method_as<t_attr_getter>(attr_accessor(at.attr, 1));
+    return fn ? fn(at.owner, at.attr, count, atoms) : -1;
+}
+
 long object_attr_setvalueof(t_object *obj, t_symbol *name, long count, t_atom *atoms)
 {
     if (!obj)

@@ -987,6 +987,19 @@ t_kivclass *make_attribute_class(const char *name, method mnew, method mfree, lo
 
 } // namespace
 
+bool attr_offset_peek(void *owner, t_attr *attr, t_atom *out)
+{
+    if (!attr || !out || attr->getfilter || attr->get != as_method(attr_offset_get) ||
+        object_class(&attr->ob) != s_attr_offset_class)
+        return false;
+    if (!owner)
+        atom_setlong(out, 0);
+    else
+        element_to_atom(attr->type,
+                        static_cast<char *>(owner) + reinterpret_cast<t_attr_offset *>(attr)->offset, out);
+    return true;
+}
+
 // ---------------------------------------------------------------- shared helpers
 
 void attr_setup_class(t_kivclass *c)

@@ -76,6 +76,34 @@ long attr_type_width(t_symbol *type);
 void attr_setup_class(t_kivclass *c);
 // The function an attribute answers to "getmethod" for get (isget != 0) or set.
 method attr_accessor(t_attr *attr, long isget);
+// The one atom the plain getter of an offset attribute gives for owner, read
+// into *out without calling it or allocating; false for any other attribute,
+// getter or filter, whose value only its getter can tell.
+bool attr_offset_peek(void *owner, t_attr *attr, t_atom *out);
+// The attributes of one object as object_attr_getvalueof reaches them,
+// found once and then read without the look-ups of each call. Made for the
+// object, then asked for each name: place finds the object and attribute
+// whose getter gives the value, following the holder class's forwarding
+// getter (its "attr_forward" answers the object that getter reads the same
+// name from, and the getter) for an object that is no box and whose class
+// picks no other target; false when only object_attr_getvalueof can tell.
+struct t_attr_peeker {
+    struct t_place {
+        t_object *owner = nullptr;
+        t_attr *attr = nullptr;
+    };
+    t_object *obj = nullptr;
+    t_object *forward = nullptr;
+    method forwarder = nullptr;
+    bool direct = false;
+    explicit t_attr_peeker(t_object *o);
+    bool place(t_symbol *name, t_place *at) const;
+    // The value as object_attr_getvalueof gives it.
+    static long get(const t_place &at, long *count, t_atom **atoms);
+    // The one atom of an offset attribute with the plain getter, read without
+    // calling it; false for any other.
+    static bool peek(const t_place &at, t_atom *out) { return attr_offset_peek(at.owner, at.attr, out); }
+};
 // Flag changes can come from several threads at once; keep each bit.
 void attr_flags_set(t_attr *attr, uint64_t bits);
 void attr_flags_clear(t_attr *attr, uint64_t bits);

@@ -21,6 +21,7 @@
 #include "model/periphery/autocompletion.h"
 #include "model/periphery/jdrag_seams.h"
 
+#include "kernel/object/attributes_internal.h"
 #include "kernel/object/object_internal.h"
 #include "kernel/prefs/style_internal.h"
 #include "kiv_obex.h"
@@ -525,7 +526,8 @@ t_savecache &savecache()
 
 bool class_lists_names_itself(t_object *obj, t_kivclass *c)
 {
-    return (c->flags & CLASS_FLAG_NOATTRIBUTES) || zgetfn(obj, gensym("attr_getnames")) != nullptr;
+    static t_symbol *const s_getnames = gensym("attr_getnames");
+    return (c->flags & CLASS_FLAG_NOATTRIBUTES) || zgetfn(obj, s_getnames) != nullptr;
 }
 
 // The class's record, made on its first object of the save; null outside a
@@ -670,9 +672,29 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         return false;
     // The object's own attributes replace the class's of their names: those
     // are asked of the object itself, as is every other own attribute.
-    std::vector<uint8_t> replaced(r->names.size(), 0);
-    std::vector<t_object *> replacing(r->names.size(), nullptr), asked;
-    std::vector<std::pair<t_symbol *, t_object *>> extra;
+    // Their lists are kept between objects, the boxes of a save asking one
+    // after another; a call made while they are in use has its own.
+    struct t_scratch {
+        bool busy = false;
+        std::vector<uint8_t> replaced;
+        std::vector<t_object *> replacing, asked;
+        std::vector<std::pair<t_symbol *, t_object *>> extra;
+    };
+    static thread_local t_scratch kept;
+    t_scratch mine;
+    t_scratch &w = kept.busy ? mine : kept;
+    struct t_release {
+        t_scratch &w;
+        ~t_release() { w.busy = false; }
+    } release{w};
+    w.busy = true;
+    std::vector<uint8_t> &replaced = w.replaced;
+    std::vector<t_object *> &replacing = w.replacing, &asked = w.asked;
+    std::vector<std::pair<t_symbol *, t_object *>> &extra = w.extra;
+    replaced.assign(r->names.size(), 0);
+    replacing.assign(r->names.size(), nullptr);
+    asked.clear();
+    extra.clear();
     asked.reserve(size_t(nown));
     extra.reserve(size_t(nown));
     for (t_atom_long i = 0; i < nown; ++i) {
@@ -773,22 +795,35 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
     }
     t_dictionary *proto = dictionary_prototypefromclass(object_class(obj));
     t_dictionary *out = nullptr;
+    // Most attributes are at their defaults and are not written: those read
+    // straight from where they live are compared without asking their
+    // getters for a copy, and each is looked up once. A frozen value comes
+    // from a getter of its own.
+    const t_attr_peeker peeker(frozen || !proto ? nullptr : obj);
     for (t_symbol *name : *order) {
         long ac = 0;
         t_atom *av = nullptr;
-        const t_kiv_err err = frozen ? object_attr_getvalueof_frozen(obj, name, 1, &ac, &av)
-                                     : object_attr_getvalueof(obj, name, &ac, &av);
+        // The default is read before the value: without one, or away from
+        // it, the value is asked of the getter as ever.
+        long dc = 0;
+        t_atom *dv = nullptr;
+        const bool hasdefault = proto && dictionary_getatoms(proto, name, &dc, &dv) == 0;
+        t_attr_peeker::t_place at;
+        const bool placed = peeker.place(name, &at);
+        if (t_atom one;
+            placed && hasdefault && dc == 1 && t_attr_peeker::peek(at, &one) && atoms_equal(1, &one, dc, dv))
+            continue;
+        const t_kiv_err err = frozen   ? object_attr_getvalueof_frozen(obj, name, 1, &ac, &av)
+                              : placed ? t_attr_peeker::get(at, &ac, &av)
+                                       : object_attr_getvalueof(obj, name, &ac, &av);
         if (err != 0 || ac <= 0 || !av) {
             if (av)
                 sysmem_freeptr(av);
             continue;
         }
-        long dc = 0;
-        t_atom *dv = nullptr;
         // At its default an attribute comes back the same without being
         // written; a frozen value is kept whatever it is.
-        if ((proto && dictionary_getatoms(proto, name, &dc, &dv) == 0 && atoms_equal(ac, av, dc, dv)) ||
-            (!frozen && jbox_isdefaultattribute(obj, name))) {
+        if ((hasdefault && atoms_equal(ac, av, dc, dv)) || (!frozen && jbox_isdefaultattribute(obj, name))) {
             sysmem_freeptr(av);
             continue;
         }

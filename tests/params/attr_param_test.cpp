@@ -206,6 +206,69 @@ TEST_F(AttrParam, SettingsAreSavedWithTheBoxAndComeBack)
     EXPECT_EQ(p->order, 3);
 }
 
+// A save tells a setting at its default from one away from it by reading
+// the parameter record where it can, and by the getter elsewhere: each
+// setting away from its default is written as its getter gives it, and
+// none is written once it is back.
+TEST_F(AttrParam, SettingsAwayFromTheirDefaultsAreWrittenAndNoOthers)
+{
+    struct Case {
+        const char *name;
+        double away, back;
+    };
+    const Case cases[] = {
+        {"parameter_order", 3, 0},  {"parameter_unitstyle", 5, 10}, {"parameter_exponent", 2.5, 1},
+        {"parameter_steps", 4, 0},  {"parameter_speedlim", 5, 1},   {"parameter_defer", 1, 0},
+        {"parameter_modmin", 3, 0}, {"parameter_modmax", 100, 127}, {"parameter_mmax", 50, 127},
+    };
+    t_object *box = newobj("paramknob");
+    t_object *k = objbox::held(box);
+    object_attr_setlong(k, gensym("parameter_enable"), 1);
+    t_object *v = valueof(k);
+    ASSERT_NE(v, nullptr);
+    auto saved = [&] {
+        t_dictionary *d = dictionary_new();
+        object_method(box, gensym("appendtodictionary"), d);
+        t_dictionary *saa = nullptr, *vd = nullptr;
+        if (dictionary_getdictionary(d, gensym("saved_attribute_attributes"),
+                                     reinterpret_cast<t_object **>(&saa)) == 0)
+            dictionary_getdictionary(saa, gensym("valueof"), reinterpret_cast<t_object **>(&vd));
+        t_dictionary *out = vd ? dictionary_clone(vd) : dictionary_new();
+        object_free(d);
+        return out;
+    };
+    // Each set in its own type, as the inspector sets it.
+    auto set = [&](const char *name, double x) {
+        if (x == double(t_atom_long(x)) &&
+            reinterpret_cast<t_attr *>(object_attr_get(v, gensym(name)))->type != gensym("float64"))
+            object_attr_setlong(v, gensym(name), t_atom_long(x));
+        else
+            object_attr_setfloat(v, gensym(name), x);
+    };
+    for (const Case &c : cases)
+        set(c.name, c.away);
+    t_dictionary *away = saved();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        long ac = 0, gc = 0;
+        t_atom *av = nullptr, *gv = nullptr;
+        ASSERT_EQ(dictionary_getatoms(away, gensym(c.name), &ac, &av), 0);
+        ASSERT_EQ(object_attr_getvalueof(v, gensym(c.name), &gc, &gv), 0);
+        ASSERT_EQ(ac, gc);
+        EXPECT_EQ(av[0].type, gv[0].type);
+        EXPECT_EQ(atom_getfloat(av), atom_getfloat(gv));
+        EXPECT_EQ(atom_getfloat(gv), c.away);
+        sysmem_freeptr(gv);
+    }
+    object_free(away);
+    for (const Case &c : cases)
+        set(c.name, c.back);
+    t_dictionary *back = saved();
+    for (const Case &c : cases)
+        EXPECT_FALSE(dictionary_hasentry(back, gensym(c.name))) << c.name;
+    object_free(back);
+}
+
 // The document's save asks each class's attributes once for all its boxes;
 // a box's own copies of them, and what was added to those copies after
 // they were made, must still come out as the box's own save writes them.
