@@ -214,28 +214,36 @@ t_hub_data &target_of(t_param_hub *x)
     return x->st->current == &x->st->a ? x->st->b : x->st->a;
 }
 
-// Every parameter of the table in list order, and whether each is indexed.
-std::vector<t_param_object *> table_params(t_param_hub *x, std::vector<char> *indexed = nullptr)
+// The values of the table in list order, and whether each is indexed.
+std::vector<t_param_object *> sorted_params(const std::vector<t_object *> &values,
+                                            std::vector<char> *indexed = nullptr)
 {
     std::vector<t_param_object *> out;
-    for (t_object *v : hashtab_values(table_of(x)))
+    out.reserve(values.size());
+    for (t_object *v : values)
         out.push_back(reinterpret_cast<t_param_object *>(v));
     sort_list(out, indexed);
     return out;
 }
 
+// Every parameter of the table in list order, and whether each is indexed.
+std::vector<t_param_object *> table_params(t_param_hub *x, std::vector<char> *indexed = nullptr)
+{
+    return sorted_params(hashtab_values(table_of(x)), indexed);
+}
+
 void forget_hub(t_param_hub *x);
 
-void prune(t_param_hub *x)
+// Frees the placeholders among the table's values (in the table's order:
+// what is pruned does not depend on it). True when it freed any.
+bool prune(t_param_hub *x, const std::vector<t_object *> &values)
 {
-    t_hashtab *t = table_of(x);
-    if (!t)
-        return;
-    // In the table's order: what is pruned does not depend on it.
-    for (t_object *v : hashtab_values(t)) {
+    bool pruned = false;
+    for (t_object *v : values) {
         auto *p = reinterpret_cast<t_param_object *>(v);
         if (p->bogus != 2 && p->bogus != 3)
             continue;
+        pruned = true;
         if (t_hub_data *v = x->st->current) {
             list_erase(*v, p);
             if (p->index >= 0 && size_t(p->index) < v->indexed.size() && v->indexed[size_t(p->index)] == p)
@@ -248,15 +256,23 @@ void prune(t_param_hub *x)
         p->tablename = syms().empty;
         object_free(p);
     }
+    return pruned;
 }
 
 void gather(t_param_hub *x, long update)
 {
-    prune(x);
+    // The table is walked once: only a prune, whose frees its clients hear
+    // of, sends it back to the table for what it holds now. The walk is
+    // sized by the views, not by asking the table, which counts its slot
+    // lists one by one.
+    const size_t expect = std::max(x->st->a.list.size(), x->st->b.list.size()) + 1;
+    std::vector<t_object *> values = hashtab_values(table_of(x), expect);
+    if (prune(x, values))
+        values = hashtab_values(table_of(x), expect);
     t_hub_data &v = target_of(x);
     clear_view(v);
     std::vector<char> indexed;
-    const std::vector<t_param_object *> found = table_params(x, &indexed);
+    const std::vector<t_param_object *> found = sorted_params(values, &indexed);
     v.list.assign(found.begin(), found.end());
     name_index(v);
     v.count = 0;
@@ -615,7 +631,7 @@ void hub_blob_changed(t_param_hub *x, t_param_object *p)
         qelem_set(x->blobchanged);
 }
 
-std::vector<t_object *> hashtab_values(t_hashtab *t)
+std::vector<t_object *> hashtab_values(t_hashtab *t, size_t expect)
 {
     std::vector<t_object *> out;
     if (!t)
@@ -623,7 +639,7 @@ std::vector<t_object *> hashtab_values(t_hashtab *t)
     // The entries walked in slot order (the keys' order), each value read
     // where it lies: looking every key up again cost as much as the rest of
     // a save of thousands of parameters.
-    out.reserve(size_t(hashtab_getsize(t)));
+    out.reserve(expect ? expect : size_t(hashtab_getsize(t)));
     hashtab_funall(
         t,
         [](t_hashtab_entry *e, void *arg) -> t_atom_long {

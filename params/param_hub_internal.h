@@ -210,8 +210,9 @@ struct t_param_modify {
     void *data;
 };
 
-// The values of a table, in its own order; none for a null table.
-std::vector<t_object *> hashtab_values(t_hashtab *t);
+// The values of a table, in its own order; none for a null table. Room is
+// made for `expect` values, or for as many as the table counts when 0.
+std::vector<t_object *> hashtab_values(t_hashtab *t, size_t expect = 0);
 // Indexed: a working Float, Int or Enum parameter with visibility 0.
 bool indexable(const t_param_object *p);
 // Gathers and swaps when the hub has no gathered view.
