@@ -321,9 +321,18 @@ t_symbol *param_object_patcher_to_hashtab_name(t_object *patcher)
 {
     if (!patcher)
         return gensym("");
+    // Asked several times for each parameter a holder registers, mostly of
+    // the same holder. The name depends on the address alone, so a holder
+    // made later at the same address gets the same name either way.
+    thread_local t_object *last = nullptr;
+    thread_local t_symbol *lastname = nullptr;
+    if (patcher == last && lastname)
+        return lastname;
     char buf[256];
     std::snprintf(buf, sizeof buf, "__parameter_%p", static_cast<void *>(patcher));
-    return gensym(buf);
+    lastname = gensym(buf);
+    last = patcher;
+    return lastname;
 }
 
 t_object *param_object_toplevelpatcher(_param_object *px)
