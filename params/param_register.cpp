@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -314,6 +315,50 @@ void tables_free(t_object *holder)
     }
     if (rev)
         object_free(rev);
+}
+namespace
+{
+// How many parameters hold each box path, empty paths left out; under a
+// lock of its own, as a parameter may be freed from any thread.
+std::mutex s_boxpaths_lock;
+std::unordered_map<t_symbol *, t_atom_long> &boxpaths()
+{
+    static std::unordered_map<t_symbol *, t_atom_long> s_boxpaths;
+    return s_boxpaths;
+}
+
+void boxpath_drop(t_symbol *path)
+{
+    if (!path || path == syms().empty)
+        return;
+    auto it = boxpaths().find(path);
+    if (it != boxpaths().end() && --it->second <= 0)
+        boxpaths().erase(it);
+}
+} // namespace
+
+void boxpath_set(t_param_object *x, t_symbol *path)
+{
+    std::lock_guard<std::mutex> guard(s_boxpaths_lock);
+    boxpath_drop(x->boxpath);
+    x->boxpath = path ? path : syms().empty;
+    if (x->boxpath != syms().empty)
+        boxpaths()[x->boxpath]++;
+}
+
+void boxpath_forget(t_param_object *x)
+{
+    std::lock_guard<std::mutex> guard(s_boxpaths_lock);
+    boxpath_drop(x->boxpath);
+    x->boxpath = syms().empty;
+}
+
+bool boxpath_held(t_symbol *path)
+{
+    if (!path || path == syms().empty)
+        return true;
+    std::lock_guard<std::mutex> guard(s_boxpaths_lock);
+    return boxpaths().count(path) != 0;
 }
 } // namespace params
 
@@ -686,7 +731,7 @@ void bogusify_held(_param_object *px, t_object *owner)
     x->patcher = nullptr;
     int32_t state = 2;
     if (x->owner) {
-        x->boxpath = param_object_get_boxpath(px);
+        boxpath_set(x, param_object_get_boxpath(px));
         t_object *patcher = owner_patcher(x);
         const char *name = current_transaction(patcher);
         const char *parent = current_transaction(patcher ? jpatcher_getparentpatcher(patcher) : nullptr);
