@@ -13,6 +13,7 @@
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -505,11 +506,18 @@ void param_object_loadfn(_param_object *px)
             base.resize(cut);
         const t_atom_long n = std::max<t_atom_long>(1, names_count(names));
         t_atom_long lower = 1, upper = n + 1;
-        char probe[1200];
+        // The probes differ only in their number: the base and its bracket
+        // are written once.
+        std::string probe = base + "[";
+        const size_t digits = probe.size();
         for (;;) {
             const t_atom_long k = t_atom_long(std::floor(double(lower + upper) * 0.5 + 0.5));
-            std::snprintf(probe, sizeof probe, "%s[%lld]", base.c_str(), static_cast<long long>(k));
-            t_symbol *ps = gensym(probe);
+            char num[24];
+            const auto end = std::to_chars(num, num + sizeof num, static_cast<long long>(k)).ptr;
+            probe.resize(digits);
+            probe.append(num, end);
+            probe += ']';
+            t_symbol *ps = gensym(probe.c_str());
             t_param_object *p = lookup_name(names, ps);
             if (p == x) {
                 // Already registered under a suffixed name: keep it.

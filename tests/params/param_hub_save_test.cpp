@@ -110,7 +110,8 @@ TEST_F(HubSave, LoadAnswersABoxPathFromItsPlaceholderOnly)
     auto cached = [this](t_symbol *s) {
         eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, nullptr, patcher_);
         t_dictionary *ov = nullptr;
-        auto *arr = static_cast<t_atomarray *>(object_method(hub(), gensym("getcachedvalsforboxpath"), s, &ov));
+        auto *arr =
+            static_cast<t_atomarray *>(object_method(hub(), gensym("getcachedvalsforboxpath"), s, &ov));
         eventcontext_end();
         std::vector<std::string> out;
         long ac = 0;
