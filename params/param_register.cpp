@@ -3,6 +3,7 @@
 // the read-only rule.
 
 #include "params/param_hub.h"
+#include "params/param_hub_internal.h"
 #include "params/param_object.h"
 
 #include "kiv_translation.h"
@@ -41,45 +42,59 @@ t_symbol *rkey(t_param_object *x)
     return reinterpret_cast<t_symbol *>(x);
 }
 
-t_param_object *lookup_name(t_hashtab *t, t_symbol *name)
+// Each name table's names, kept beside it in one block keyed by the name's
+// address: a table of fixed size walks ever longer slot lists of cold nodes
+// as a holder registers thousands of parameters, and the unique-name search
+// asks it a dozen times for each. Only this file writes the tables; the map
+// takes a name before the table tells its clients of it and lets it go after.
+// Its size is the count of names the unique-name search starts from.
+std::unordered_map<t_hashtab *, t_ptrmap<t_symbol, t_param_object *>> &name_maps()
 {
-    t_object *v = nullptr;
-    if (!t || !name || hashtab_lookup(t, name, &v))
-        return nullptr;
-    return reinterpret_cast<t_param_object *>(v);
+    static std::unordered_map<t_hashtab *, t_ptrmap<t_symbol, t_param_object *>> s_maps;
+    return s_maps;
 }
 
-// How many names each name table holds. Counting a table walks all its
-// slots, and the unique-name search needs the count at every registration.
-std::unordered_map<t_hashtab *, t_atom_long> &name_counts()
+t_param_object *lookup_name(t_hashtab *t, t_symbol *name)
 {
-    static std::unordered_map<t_hashtab *, t_atom_long> s_counts;
-    return s_counts;
+    if (!t || !name)
+        return nullptr;
+    auto it = name_maps().find(t);
+    if (it == name_maps().end())
+        return nullptr;
+    t_param_object **v = it->second.find(name);
+    return v ? *v : nullptr;
 }
 
 void names_store(t_hashtab *t, t_symbol *name, t_param_object *x)
 {
     if (!t || !name)
         return;
-    t_object *v = nullptr;
-    const bool present = hashtab_lookup(t, name, &v) == 0;
-    if (hashtab_storeflags(t, name, &x->ob, 2) == 0 && !present)
-        name_counts()[t]++;
+    auto &m = name_maps()[t];
+    t_param_object **had = m.find(name);
+    t_param_object *before = had ? *had : nullptr;
+    m.set(name, x);
+    if (hashtab_storeflags(t, name, &x->ob, 2) != 0) {
+        auto &again = name_maps()[t];
+        if (had)
+            again.set(name, before);
+        else
+            again.erase(name);
+    }
 }
 
 void names_chuck(t_hashtab *t, t_symbol *name)
 {
     if (t && name && hashtab_chuckkey(t, name) == 0) {
-        auto it = name_counts().find(t);
-        if (it != name_counts().end() && it->second > 0)
-            it->second--;
+        auto it = name_maps().find(t);
+        if (it != name_maps().end())
+            it->second.erase(name);
     }
 }
 
 t_atom_long names_count(t_hashtab *t)
 {
-    auto it = name_counts().find(t);
-    return it == name_counts().end() ? 0 : it->second;
+    auto it = name_maps().find(t);
+    return it == name_maps().end() ? 0 : t_atom_long(it->second.size());
 }
 
 bool is_placeholder(const t_param_object *p)
@@ -311,7 +326,7 @@ void tables_free(t_object *holder)
         if (keys)
             sysmem_freeptr(keys);
         object_unregister(reinterpret_cast<t_object *>(names));
-        name_counts().erase(names);
+        name_maps().erase(names);
         object_free(names);
     }
     if (rev)
