@@ -35,13 +35,6 @@ t_param_object *rec(_param_object *x)
 // parameters, and a slot's entries are searched one by one.
 constexpr t_atom_long k_name_slots = 4099;
 
-// The reverse table is keyed by the parameter's address: the table hashes
-// and compares keys as pointers only.
-t_symbol *rkey(t_param_object *x)
-{
-    return reinterpret_cast<t_symbol *>(x);
-}
-
 // Each name table's names, kept beside it in one block keyed by the name's
 // address: a table of fixed size walks ever longer slot lists of cold nodes
 // as a holder registers thousands of parameters, and the unique-name search
@@ -97,6 +90,38 @@ t_atom_long names_count(t_hashtab *t)
     return it == name_maps().end() ? 0 : t_atom_long(it->second.size());
 }
 
+// The reverse table's entries, each parameter's name in its table, live in
+// a block of the same kind keyed by the parameter's address; the table
+// itself stays empty and marks the holder's tables as made. Nothing outside
+// this file reads it.
+std::unordered_map<t_hashtab *, t_ptrmap<t_param_object, t_symbol *>> &rev_maps()
+{
+    static std::unordered_map<t_hashtab *, t_ptrmap<t_param_object, t_symbol *>> s_maps;
+    return s_maps;
+}
+
+bool rev_find(t_hashtab *rev, t_param_object *x, t_symbol **name)
+{
+    auto it = rev ? rev_maps().find(rev) : rev_maps().end();
+    t_symbol **v = it == rev_maps().end() ? nullptr : it->second.find(x);
+    if (v)
+        *name = *v;
+    return v != nullptr;
+}
+
+void rev_chuck(t_hashtab *rev, t_param_object *x)
+{
+    auto it = rev ? rev_maps().find(rev) : rev_maps().end();
+    if (it != rev_maps().end())
+        it->second.erase(x);
+}
+
+void rev_store(t_hashtab *rev, t_param_object *x, t_symbol *name)
+{
+    if (rev)
+        rev_maps()[rev].set(x, name);
+}
+
 bool is_placeholder(const t_param_object *p)
 {
     return p && (p->bogus == 2 || p->bogus == 3);
@@ -128,8 +153,7 @@ void take_over(t_param_object *x, t_param_object *ph, t_hashtab *names, t_hashta
     x->bogus = 0;
     if (names && lookup_name(names, ph->longname) == ph)
         names_chuck(names, ph->longname);
-    if (rev)
-        hashtab_chuckkey(rev, rkey(ph));
+    rev_chuck(rev, ph);
     ph->tablename = syms().empty;
     if (x->owner)
         object_obex_storeflags(x->owner, syms()._parameter, &x->ob, 2);
@@ -265,10 +289,10 @@ void tables_remove(t_param_object *x)
     t_hashtab *names = name_table(x->tablename);
     t_hashtab *rev = reverse_table(x->tablename);
     t_symbol *name = nullptr;
-    if (rev && hashtab_lookupsym(rev, rkey(x), &name) == 0) {
+    if (rev_find(rev, x, &name)) {
         if (name && lookup_name(names, name) == x)
             names_chuck(names, name);
-        hashtab_chuckkey(rev, rkey(x));
+        rev_chuck(rev, x);
     }
     if (names && lookup_name(names, x->longname) == x)
         names_chuck(names, x->longname);
@@ -280,7 +304,7 @@ void tables_make(t_object *holder)
     if (name_table(tn))
         return;
     t_hashtab *names = hashtab_new(k_name_slots);
-    t_hashtab *rev = hashtab_new(k_name_slots);
+    t_hashtab *rev = hashtab_new(1);
     if (!names || !rev) {
         if (names)
             object_free(names);
@@ -329,8 +353,10 @@ void tables_free(t_object *holder)
         name_maps().erase(names);
         object_free(names);
     }
-    if (rev)
+    if (rev) {
+        rev_maps().erase(rev);
         object_free(rev);
+    }
 }
 namespace
 {
@@ -573,8 +599,7 @@ void param_object_loadfn(_param_object *px)
             object_obex_storesym(x, s.old_longname, x->longname ? x->longname : s.empty);
         else if (old && lookup_name(names, old) == x) {
             names_chuck(names, old);
-            if (rev)
-                hashtab_chuckkey(rev, rkey(x));
+            rev_chuck(rev, x);
         }
         x->longname = candidate;
         namechanged = true;
@@ -594,8 +619,7 @@ void param_object_loadfn(_param_object *px)
     x->readonly = char(param_object_determine_readonly(px));
     if (names)
         names_store(names, x->longname, x);
-    if (rev)
-        hashtab_storeflags(rev, rkey(x), reinterpret_cast<t_object *>(x->longname), 2);
+    rev_store(rev, x, x->longname);
     // 12. The hub hears of the substitution.
     if (taken && hub && zgetfn(hub, s.substitute_curdata))
         object_method(hub, s.substitute_curdata, taken, x);
