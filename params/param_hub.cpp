@@ -353,9 +353,12 @@ void add_parameter(t_param_hub *x, t_param_object *p)
     } else {
         // Before the first of its order or a later one.
         auto later = [p](t_param_object *q) { return q->order >= p->order; };
-        auto at = v.inorder ? std::partition_point(v.list.begin(), v.list.end(),
-                                                   [&later](t_param_object *q) { return !later(q); })
-                            : std::find_if(v.list.begin(), v.list.end(), later);
+        // Mostly the front, which the last one added made warm: the search
+        // would read cold parameters all over the list to find it.
+        auto at = !v.list.empty() && later(v.list.front()) ? v.list.begin()
+                  : v.inorder ? std::partition_point(v.list.begin(), v.list.end(),
+                                                     [&later](t_param_object *q) { return !later(q); })
+                              : std::find_if(v.list.begin(), v.list.end(), later);
         v.list.insert(at, p);
         name_enter(v, p);
     }

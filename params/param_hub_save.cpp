@@ -211,7 +211,10 @@ void *getcachedvalsforboxpath(t_param_hub *x, t_symbol *path, t_dictionary **ove
     if (!jpatcher_loading_eventcontext() && !in_paste_replace(x))
         return nullptr;
     t_hub_data *v = x->st->current;
-    if (!v)
+    // Only placeholders hold a box path: with none holding this one, no
+    // parameter of the list can answer, and the walk would make a load
+    // quadratic in its parameters.
+    if (!v || !boxpath_held(path))
         return nullptr;
     for (t_param_object *p : v->list) {
         if (p->boxpath != path)

@@ -1081,6 +1081,7 @@ void param_free_method(t_param_object *x)
         object_free(x->overrides);
     if (x->tablename && x->tablename != s_syms.empty)
         tables_remove(x);
+    boxpath_forget(x);
 }
 
 void notify_method(t_param_object *x, t_symbol *s, t_symbol *msg, void *sender, void *data)

@@ -197,6 +197,13 @@ void tables_free(t_object *holder);
 // (no loaded "parameters", no load or paste replace under way): a
 // registration then skips working out its box path.
 bool hub_may_have_cached(t_object *hub);
+// A parameter's box path is set only when it becomes a placeholder. The
+// registry counts the parameters holding each path, so that a registration
+// during a load need not walk every parameter of the hub for its own path
+// when no placeholder has it (param_register.cpp).
+void boxpath_set(t_param_object *x, t_symbol *path);
+void boxpath_forget(t_param_object *x);
+bool boxpath_held(t_symbol *path);
 
 // The speed-limit callback (param_values.cpp) that registration gives the
 // data clock.

@@ -3,6 +3,7 @@
 // the read-only rule.
 
 #include "params/param_hub.h"
+#include "params/param_hub_internal.h"
 #include "params/param_object.h"
 
 #include "kiv_translation.h"
@@ -13,9 +14,11 @@
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -32,52 +35,91 @@ t_param_object *rec(_param_object *x)
 // parameters, and a slot's entries are searched one by one.
 constexpr t_atom_long k_name_slots = 4099;
 
-// The reverse table is keyed by the parameter's address: the table hashes
-// and compares keys as pointers only.
-t_symbol *rkey(t_param_object *x)
+// Each name table's names, kept beside it in one block keyed by the name's
+// address: a table of fixed size walks ever longer slot lists of cold nodes
+// as a holder registers thousands of parameters, and the unique-name search
+// asks it a dozen times for each. Only this file writes the tables; the map
+// takes a name before the table tells its clients of it and lets it go after.
+// Its size is the count of names the unique-name search starts from.
+std::unordered_map<t_hashtab *, t_ptrmap<t_symbol, t_param_object *>> &name_maps()
 {
-    return reinterpret_cast<t_symbol *>(x);
+    static std::unordered_map<t_hashtab *, t_ptrmap<t_symbol, t_param_object *>> s_maps;
+    return s_maps;
 }
 
 t_param_object *lookup_name(t_hashtab *t, t_symbol *name)
 {
-    t_object *v = nullptr;
-    if (!t || !name || hashtab_lookup(t, name, &v))
+    if (!t || !name)
         return nullptr;
-    return reinterpret_cast<t_param_object *>(v);
-}
-
-// How many names each name table holds. Counting a table walks all its
-// slots, and the unique-name search needs the count at every registration.
-std::unordered_map<t_hashtab *, t_atom_long> &name_counts()
-{
-    static std::unordered_map<t_hashtab *, t_atom_long> s_counts;
-    return s_counts;
+    auto it = name_maps().find(t);
+    if (it == name_maps().end())
+        return nullptr;
+    t_param_object **v = it->second.find(name);
+    return v ? *v : nullptr;
 }
 
 void names_store(t_hashtab *t, t_symbol *name, t_param_object *x)
 {
     if (!t || !name)
         return;
-    t_object *v = nullptr;
-    const bool present = hashtab_lookup(t, name, &v) == 0;
-    if (hashtab_storeflags(t, name, &x->ob, 2) == 0 && !present)
-        name_counts()[t]++;
+    auto &m = name_maps()[t];
+    t_param_object **had = m.find(name);
+    t_param_object *before = had ? *had : nullptr;
+    m.set(name, x);
+    if (hashtab_storeflags(t, name, &x->ob, 2) != 0) {
+        auto &again = name_maps()[t];
+        if (had)
+            again.set(name, before);
+        else
+            again.erase(name);
+    }
 }
 
 void names_chuck(t_hashtab *t, t_symbol *name)
 {
     if (t && name && hashtab_chuckkey(t, name) == 0) {
-        auto it = name_counts().find(t);
-        if (it != name_counts().end() && it->second > 0)
-            it->second--;
+        auto it = name_maps().find(t);
+        if (it != name_maps().end())
+            it->second.erase(name);
     }
 }
 
 t_atom_long names_count(t_hashtab *t)
 {
-    auto it = name_counts().find(t);
-    return it == name_counts().end() ? 0 : it->second;
+    auto it = name_maps().find(t);
+    return it == name_maps().end() ? 0 : t_atom_long(it->second.size());
+}
+
+// The reverse table's entries, each parameter's name in its table, live in
+// a block of the same kind keyed by the parameter's address; the table
+// itself stays empty and marks the holder's tables as made. Nothing outside
+// this file reads it.
+std::unordered_map<t_hashtab *, t_ptrmap<t_param_object, t_symbol *>> &rev_maps()
+{
+    static std::unordered_map<t_hashtab *, t_ptrmap<t_param_object, t_symbol *>> s_maps;
+    return s_maps;
+}
+
+bool rev_find(t_hashtab *rev, t_param_object *x, t_symbol **name)
+{
+    auto it = rev ? rev_maps().find(rev) : rev_maps().end();
+    t_symbol **v = it == rev_maps().end() ? nullptr : it->second.find(x);
+    if (v)
+        *name = *v;
+    return v != nullptr;
+}
+
+void rev_chuck(t_hashtab *rev, t_param_object *x)
+{
+    auto it = rev ? rev_maps().find(rev) : rev_maps().end();
+    if (it != rev_maps().end())
+        it->second.erase(x);
+}
+
+void rev_store(t_hashtab *rev, t_param_object *x, t_symbol *name)
+{
+    if (rev)
+        rev_maps()[rev].set(x, name);
 }
 
 bool is_placeholder(const t_param_object *p)
@@ -111,8 +153,7 @@ void take_over(t_param_object *x, t_param_object *ph, t_hashtab *names, t_hashta
     x->bogus = 0;
     if (names && lookup_name(names, ph->longname) == ph)
         names_chuck(names, ph->longname);
-    if (rev)
-        hashtab_chuckkey(rev, rkey(ph));
+    rev_chuck(rev, ph);
     ph->tablename = syms().empty;
     if (x->owner)
         object_obex_storeflags(x->owner, syms()._parameter, &x->ob, 2);
@@ -248,10 +289,10 @@ void tables_remove(t_param_object *x)
     t_hashtab *names = name_table(x->tablename);
     t_hashtab *rev = reverse_table(x->tablename);
     t_symbol *name = nullptr;
-    if (rev && hashtab_lookupsym(rev, rkey(x), &name) == 0) {
+    if (rev_find(rev, x, &name)) {
         if (name && lookup_name(names, name) == x)
             names_chuck(names, name);
-        hashtab_chuckkey(rev, rkey(x));
+        rev_chuck(rev, x);
     }
     if (names && lookup_name(names, x->longname) == x)
         names_chuck(names, x->longname);
@@ -263,7 +304,7 @@ void tables_make(t_object *holder)
     if (name_table(tn))
         return;
     t_hashtab *names = hashtab_new(k_name_slots);
-    t_hashtab *rev = hashtab_new(k_name_slots);
+    t_hashtab *rev = hashtab_new(1);
     if (!names || !rev) {
         if (names)
             object_free(names);
@@ -309,11 +350,57 @@ void tables_free(t_object *holder)
         if (keys)
             sysmem_freeptr(keys);
         object_unregister(reinterpret_cast<t_object *>(names));
-        name_counts().erase(names);
+        name_maps().erase(names);
         object_free(names);
     }
-    if (rev)
+    if (rev) {
+        rev_maps().erase(rev);
         object_free(rev);
+    }
+}
+namespace
+{
+// How many parameters hold each box path, empty paths left out; under a
+// lock of its own, as a parameter may be freed from any thread.
+std::mutex s_boxpaths_lock;
+std::unordered_map<t_symbol *, t_atom_long> &boxpaths()
+{
+    static std::unordered_map<t_symbol *, t_atom_long> s_boxpaths;
+    return s_boxpaths;
+}
+
+void boxpath_drop(t_symbol *path)
+{
+    if (!path || path == syms().empty)
+        return;
+    auto it = boxpaths().find(path);
+    if (it != boxpaths().end() && --it->second <= 0)
+        boxpaths().erase(it);
+}
+} // namespace
+
+void boxpath_set(t_param_object *x, t_symbol *path)
+{
+    std::lock_guard<std::mutex> guard(s_boxpaths_lock);
+    boxpath_drop(x->boxpath);
+    x->boxpath = path ? path : syms().empty;
+    if (x->boxpath != syms().empty)
+        boxpaths()[x->boxpath]++;
+}
+
+void boxpath_forget(t_param_object *x)
+{
+    std::lock_guard<std::mutex> guard(s_boxpaths_lock);
+    boxpath_drop(x->boxpath);
+    x->boxpath = syms().empty;
+}
+
+bool boxpath_held(t_symbol *path)
+{
+    if (!path || path == syms().empty)
+        return true;
+    std::lock_guard<std::mutex> guard(s_boxpaths_lock);
+    return boxpaths().count(path) != 0;
 }
 } // namespace params
 
@@ -321,9 +408,18 @@ t_symbol *param_object_patcher_to_hashtab_name(t_object *patcher)
 {
     if (!patcher)
         return gensym("");
+    // Asked several times for each parameter a holder registers, mostly of
+    // the same holder. The name depends on the address alone, so a holder
+    // made later at the same address gets the same name either way.
+    thread_local t_object *last = nullptr;
+    thread_local t_symbol *lastname = nullptr;
+    if (patcher == last && lastname)
+        return lastname;
     char buf[256];
     std::snprintf(buf, sizeof buf, "__parameter_%p", static_cast<void *>(patcher));
-    return gensym(buf);
+    lastname = gensym(buf);
+    last = patcher;
+    return lastname;
 }
 
 t_object *param_object_toplevelpatcher(_param_object *px)
@@ -451,11 +547,18 @@ void param_object_loadfn(_param_object *px)
             base.resize(cut);
         const t_atom_long n = std::max<t_atom_long>(1, names_count(names));
         t_atom_long lower = 1, upper = n + 1;
-        char probe[1200];
+        // The probes differ only in their number: the base and its bracket
+        // are written once.
+        std::string probe = base + "[";
+        const size_t digits = probe.size();
         for (;;) {
             const t_atom_long k = t_atom_long(std::floor(double(lower + upper) * 0.5 + 0.5));
-            std::snprintf(probe, sizeof probe, "%s[%lld]", base.c_str(), static_cast<long long>(k));
-            t_symbol *ps = gensym(probe);
+            char num[24];
+            const auto end = std::to_chars(num, num + sizeof num, static_cast<long long>(k)).ptr;
+            probe.resize(digits);
+            probe.append(num, end);
+            probe += ']';
+            t_symbol *ps = gensym(probe.c_str());
             t_param_object *p = lookup_name(names, ps);
             if (p == x) {
                 // Already registered under a suffixed name: keep it.
@@ -496,8 +599,7 @@ void param_object_loadfn(_param_object *px)
             object_obex_storesym(x, s.old_longname, x->longname ? x->longname : s.empty);
         else if (old && lookup_name(names, old) == x) {
             names_chuck(names, old);
-            if (rev)
-                hashtab_chuckkey(rev, rkey(x));
+            rev_chuck(rev, x);
         }
         x->longname = candidate;
         namechanged = true;
@@ -517,8 +619,7 @@ void param_object_loadfn(_param_object *px)
     x->readonly = char(param_object_determine_readonly(px));
     if (names)
         names_store(names, x->longname, x);
-    if (rev)
-        hashtab_storeflags(rev, rkey(x), reinterpret_cast<t_object *>(x->longname), 2);
+    rev_store(rev, x, x->longname);
     // 12. The hub hears of the substitution.
     if (taken && hub && zgetfn(hub, s.substitute_curdata))
         object_method(hub, s.substitute_curdata, taken, x);
@@ -677,7 +778,7 @@ void bogusify_held(_param_object *px, t_object *owner)
     x->patcher = nullptr;
     int32_t state = 2;
     if (x->owner) {
-        x->boxpath = param_object_get_boxpath(px);
+        boxpath_set(x, param_object_get_boxpath(px));
         t_object *patcher = owner_patcher(x);
         const char *name = current_transaction(patcher);
         const char *parent = current_transaction(patcher ? jpatcher_getparentpatcher(patcher) : nullptr);

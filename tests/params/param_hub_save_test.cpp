@@ -87,6 +87,55 @@ TEST_F(HubSave, DocumentKeepsNamesByBoxPathSorted)
     object_free(d);
 }
 
+// During a load a box path is answered from the placeholder a deleted box
+// left under it, while that placeholder lives; a path no placeholder holds,
+// and a live parameter's own, get nothing.
+TEST_F(HubSave, LoadAnswersABoxPathFromItsPlaceholderOnly)
+{
+    t_param_object *live = named("live");
+    t_object *k = knob();
+    t_param_object *p = param(k);
+    set(p, "parameter_longname", "gain");
+    set(p, "parameter_order", "7");
+    loadbang();
+    t_symbol *livepath = param_object_get_boxpath(reinterpret_cast<_param_object *>(live));
+    t_symbol *path = param_object_get_boxpath(reinterpret_cast<_param_object *>(p));
+    ASSERT_NE(path, gensym(""));
+    t_object *box = nullptr;
+    object_obex_lookup(k, gensym("#B"), &box);
+    forget(box);
+    object_free(box);
+    ASSERT_EQ(p->bogus, 2);
+
+    auto cached = [this](t_symbol *s) {
+        eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, nullptr, patcher_);
+        t_dictionary *ov = nullptr;
+        auto *arr =
+            static_cast<t_atomarray *>(object_method(hub(), gensym("getcachedvalsforboxpath"), s, &ov));
+        eventcontext_end();
+        std::vector<std::string> out;
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (arr)
+            atomarray_getatoms(arr, &ac, &av);
+        for (long i = 0; i < ac && i < 3; ++i)
+            out.push_back(atom_gettype(av + i) == A_SYM ? atom_getsym(av + i)->name
+                                                        : std::to_string(atom_getlong(av + i)));
+        if (arr)
+            object_free(arr);
+        if (ov)
+            object_free(ov);
+        return out;
+    };
+    EXPECT_EQ(cached(path), (std::vector<std::string>{"gain", "gain", "7"}));
+    EXPECT_TRUE(cached(livepath).empty());
+    EXPECT_TRUE(cached(gensym("no/such/box")).empty());
+
+    // A new parameter takes the name over and the placeholder goes.
+    set(param(knob()), "parameter_longname", "gain");
+    EXPECT_TRUE(cached(path).empty());
+}
+
 TEST_F(HubSave, ValuesRoundTripThroughDictionaryAndJson)
 {
     t_param_object *a = named("a");
