@@ -1,7 +1,7 @@
 #include "app/debugger_commands.h"
 
-#include "console/msg_stack.h"
-#include "console/view/DebuggerWindow.h"
+#include "kernel/console/msg_stack.h"
+#include "console/DebuggerWindow.h"
 #include "kiv_jmenu.h"
 #include "ui/windows/has_display.h"
 

@@ -8,8 +8,8 @@
 
 #include "app/interface_glue.h"
 #include "app/workspace.h"
-#include "console/reveal.h"
-#include "console/view/kivwindowcontroller.h"
+#include "kernel/console/reveal.h"
+#include "console/kivwindowcontroller.h"
 #include "docs/clue/jclue.h"
 #include "kernel/files/loader_filetypes.h"
 #include "kernel/files/path_internal.h"
@@ -52,7 +52,7 @@
 #include "model/editing/retype.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "patcher/view/patcherview.h"
-#include "platform/opener.h"
+#include "kernel/platform/opener.h"
 #include "projects/packages.h"
 #include "ui/windows/jdialog_credentials.h"
 

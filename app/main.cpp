@@ -15,7 +15,7 @@
 #include "app/quittask.h"
 #include "app/recent_items.h"
 #include "app/startup.h"
-#include "console/view/kivwindowcontroller.h"
+#include "console/kivwindowcontroller.h"
 #include "kiv.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/x11_atoms.h"

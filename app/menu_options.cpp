@@ -1,6 +1,6 @@
 #include "app/menu_options.h"
 
-#include "console/view/kivwindowcontroller.h"
+#include "console/kivwindowcontroller.h"
 #include "objects/objects.h"
 #include "ui/windows/jmenu_internal.h"
 

@@ -14,7 +14,7 @@
 #include "app/kivremote.h"
 #include "app/tcpconnection.h"
 #include "kiv_attributes.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/user_folders.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #include "app/startup_editing.h"
 
-#include "console/reveal.h"
-#include "console/view/kivwindowcontroller.h"
+#include "kernel/console/reveal.h"
+#include "console/kivwindowcontroller.h"
 #include "kernel/object/through_internal.h"
 #include "model/boxes/jbox_transforms.h"
 #include "model/patcher/jpatcher_script.h"

@@ -7,7 +7,7 @@
 #include "app/kivremote.h"
 #include "app/namedpipeconnection.h"
 #include "kiv_attributes.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/user_folders.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

@@ -1,6 +1,6 @@
 #include "app/workspace.h"
 
-#include "platform/opener.h"
+#include "kernel/platform/opener.h"
 
 #include "kiv.h"
 #include "kiv_path.h"

@@ -4,9 +4,9 @@
 #include "kiv.h"
 #include "toolkit_bench_support.h"
 
-#include "console/kivwindow.h"
-#include "console/view/EventViewerComponent.h"
-#include "console/view/EventViewerModel.h"
+#include "kernel/console/kivwindow.h"
+#include "console/EventViewerComponent.h"
+#include "console/EventViewerModel.h"
 
 #include <benchmark/benchmark.h>
 

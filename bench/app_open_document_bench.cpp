@@ -10,7 +10,7 @@
 #include "app/recent_items.h"
 #include "app/startup.h"
 #include "app_process_support.h"
-#include "console/view/kivwindowcontroller.h"
+#include "console/kivwindowcontroller.h"
 #include "kiv.h"
 #include "patcher_bench_support.h"
 #include "ui/windows/x11_atoms.h"

@@ -3,7 +3,7 @@
 // time from a post to its row in the store on the main thread.
 #include "kiv.h"
 
-#include "console/kivwindow.h"
+#include "kernel/console/kivwindow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // receives and sending it on, with the message debugger recording every
 // delivery on the message stack against the same chain with it off. Items
 // are deliveries, so the ratio of the two figures is the debugger's cost.
-#include "console/msg_stack.h"
+#include "kernel/console/msg_stack.h"
 #include "kernel/object/delivery_seams.h"
 #include "kiv.h"
 

@@ -2,7 +2,7 @@
 // driver's thread and taken by the scheduler's poll to a notein box, per
 // second and without loss; and the lateness of one packet from its queueing
 // to its output at the poll of the timer thread, against the poll interval.
-#include "tests/media/midi_test_support.h"
+#include "tests/media/miditime/midi_test_support.h"
 
 #include "kiv.h"
 #include "kiv_midi.h"

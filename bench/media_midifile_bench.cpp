@@ -6,7 +6,7 @@
 // while the timer thread runs the scheduler in overdrive.
 #include "media/midi/jmidifile.h"
 #include "media/midi/midiseq.h"
-#include "tests/media/midi_test_support.h"
+#include "tests/media/miditime/midi_test_support.h"
 
 #include "kiv.h"
 #include "kiv_midi.h"

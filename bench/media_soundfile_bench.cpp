@@ -3,7 +3,7 @@
 // whole into float frames through the sound-file object against a plain read
 // of the same file's bytes (items are bytes, so they compare as ratios).
 #include "media/audio/jsoundfile.h"
-#include "media/media.h"
+#include "media/miditime/media.h"
 
 #include "kiv.h"
 #include "kiv_sndfile.h"

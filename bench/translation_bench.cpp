@@ -2,7 +2,7 @@
 // table: a hit and a miss), and reading a table of 20,000 lines.
 #include "kiv.h"
 
-#include "docs/translation/translation_tables.h"
+#include "kernel/translation/translation_tables.h"
 
 #include <benchmark/benchmark.h>
 

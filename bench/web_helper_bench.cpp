@@ -1,8 +1,8 @@
 // The web view's helper process starting and showing a local page: from
 // the start of the process to the end of the page's load (goal: under one
 // second). Needs a display; without one the benchmark says so and skips.
-#include "platform/kivweb.h"
-#include "platform/web_helper.h"
+#include "kernel/platform/kivweb.h"
+#include "kernel/platform/web_helper.h"
 
 #include <benchmark/benchmark.h>
 

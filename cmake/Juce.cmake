@@ -37,11 +37,11 @@ find_package(ALSA REQUIRED)
 target_link_libraries(kivjuce PUBLIC Freetype::Freetype Fontconfig::Fontconfig ALSA::ALSA rt)
 # The toolkit's dashed stroke never ends on dashes too short for its float
 # positions, and grows without bound on many: every call of it goes through
-# the bound in platform/toolkit_dashes.cpp first.
-target_sources(kivjuce PRIVATE ${PROJECT_SOURCE_DIR}/platform/toolkit_dashes.cpp)
+# the bound in toolkit/toolkit_dashes.cpp first.
+target_sources(kivjuce PRIVATE ${PROJECT_SOURCE_DIR}/toolkit/toolkit_dashes.cpp)
 # The toolkit's shared-memory window images are made for the user alone and
-# removed when the program lets go of them (platform/toolkit_shm.cpp).
-target_sources(kivjuce PRIVATE ${PROJECT_SOURCE_DIR}/platform/toolkit_shm.cpp)
+# removed when the program lets go of them (toolkit/toolkit_shm.cpp).
+target_sources(kivjuce PRIVATE ${PROJECT_SOURCE_DIR}/toolkit/toolkit_shm.cpp)
 target_include_directories(kivjuce PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(kivjuce INTERFACE
   "LINKER:--wrap=_ZNK4juce14PathStrokeType18createDashedStrokeERNS_4PathERKS1_PKfiRKNS_15AffineTransformEf")

@@ -40,7 +40,7 @@ target_link_libraries(testexternal_orphan PRIVATE testforward)
 file(GLOB_RECURSE KIV_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src IN LISTS KIV_TEST_SOURCES)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
-  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view|docs/view|docs/clue|docs/tours|kiv-externs|docs/web|docs/markup|docs/reference|docs/helpover|docs/lessons|media/audio|media/midi|scanner)/" AND NOT KIV_WITH_JUCE)
+  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console|docs/view|docs/clue|docs/tours|kiv-externs|docs/web|docs/markup|docs/reference|docs/helpover|docs/lessons|media/audio|media/midi|scanner)/" AND NOT KIV_WITH_JUCE)
     continue()
   endif()
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
@@ -73,7 +73,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
       "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivgraphics>" "$<TARGET_FILE:kivwindows>"
       "LINKER:--no-whole-archive")
   endif()
-  if(rel MATCHES "^console/view/")
+  if(rel MATCHES "^console/")
     # The console's views, over the patcher view and its frame (the console
     # window is its patcher's view), the data views, the windows layer and
     # the model.
@@ -207,7 +207,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # started meanwhile ends at once, so the suites take turns.
     set(extra RESOURCE_LOCK kivpluginscanner)
   endif()
-  if(rel MATCHES "^docs/translation/translation_paths_test\\.cpp$")
+  if(rel MATCHES "^kernel/translation/translation_paths_test\\.cpp$")
     # Its cases put folders into the program's own documentation folder and
     # take them out again: two at once would see each other's.
     set(extra RESOURCE_LOCK kivresourcesdocs)

@@ -3,7 +3,7 @@
 // crash, hang or unbounded memory, whatever the nesting or the literals.
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/object/startup.h"
 #include "objects/expr_lang.h"
 

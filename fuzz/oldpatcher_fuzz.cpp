@@ -4,7 +4,7 @@
 // records that read back into the same atoms and write the same bytes again.
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/data/oldpatcher_internal.h"
 #include "kernel/object/startup.h"
 

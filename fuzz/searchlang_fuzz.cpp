@@ -6,7 +6,7 @@
 #include "kiv_db.h"
 
 #include "browser/search/search_internal.h"
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/object/startup.h"
 #include "tests/support/file_table.h"
 

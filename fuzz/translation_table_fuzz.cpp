@@ -4,8 +4,8 @@
 // source (the same conversions), well-formed UTF-8 and of bounded length.
 #include "kiv.h"
 
-#include "console/postqueue.h"
-#include "docs/translation/translation_tables.h"
+#include "kernel/console/postqueue.h"
+#include "kernel/translation/translation_tables.h"
 #include "kernel/object/startup.h"
 
 #include <cstdint>

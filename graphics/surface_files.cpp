@@ -4,7 +4,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "graphics/jgraphics_juce.h"
 #include "kiv_filekind.h"
-#include "platform/resource_bundle.h"
+#include "kernel/platform/resource_bundle.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "graphics/svg_guard.h"
 #include "graphics/svg_tree.h"
 #include "kiv_fileformat.h"
-#include "platform/toolkit_dashes.h"
+#include "toolkit/toolkit_dashes.h"
 
 #include <cstring>
 #include <unordered_map>

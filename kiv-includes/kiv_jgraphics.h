@@ -63,7 +63,7 @@ typedef struct _jsurface t_jsurface;
 typedef struct _jpattern t_jpattern;
 typedef struct _jpath t_jpath;
 typedef struct _jfont t_jfont;
-/* A folder of resources shipped with the program (see platform/README.md). */
+/* A folder of resources shipped with the program (see kernel/platform/README.md). */
 typedef struct _resbundle t_resbundle;
 
 /* Pixel formats; any other value is the single-channel format. Functions

@@ -3,7 +3,7 @@
 
 #include "kiv_random.h"
 
-#include "platform/tickcount.h"
+#include "kernel/platform/tickcount.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "params/param_banks.h"
 
 #include "params/param_hub_internal.h"
-#include "platform/host_device.h"
+#include "kernel/platform/host_device.h"
 
 #include "kernel/seams/seam_table.h"
 #include "kiv_dictionary.h"

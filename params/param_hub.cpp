@@ -10,7 +10,7 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "params/param_banks.h"
-#include "platform/host_device.h"
+#include "kernel/platform/host_device.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "params/param_hub_internal.h"
 
-#include "platform/host_device.h"
+#include "kernel/platform/host_device.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 
 #include "kiv_jpatcher_api.h"
 #include "model/patcher/jpatcher_traverse.h"
-#include "platform/host_device.h"
+#include "kernel/platform/host_device.h"
 
 #include <cstring>
 

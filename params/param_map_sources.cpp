@@ -5,7 +5,7 @@
 
 #include "objects/objects_seams.h"
 #include "params/param_colors.h"
-#include "platform/keyboard_layout.h"
+#include "kernel/platform/keyboard_layout.h"
 
 #include "kiv_dictionary.h"
 #include "kiv_hashtab.h"

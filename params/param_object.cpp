@@ -18,7 +18,7 @@
 #include "model/patcher/patcher_seams.h"
 
 #include "model/patcher/jpatcher_script.h"
-#include "platform/host_device.h"
+#include "kernel/platform/host_device.h"
 
 #include <algorithm>
 #include <cmath>

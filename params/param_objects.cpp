@@ -11,7 +11,7 @@
 
 #include "kernel/object/seams.h"
 #include "model/document/jpatcher_paste.h"
-#include "platform/host_device.h"
+#include "kernel/platform/host_device.h"
 #include "projects/project.h"
 
 #include <algorithm>

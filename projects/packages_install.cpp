@@ -11,7 +11,7 @@
 #include "projects/projects_internal.h"
 
 #include "kiv.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/user_folders.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "scanner/plugin_lists.h"
 
-#include "platform/audio_components.h"
+#include "kernel/platform/audio_components.h"
 
 namespace kivscanner
 {

@@ -2,7 +2,7 @@
 
 #include "scanner/plugin_lists.h"
 
-#include "platform/scanner_pipe.h"
+#include "kernel/platform/scanner_pipe.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #include "docs/lessons/examples.h"
 
 #include "model/patcher/jpatcher_script.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/user_folders.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "docs/web/MyWebComponent.h"
 
 #include "docs/web/embedded_clip.h"
-#include "platform/web_helper.h"
+#include "kernel/platform/web_helper.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"

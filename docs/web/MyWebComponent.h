@@ -5,7 +5,7 @@
 #pragma once
 
 #include "docs/web/jweb.h"
-#include "platform/kivweb.h"
+#include "kernel/platform/kivweb.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -4,7 +4,7 @@
 // written as XML; never read back.
 #include "docs/web/jweb.h"
 
-#include "platform/user_folders.h"
+#include "kernel/platform/user_folders.h"
 
 #include "kiv_dialog.h"
 #include "kiv_locate.h"

@@ -4,7 +4,7 @@
 // Nothing else from a page reaches message evaluation.
 #include "docs/web/jweb.h"
 
-#include "platform/kivweb.h"
+#include "kernel/platform/kivweb.h"
 #include "projects/project.h"
 
 #include "kiv_path.h"

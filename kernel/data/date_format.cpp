@@ -2,7 +2,7 @@
 // the relative rule compares calendar fields as the day lists of file dates
 // have always done, with the Gregorian leap years.
 #include "kernel/data/date_format_internal.h"
-#include "platform/date_formatter.h"
+#include "kernel/platform/date_formatter.h"
 
 #include "kiv_dateformat.h"
 

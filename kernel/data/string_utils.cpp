@@ -6,7 +6,7 @@
 #include "kiv_strutils.h"
 #include "kiv_symbols.h"
 
-#include "platform/debugstr.h"
+#include "kernel/platform/debugstr.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,6 +1,6 @@
 // What an external bundle declares about itself: its properties and its
 // version, read from the information file beside the module (see
-// platform/README.md, "External object bundles").
+// kernel/platform/README.md, "External object bundles").
 
 #include "kernel/files/loader_filetypes.h"
 #include "kernel/files/loader_internal.h"

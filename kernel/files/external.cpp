@@ -1,5 +1,5 @@
 // External object bundles: a bundle is a shared module (see
-// platform/README.md, "External object bundles") loaded with dlopen, whose
+// kernel/platform/README.md, "External object bundles") loaded with dlopen, whose
 // entry "ext_main" (or "main") registers its classes inside an install
 // context; the memory of bundles that failed in the current burst; the
 // class lookups of the loader; the debugger hook for generated code.

@@ -10,7 +10,7 @@
 #include "kiv_post.h"
 #include "kiv_symbols.h"
 #include "kiv_sysfile.h"
-#include "platform/filetypes.h"
+#include "kernel/platform/filetypes.h"
 
 #include <algorithm>
 #include <atomic>

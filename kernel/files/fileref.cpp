@@ -3,8 +3,8 @@
 
 #include "kernel/files/path_internal.h"
 #include "kiv_symbols.h"
-#include "platform/filetypes.h"
-#include "platform/fsref.h"
+#include "kernel/platform/filetypes.h"
+#include "kernel/platform/fsref.h"
 
 #include <cstring>
 #include <strings.h>

@@ -14,7 +14,7 @@
 #include "kiv_post.h"
 #include "kiv_sched.h"
 #include "kiv_symbols.h"
-#include "platform/folderwatch.h"
+#include "kernel/platform/folderwatch.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,9 +10,9 @@
 #include "kiv_registry.h"
 #include "kiv_symbols.h"
 #include "kiv_sysfile.h"
-#include "platform/catalog.h"
-#include "platform/filetypes.h"
-#include "platform/fsref.h"
+#include "kernel/platform/catalog.h"
+#include "kernel/platform/filetypes.h"
+#include "kernel/platform/fsref.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -16,9 +16,9 @@
 #include "kiv_object.h"
 #include "kiv_post.h"
 #include "kiv_symbols.h"
-#include "platform/catalog.h"
-#include "platform/filetypes.h"
-#include "platform/fsref.h"
+#include "kernel/platform/catalog.h"
+#include "kernel/platform/filetypes.h"
+#include "kernel/platform/fsref.h"
 #if __has_include("kiv_digest.h")
 #include "kiv_digest.h"
 #define KIV_HAVE_MD5 1

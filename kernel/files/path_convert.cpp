@@ -7,7 +7,7 @@
 #include "kiv_memory.h"
 #include "kiv_post.h"
 #include "kiv_symbols.h"
-#include "platform/fsref.h"
+#include "kernel/platform/fsref.h"
 
 #include <cstring>
 

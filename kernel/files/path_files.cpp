@@ -2,7 +2,7 @@
 
 #include "kernel/files/path_internal.h"
 #include "kernel/files/path_services.h"
-#include "platform/fsref.h"
+#include "kernel/platform/fsref.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "kiv_locate.h"
 #include "kiv_memory.h"
 #include "kiv_post.h"
-#include "platform/fsref.h"
+#include "kernel/platform/fsref.h"
 
 #include <algorithm>
 #include <cstring>

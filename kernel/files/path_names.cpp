@@ -3,7 +3,7 @@
 
 #include "kernel/files/path_internal.h"
 #include "kernel/files/path_services.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/user_folders.h"
 
 #include <cstdio>
 #include <cstring>

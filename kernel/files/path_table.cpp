@@ -7,8 +7,8 @@
 #include "kiv_memory.h"
 #include "kiv_post.h"
 #include "kiv_symbols.h"
-#include "platform/fsref.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/fsref.h"
+#include "kernel/platform/user_folders.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,8 +3,8 @@
 
 #include "kernel/files/path_internal.h"
 #include "kiv_symbols.h"
-#include "platform/fsref.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/fsref.h"
+#include "kernel/platform/user_folders.h"
 
 #include <cctype>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include "kernel/files/path_internal.h"
 #include "kernel/files/sysfile_internal.h"
 #include "kiv_symbols.h"
-#include "platform/filetypes.h"
-#include "platform/fsref.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/filetypes.h"
+#include "kernel/platform/fsref.h"
+#include "kernel/platform/user_folders.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "kiv_dispatch.h"
 #include "kiv_memory.h"
 #include "kiv_symbols.h"
-#include "platform/fsref.h"
+#include "kernel/platform/fsref.h"
 
 #include <algorithm>
 #include <cerrno>

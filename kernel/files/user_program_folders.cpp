@@ -17,8 +17,8 @@
 #include "kiv_prefs.h"
 #include "kiv_sched.h"
 #include "kiv_symbols.h"
-#include "platform/fsref.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/fsref.h"
+#include "kernel/platform/user_folders.h"
 
 #include <algorithm>
 #include <atomic>

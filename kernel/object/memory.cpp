@@ -7,7 +7,7 @@
 
 #include "kernel/object/memory_group.h"
 
-#include "platform/handles.h"
+#include "kernel/platform/handles.h"
 
 #include <atomic>
 #include <cstdlib>

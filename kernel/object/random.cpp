@@ -2,7 +2,7 @@
 // behind a Bays-Durham shuffle table of 32 entries.
 #include "kiv_random.h"
 
-#include "platform/tickcount.h"
+#include "kernel/platform/tickcount.h"
 
 #include <climits>
 

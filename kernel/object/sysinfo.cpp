@@ -1,4 +1,4 @@
-// System information rests on the process-information layer in platform/;
+// System information rests on the process-information layer in kernel/platform/;
 // this file turns its answers into the kernel's symbols, strings, arrays
 // and dictionaries.
 #include "kiv_sysinfo.h"
@@ -16,7 +16,7 @@
 #include "kiv_strutils.h"
 #include "kiv_symbols.h"
 
-#include "platform/procinfo.h"
+#include "kernel/platform/procinfo.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // this platform; the counters come from the monotonic clock.
 #include "kiv_systime.h"
 
-#include "platform/hosttime.h"
+#include "kernel/platform/hosttime.h"
 
 #include <ctime>
 

@@ -14,7 +14,7 @@
 #include "kiv_sched.h"
 #include "kiv_symbols.h"
 #include "kiv_threads.h"
-#include "platform/thread_policy.h"
+#include "kernel/platform/thread_policy.h"
 
 #include <cstddef>
 #include <cstdlib>

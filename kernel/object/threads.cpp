@@ -6,7 +6,7 @@
 #include "kiv_post.h"
 #include "kiv_threads.h"
 
-#include "platform/thread_policy.h"
+#include "kernel/platform/thread_policy.h"
 
 #include <pthread.h>
 #include <sched.h>

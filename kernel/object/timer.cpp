@@ -5,8 +5,8 @@
 #include "kiv_sched.h"
 #include "kiv_symbols.h"
 #include "kiv_threads.h"
-#include "platform/hosttime.h"
-#include "platform/thread_policy.h"
+#include "kernel/platform/hosttime.h"
+#include "kernel/platform/thread_policy.h"
 
 #include <atomic>
 #include <mutex>

@@ -5,8 +5,8 @@
 #include "kernel/files/path_internal.h"
 #include "kernel/files/path_services.h"
 #include "kiv_prefs.h"
-#include "platform/fsref.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/fsref.h"
+#include "kernel/platform/user_folders.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "media/audio/aiff_float_writer.h"
 
 #include "media/audio/raw_audio_format.h"
-#include "media/media.h"
+#include "media/miditime/media.h"
 
 namespace kiv
 {

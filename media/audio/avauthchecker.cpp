@@ -1,7 +1,7 @@
 #include "media/audio/avauthchecker.h"
 
-#include "media/media.h"
-#include "platform/capture_permission.h"
+#include "media/miditime/media.h"
+#include "kernel/platform/capture_permission.h"
 
 #include "kiv_jpatcher_api.h"
 

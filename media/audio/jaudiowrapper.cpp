@@ -1,7 +1,7 @@
 #include "media/audio/jaudiowrapper.h"
 
 #include "media/audio/avauthchecker.h"
-#include "media/media.h"
+#include "media/miditime/media.h"
 
 #include "kernel/seams/app_services.h"
 

@@ -2,7 +2,7 @@
 
 #include "media/audio/jpluginwrapper_editor.h"
 #include "media/audio/jpluginwrapper_internal.h"
-#include "media/media.h"
+#include "media/miditime/media.h"
 
 #include "kernel/seams/docs_services.h"
 #include "kiv_hashtab.h"

@@ -4,7 +4,7 @@
 #include "media/audio/jpluginwrapper_editor.h"
 
 #include "media/audio/jpluginwrapper_internal.h"
-#include "media/media.h"
+#include "media/miditime/media.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -3,7 +3,7 @@
 #include "media/audio/aiff_float_writer.h"
 #include "media/audio/raw_audio_format.h"
 #include "media/audio/sndfile_reader.h"
-#include "media/media.h"
+#include "media/miditime/media.h"
 
 #include "kiv.h"
 #include "kiv_sndfile.h"

@@ -3,7 +3,7 @@
 // text for the owner. The state bytes are the plug-in's own; nothing is
 // added to them or read from them.
 #include "media/audio/jpluginwrapper_internal.h"
-#include "media/media.h"
+#include "media/miditime/media.h"
 
 #include "kiv_hashtab.h"
 #include "kiv_sysfile.h"

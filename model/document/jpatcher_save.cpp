@@ -6,7 +6,7 @@
 // leaves the old file whole and the patcher as it was.
 //
 // Device files of the host application ("okvd") and the kivtilde plug-in
-// are dormant branches on this platform (platform/README.md): no project
+// are dormant branches on this platform (kernel/platform/README.md): no project
 // here freezes a device.
 
 #include "model/document/jpatcher_files_internal.h"

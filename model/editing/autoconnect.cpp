@@ -1,7 +1,7 @@
 // Autoconnection and collision avoidance of new boxes.
 #include "model/editing/autoconnect.h"
 
-#include "console/msg_stack.h"
+#include "kernel/console/msg_stack.h"
 #include "model/editing/boxqueries.h"
 #include "model/editing/geometry.h"
 #include "model/cords/jpatcher_connect.h"

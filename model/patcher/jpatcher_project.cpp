@@ -3,7 +3,7 @@
 // parameter hub, and the signal chain of the outside audio component.
 // Those owners find the patcher through these messages; the host
 // application and the outside audio component do not exist on this
-// platform, so their branches stay dormant (platform/README.md).
+// platform, so their branches stay dormant (kernel/platform/README.md).
 
 #include "model/document/jpatcher_files_internal.h"
 #include "model/patcher/jpatcher_lifecycle.h"

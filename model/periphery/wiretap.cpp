@@ -1,6 +1,6 @@
 #include "model/periphery/wiretap.h"
 
-#include "console/msg_stack.h"
+#include "kernel/console/msg_stack.h"
 #include "kiv_atomtext.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"

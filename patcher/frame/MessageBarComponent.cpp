@@ -4,7 +4,7 @@
 #include "kiv_post.h"
 #include "kiv_smallstores.h"
 #include "patcher/frame/frame_seams.h"
-#include "platform/opener.h"
+#include "kernel/platform/opener.h"
 #include "ui/dataview/CheckBoxToggleButton.h"
 
 #include <algorithm>

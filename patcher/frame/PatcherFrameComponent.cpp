@@ -1,5 +1,5 @@
 #include "patcher/frame/PatcherFrameComponent.h"
-#include "console/reveal.h"
+#include "kernel/console/reveal.h"
 #include "patcher/frame/SaveByNameComponent.h"
 #include "patcher/frame/receive_menu.h"
 

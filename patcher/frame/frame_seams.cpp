@@ -1,6 +1,6 @@
 #include "patcher/frame/frame_seams.h"
 
-#include "docs/translation/string_tr.h"
+#include "kernel/translation/string_tr.h"
 #include "graphics/font_internal.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv_dictfiles.h"

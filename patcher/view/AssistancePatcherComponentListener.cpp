@@ -1,6 +1,6 @@
 #include "patcher/view/AssistancePatcherComponentListener.h"
 
-#include "docs/translation/string_tr.h"
+#include "kernel/translation/string_tr.h"
 #include "patcher/view/AssistanceComponent.h"
 #include "patcher/view/BoxComponent.h"
 #include "ui/dataview/canvas_clue.h"

@@ -9,7 +9,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
 
-#include "docs/translation/string_tr.h"
+#include "kernel/translation/string_tr.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"

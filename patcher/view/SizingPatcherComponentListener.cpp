@@ -7,7 +7,7 @@
 #include "patcher/view/AlignmentGuideComponent.h"
 #include "patcher/view/BoxComponent.h"
 
-#include "docs/translation/string_tr.h"
+#include "kernel/translation/string_tr.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
 

@@ -5,7 +5,7 @@
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_internal.h"
 
-#include "console/kivwindow.h"
+#include "kernel/console/kivwindow.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/filebrowser/patcherbrowser.h"
 #include "patcher/frame/frame_seams.h"

@@ -35,7 +35,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"
-#include "platform/opener.h"
+#include "kernel/platform/opener.h"
 #include "ui/windows/keyboard.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_files.h"
 #include "model/patcher/jpatcher_names.h"
-#include "platform/fsref.h"
+#include "kernel/platform/fsref.h"
 #include "kiv_dialog.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"

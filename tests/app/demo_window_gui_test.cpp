@@ -6,7 +6,7 @@
 #include "support/started_program.h"
 #include "support/view_fixtures.h"
 
-#include "console/kivwindow.h"
+#include "kernel/console/kivwindow.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"

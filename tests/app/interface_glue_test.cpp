@@ -8,7 +8,7 @@
 #include "app/interface_glue.h"
 #include "app/kivapplication_services.h"
 #include "app/menu_options.h"
-#include "console/view/searchrow.h"
+#include "console/searchrow.h"
 #include "kernel/object/object_internal.h"
 #include "kernel/seams/app_services.h"
 #include "objects/objects.h"

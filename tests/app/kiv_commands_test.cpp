@@ -11,7 +11,7 @@
 #include "app/kiv_commands.h"
 #include "app/kivremoteclient.h"
 #include "app/kivserver.h"
-#include "console/kivwindow.h"
+#include "kernel/console/kivwindow.h"
 #include "docs/clue/jclue.h"
 #include "kiv.h"
 #include "kiv_boxcolor.h"

@@ -4,7 +4,7 @@
 // objects, and the probes' records.
 #include "support/started_program.h"
 
-#include "console/msg_stack.h"
+#include "kernel/console/msg_stack.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"

@@ -5,7 +5,7 @@
 #include "app/namedpipeconnection.h"
 #include "kiv.h"
 #include "kiv_attributes.h"
-#include "platform/user_folders.h"
+#include "kernel/platform/user_folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

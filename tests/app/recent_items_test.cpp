@@ -6,7 +6,7 @@
 
 #include "app/recent_items.h"
 #include "app/sysabout.h"
-#include "docs/translation/translation.h"
+#include "kernel/translation/translation.h"
 #include "kernel/files/files_test_support.h"
 #include "kiv.h"
 #include "kiv_jmenu.h"

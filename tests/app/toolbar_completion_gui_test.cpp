@@ -10,7 +10,7 @@
 #include "support/shown_document.h"
 #include "support/started_program.h"
 
-#include "console/view/EventViewerComponent.h"
+#include "console/EventViewerComponent.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jmenu.h"

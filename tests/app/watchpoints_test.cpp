@@ -7,8 +7,8 @@
 // outlive the table.
 #include "support/started_program.h"
 
-#include "console/msg_stack.h"
-#include "console/view/tapviewer.h"
+#include "kernel/console/msg_stack.h"
+#include "console/tapviewer.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"

@@ -1,6 +1,6 @@
 // Image surfaces: formats, pixels and locks, PNG and JPEG files, memory and
 // base64, the shared cache, surfaces over caller memory and resources.
-#include "platform/resource_bundle.h"
+#include "kernel/platform/resource_bundle.h"
 #include "support/graphics_fixtures.h"
 #include "support/kernel_fixtures.h"
 

@@ -7,7 +7,7 @@
 
 #include "objects/midi_ports.h"
 #include "objects/objects_seams.h"
-#include "tests/media/midi_test_support.h"
+#include "tests/media/miditime/midi_test_support.h"
 #include "tests/objects/objects_test_support.h"
 
 #include <string>

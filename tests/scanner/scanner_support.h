@@ -3,7 +3,7 @@
 // chosen, and collects the status, the progress lines and what it printed.
 #pragma once
 
-#include "platform/scanner_pipe.h"
+#include "kernel/platform/scanner_pipe.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 // lets a suite play the page's events through the wrapper's delegate roles.
 #pragma once
 
-#include "platform/kivweb.h"
+#include "kernel/platform/kivweb.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // what the console was sent since a suite last looked, and long-text checks.
 #pragma once
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kiv.h"
 
 #include <gtest/gtest.h>

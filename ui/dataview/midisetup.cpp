@@ -1,6 +1,6 @@
 #include "ui/dataview/midisetup.h"
 
-#include "console/postseams.h"
+#include "kernel/console/postseams.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"

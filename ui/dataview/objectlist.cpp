@@ -8,7 +8,7 @@
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
 #include "kiv_style.h"
-#include "console/reveal.h"
+#include "kernel/console/reveal.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/undo/attr_edits.h"
 #include "kiv_jpatcher_api.h"

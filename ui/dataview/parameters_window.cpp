@@ -12,7 +12,7 @@
 #include "kiv_prefs.h"
 #include "kiv_translation.h"
 
-#include "console/reveal.h"
+#include "kernel/console/reveal.h"
 #include "graphics/jgraphics_juce.h"
 #include "kiv_jdataview.h"
 #include "kiv_jfont.h"

@@ -4,7 +4,7 @@
 #include "ui/windows/jmenu_internal.h"
 
 #include "model/periphery/prototypes_templates.h"
-#include "platform/folderwatch.h"
+#include "kernel/platform/folderwatch.h"
 #include "ui/windows/helpers_startup.h"
 
 #include "kiv.h"

@@ -1,11 +1,11 @@
 // The desktop helpers: process information under the names the kernel's
 // system-information calls use, the user's calendar, the clipboard change
 // count and the desktop actions (the user's languages are in
-// platform/language.cpp).
+// kernel/platform/language.cpp).
 #include "kiv_osutils.h"
 
 #include "kiv.h"
-#include "platform/procinfo.h"
+#include "kernel/platform/procinfo.h"
 #include "ui/windows/has_display.h"
 
 #include <spawn.h>

@@ -3,7 +3,7 @@
 // given as text, the console's rows, and dict boxes made by text.
 #pragma once
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/data/dict_object_internal.h"
 #include "kiv.h"
 

@@ -5,7 +5,7 @@
 #include "kiv.h"
 #include "support/kernel_fixtures.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "tests/kernel/data/data_test_probe.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // malformed text without leaks or half-built results.
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/data/json_reader_internal.h"
 
 #include <gtest/gtest.h>

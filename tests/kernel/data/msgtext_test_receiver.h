@@ -5,8 +5,8 @@
 
 #include "kiv.h"
 
-#include "console/postqueue.h"
-#include "console/postrow.h"
+#include "kernel/console/postqueue.h"
+#include "kernel/console/postrow.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // leave the search path, rescans of a changed folder, single files.
 #include "locate_support.h"
 
-#include "platform/filetypes.h"
+#include "kernel/platform/filetypes.h"
 
 #include <filesystem>
 

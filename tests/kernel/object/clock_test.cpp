@@ -2,7 +2,7 @@
 // own thread (the timer thread is not started here).
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/object/console_lines.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // rows queued since the last drain, oldest first (the rows are freed).
 #pragma once
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 
 #include <gtest/gtest.h>
 

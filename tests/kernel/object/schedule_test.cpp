@@ -1,7 +1,7 @@
 #include "kernel/object/object_internal.h"
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // System information: the answers about this process and this machine
 // agree with what Linux itself reports.
 #include "kernel/object/sysinfo_internal.h"
-#include "platform/procinfo.h"
+#include "kernel/platform/procinfo.h"
 
 #include "kiv.h"
 

@@ -1,9 +1,9 @@
 #include "kernel/object/object_internal.h"
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/object/console_lines.h"
-#include "platform/thread_policy.h"
+#include "kernel/platform/thread_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/object/threads_internal.h"
-#include "platform/thread_policy.h"
+#include "kernel/platform/thread_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kernel/object/through_internal.h"
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kernel/object/console_lines.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "support/frame_fixtures.h"
 
 #include "browser/tools/calendar_internal.h"
-#include "docs/translation/localize.h"
+#include "kernel/translation/localize.h"
 #include "kiv_calendar.h"
 #include "kiv_dictfiles.h"
 #include "kiv_jpopupmenu.h"

@@ -4,9 +4,9 @@
 // with and without taking a box out of its chain.
 #include "support/view_fixtures.h"
 
-#include "console/kivwindow.h"
-#include "console/postrow.h"
-#include "console/reveal.h"
+#include "kernel/console/kivwindow.h"
+#include "kernel/console/postrow.h"
+#include "kernel/console/reveal.h"
 #include "graphics/jpatchline_draw.h"
 #include "objects/objects.h"
 #include "model/editing/boxgroups.h"

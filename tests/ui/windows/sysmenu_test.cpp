@@ -3,7 +3,7 @@
 // by index, inserted, renamed, checked, copied and deleted; a desktop
 // surface keeping its rectangle; the host-device idle serving the queue; the
 // calls no longer supported saying so.
-#include "console/postqueue.h"
+#include "kernel/console/postqueue.h"
 #include "kiv.h"
 
 #include <gtest/gtest.h>
