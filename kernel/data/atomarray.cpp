@@ -100,6 +100,80 @@ t_kiv_err setatoms(t_atomarray *x, t_atom_long ac, const t_atom *av)
     return ac > 0 && !fresh ? KIV_ERR_GENERIC : KIV_ERR_NONE;
 }
 
+// The layout atomarray_new_nested gives an answer: each array is a part of
+// the group with its atoms as the next part, the outer array first and its
+// children after it in the order of its atoms. The group's note says so and
+// how many arrays there are.
+constexpr long k_part = k_sysmem_part_header;
+constexpr long k_array = k_part + long((sizeof(t_atomarray) + 7) & ~size_t(7));
+constexpr uint32_t k_nested_mark = 0x4E000000u, k_nested_mask = 0xFF000000u;
+
+// The array whose header is at `at` in the group, and its atoms.
+t_atomarray *array_at(char *g, long at)
+{
+    return reinterpret_cast<t_atomarray *>(g + at + k_part);
+}
+t_atom *atoms_at(char *g, long at)
+{
+    return reinterpret_cast<t_atom *>(g + at + k_array + k_part);
+}
+
+// Whether a child still is as it was placed at `at`: a live plain array of
+// the class, no objects in its atoms, its atoms the block made with it.
+bool child_as_made(const t_atomarray *x, char *g, long at)
+{
+    t_atomarray *child = array_at(g, at);
+    if (child->ob.magic != KIV_OBJECT_MAGIC || child->ob.messlist != x->ob.messlist || child->ob.inlets ||
+        child->ob.outlets || child->av != atoms_at(g, at) ||
+        child->ac * t_atom_long(sizeof(t_atom)) != sysmem_ptrsize(child->av))
+        return false;
+    for (t_atom_long i = 0; i < child->ac; i++)
+        if (child->av[i].type == A_OBJ && child->av[i].value.w_obj)
+            return false;
+    return true;
+}
+
+// Frees the children of an answer of atomarray_new_nested together when
+// every part of its group is still in use and as made, which is what a
+// caller that only read the answer leaves: the children and x's atoms let go
+// at once, x's own block then taking the group. False, with nothing done,
+// when anything was changed, taken out or freed apart.
+bool free_nested_whole(t_atomarray *x)
+{
+    uint32_t note = 0, parts = 0;
+    char *g = static_cast<char *>(sysmem_group_of_part(x, &note, &parts));
+    if (!g || (note & k_nested_mask) != k_nested_mark || parts != 2 * (note & ~k_nested_mask))
+        return false;
+    const long arrays = long(note & ~k_nested_mask);
+    long at = k_sysmem_group_head;
+    if (array_at(g, at) != x || x->av != atoms_at(g, at) ||
+        x->ac * t_atom_long(sizeof(t_atom)) != sysmem_ptrsize(x->av))
+        return false;
+    const long first = at + k_array + k_part + long(x->ac) * long(sizeof(t_atom));
+    at = first;
+    long children = 0;
+    for (t_atom_long i = 0; i < x->ac; i++) {
+        const t_atom &a = x->av[i];
+        if (a.type != A_OBJ || !a.value.w_obj)
+            continue;
+        if (++children >= arrays || reinterpret_cast<t_atomarray *>(a.value.w_obj) != array_at(g, at) ||
+            !child_as_made(x, g, at))
+            return false;
+        at += k_array + k_part + long(array_at(g, at)->ac) * long(sizeof(t_atom));
+    }
+    if (children != arrays - 1)
+        return false;
+    for (at = first; children > 0; children--) {
+        t_atomarray *child = array_at(g, at);
+        at += k_array + k_part + long(child->ac) * long(sizeof(t_atom));
+        object_plain_forget(&child->ob);
+    }
+    sysmem_group_release_parts(g, parts - 1);
+    x->av = nullptr;
+    x->ac = 0;
+    return true;
+}
+
 } // namespace
 
 t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, const long *counts,
@@ -122,13 +196,12 @@ t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, con
     // every part has gone, which is only worth it for small answers.
     if (holes != nchildren || total > 256)
         return nullptr;
-    constexpr long k_part = k_sysmem_part_header;
-    constexpr long k_array = k_part + long((sizeof(t_atomarray) + 7) & ~size_t(7));
     const long bytes =
         k_sysmem_group_head + (1 + nchildren) * (k_array + k_part) + total * long(sizeof(t_atom));
     void *g = sysmem_group_new(bytes, uint32_t(2 * (1 + nchildren)));
     if (!g)
         return nullptr;
+    sysmem_group_note(g, k_nested_mark | uint32_t(1 + nchildren));
     long at = k_sysmem_group_head;
     // One array of n atoms at `at`, its atoms right behind it.
     auto place = [&](long n, const t_atom *from) {
@@ -224,6 +297,8 @@ void atomarray_free(t_atomarray *x)
     if (!x)
         return;
     if (x->flags & ATOMARRAY_FLAG_FREECHILDREN) {
+        if (free_nested_whole(x))
+            return;
         for (t_atom_long i = 0; i < x->ac; i++) {
             t_atom &a = x->av[i];
             if (a.type == A_OBJ && a.value.w_obj)

@@ -97,6 +97,7 @@ struct Found {
     Gathered<t_atom, 16> groups;
     Gathered<long, 8> counts;
     Gathered<t_atom, 16> positions;
+    Gathered<long, 8> ngroups; // per match, 0 for one without groups
 };
 
 // Bytes that leave a text one plain token under either lexer: no white
@@ -298,6 +299,7 @@ void add_match(long count, const size_t *offsets, const char *subject, size_t le
     found.positions.push(a);
     atom_of_piece(subject, length, start, end, &a);
     found.matches.push(a);
+    found.ngroups.push(count < 2 ? 0 : count - 1);
     if (count < 2)
         return;
     for (long g = 1; g < count; g++) {
@@ -595,61 +597,130 @@ class Text
     bool m_spilled = false;
 };
 
-// Appends the template with %N replaced by group N of the ngroups groups,
-// %% by %: 0, or -1 after "only %d backreferences in result".
-long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, Text &text)
+// A template read into runs of its text and references to groups. A
+// reference keeps where the template's rest begins after its "%", which is
+// what goes out in its place when the match has fewer groups; a reference
+// to group 0 gives nothing and is left out.
+struct Piece {
+    size_t from, length;
+    long group; // 0 for a run of text
+};
+struct Template {
+    std::string text; // the template the pieces were read from
+    std::vector<Piece> pieces;
+};
+
+// The pieces of the n bytes at templ: %N stands for group N (the number as
+// strtol reads it with base 0), %% for %, and a % before anything else or
+// at the end is itself.
+void read_template(const char *templ, size_t n, std::vector<Piece> &pieces)
 {
-    long result = 0;
+    auto run = [&pieces](size_t from, size_t length) {
+        if (length == 0)
+            return;
+        if (!pieces.empty() && pieces.back().group == 0 && pieces.back().from + pieces.back().length == from)
+            pieces.back().length += length;
+        else
+            pieces.push_back({from, length, 0});
+    };
     size_t i = 0;
     for (; n >= 2 && i + 1 < n; i++) {
         if (templ[i] != '%') {
-            // The text up to the next "%" goes in one piece.
+            // The text up to the next "%", the last byte left to the end.
             const void *mark = std::memchr(templ + i, '%', n - 1 - i);
             const size_t j = mark ? size_t(static_cast<const char *>(mark) - templ) : n - 1;
-            text.append(templ + i, j - i);
+            run(i, j - i);
             i = j - 1; // the loop's step takes it to j
             continue;
         }
         const char next = templ[i + 1];
         if (next == '%') {
-            text.push('%');
+            run(i, 1);
             i++;
             continue;
         }
         if (next >= '0' && next <= '9') {
             const char *after = nullptr;
-            long k = group_number(templ + i + 1, &after);
-            if (k > ngroups) {
-                error("only %ld backreferences in result\n", ngroups);
-                text.append(templ + i + 1);
-                i = n;
-                result = -1;
-                break;
-            }
-            if (k > 0) {
-                const t_atom &a = groups[k - 1];
-                char number[400];
-                if (a.type == A_SYM && a.value.w_sym) {
-                    text.append(a.value.w_sym->name);
-                } else if (a.type == A_LONG) {
-                    const char *end = std::to_chars(number, number + sizeof number, a.value.w_long).ptr;
-                    text.append(number, size_t(end - number));
-                } else if (a.type == A_FLOAT) {
-                    std::snprintf(number, sizeof number, "%f", a.value.w_float);
-                    text.append(number);
-                }
-            }
-            // A group of 0 gives nothing.
+            const long k = group_number(templ + i + 1, &after);
+            if (k != 0)
+                pieces.push_back({i + 1, 0, k});
             i = size_t(after - templ) - 1;
             continue;
         }
-        text.push('%');
-        text.push(next);
+        run(i, 2);
         i++;
     }
     if (i < n)
-        text.append(templ + i);
-    return result;
+        run(i, n - i);
+}
+
+// The text of a group's atom.
+void append_atom(const t_atom &a, Text &text)
+{
+    char number[400];
+    if (a.type == A_SYM && a.value.w_sym) {
+        text.append(a.value.w_sym->name);
+    } else if (a.type == A_LONG) {
+        const char *end = std::to_chars(number, number + sizeof number, a.value.w_long).ptr;
+        text.append(number, size_t(end - number));
+    } else if (a.type == A_FLOAT) {
+        std::snprintf(number, sizeof number, "%f", a.value.w_float);
+        text.append(number);
+    }
+}
+
+// Appends the template (its n bytes at templ, read into pieces) with each
+// reference replaced by its group of the ngroups groups: 0, or -1 after
+// "only %d backreferences in result", the template's rest from the
+// reference on going out as it is.
+long expand(const char *templ, size_t n, const std::vector<Piece> &pieces, long ngroups, const t_atom *groups,
+            Text &text)
+{
+    for (const Piece &p : pieces) {
+        if (p.group == 0) {
+            text.append(templ + p.from, p.length);
+        } else if (p.group > ngroups) {
+            error("only %ld backreferences in result\n", ngroups);
+            text.append(templ + p.from, n - p.from);
+            return -1;
+        } else {
+            append_atom(groups[p.group - 1], text);
+        }
+    }
+    return 0;
+}
+
+// The object's template read into pieces, read again only when its text
+// changed (the string is the caller's too); null without memory.
+const Template *template_of(t_kivpcre *x)
+{
+    const char *templ = x->substitution ? string_getptr(x->substitution) : nullptr;
+    if (!templ)
+        templ = "";
+    const size_t n = std::strlen(templ);
+    auto *t = static_cast<Template *>(x->prepared);
+    if (t && t->text.size() == n && std::memcmp(t->text.data(), templ, n) == 0) [[likely]]
+        return t;
+    try {
+        if (!t) {
+            t = new Template;
+            x->prepared = t;
+        }
+        t->text.assign(templ, n);
+        t->pieces.clear();
+        read_template(t->text.data(), n, t->pieces);
+    } catch (const std::bad_alloc &) {
+        delete t;
+        x->prepared = nullptr;
+        return nullptr;
+    }
+    return t;
+}
+
+void drop_template(t_kivpcre *x)
+{
+    delete static_cast<Template *>(x->prepared);
+    x->prepared = nullptr;
 }
 
 // The subject with each match (npos positions, two per match) replaced by
@@ -670,10 +741,10 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
         size_t n = to > from ? to - from : 0;
         text.append(subject + from, n > k_maxtext ? k_maxtext : n);
     };
-    const char *templ = x && x->substitution ? string_getptr(x->substitution) : "";
-    if (!templ)
-        templ = "";
-    const size_t templ_length = std::strlen(templ);
+    static const Template s_none;
+    const Template *t = x ? template_of(x) : &s_none;
+    if (!t)
+        return -1;
     size_t prev = 0;
     long m = 0; // index into found
     for (long k = 0; k + 1 < npos; k += 2) {
@@ -690,11 +761,33 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
             m += 1;
         }
         piece(prev, start);
-        expand(templ, templ_length, ngroups, groups, text);
+        expand(t->text.data(), t->text.size(), t->pieces, ngroups, groups, text);
         prev = end > prev ? end : prev;
     }
     piece(prev, length);
     return 0;
+}
+
+// The same for what one execution found (in order, within the subject of
+// `length` bytes), each match's groups taken where they were gathered.
+void substitute_found(const char *subject, size_t length, Found &found, const Template &t, Text &text)
+{
+    const t_atom *pos = found.positions.data();
+    const long *ngroups = found.ngroups.data();
+    const t_atom *groups = found.groups.data();
+    size_t prev = 0;
+    for (long m = 0; m < found.ngroups.size(); m++) {
+        const size_t start = size_t(pos[2 * m].value.w_long), end = size_t(pos[2 * m + 1].value.w_long);
+        if (start > prev) {
+            const size_t n = start - prev;
+            text.append(subject + prev, n > k_maxtext ? k_maxtext : n);
+        }
+        expand(t.text.data(), t.text.size(), t.pieces, ngroups[m], groups, text);
+        groups += ngroups[m];
+        prev = end > prev ? end : prev;
+    }
+    const size_t n = length - prev;
+    text.append(subject + prev, n > k_maxtext ? k_maxtext : n);
 }
 
 void define_class()
@@ -733,6 +826,7 @@ t_kivpcre *kivpcre_new(const char *pattern, const char *substitution)
     x->substitution = nullptr;
     x->tables = nullptr;
     x->record = nullptr;
+    x->prepared = nullptr;
     if (pattern) {
         kivpcre_set_regex(x, pattern);
         if (substitution)
@@ -747,6 +841,7 @@ void kivpcre_free(t_kivpcre *x)
         return;
     release_pattern(x);
     drop_record(x);
+    drop_template(x);
     if (x->substitution)
         object_free(x->substitution);
     x->substitution = nullptr;
@@ -888,7 +983,14 @@ long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups,
     if (groups)
         atomarray_getatoms(groups, &ngroups, &av);
     Text text;
-    long result = expand(templ, std::strlen(templ), ngroups, av, text);
+    const size_t n = std::strlen(templ);
+    std::vector<Piece> pieces;
+    try {
+        read_template(templ, n, pieces);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    long result = expand(templ, n, pieces, ngroups, av, text);
     string_replace(*out, text.c_str());
     return result;
 }
@@ -924,13 +1026,12 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
     if (hand_out(found, matches) != 0)
         return -1;
     if (result && x->substitution) {
-        long nmatch = 0;
-        t_atom *av = nullptr;
-        atomarray_getatoms(*matches, &nmatch, &av);
+        const Template *t = template_of(x);
+        if (!t)
+            return -1;
         Text text;
-        t_string *out = nullptr;
-        if (substitute_into(x, subject, found.positions.size(), found.positions.data(), nmatch, av, text) == 0)
-            out = string_new_len(text.c_str(), text.size());
+        substitute_found(subject, std::strlen(subject), found, *t, text);
+        t_string *out = string_new_len(text.c_str(), text.size());
         if (!out)
             return -1;
         *result = out;

@@ -81,7 +81,7 @@ bool tag_in_use(uint64_t tag)
 // The group's record: how many parts are still in use.
 struct GroupHead {
     std::atomic<uint32_t> parts;
-    uint32_t spare;
+    uint32_t note; // what its maker noted of its layout
 };
 static_assert(sizeof(GroupHead) == k_sysmem_group_head, "parts are placed behind the group's record");
 static_assert(sizeof(BlockHeader) == k_sysmem_part_header, "a part carries the ordinary header");
@@ -198,7 +198,7 @@ void *sysmem_group_new(long bytes, uint32_t parts)
         return nullptr;
     }
     new (&g->parts) std::atomic<uint32_t>(parts);
-    g->spare = 0;
+    g->note = 0;
     return g;
 }
 
@@ -230,6 +230,23 @@ void sysmem_group_release_parts(void *group, uint32_t parts)
 void sysmem_group_free(void *group)
 {
     std::free(group);
+}
+
+void sysmem_group_note(void *group, uint32_t note)
+{
+    static_cast<GroupHead *>(group)->note = note;
+}
+
+void *sysmem_group_of_part(const void *part, uint32_t *note, uint32_t *parts)
+{
+    const uint64_t tag = header_of(const_cast<void *>(part))->tag;
+    if (!tag_is_part(tag))
+        return nullptr;
+    auto *g = reinterpret_cast<GroupHead *>(reinterpret_cast<char *>(header_of(const_cast<void *>(part))) -
+                                            (tag & ~k_mark_mask));
+    *note = g->note;
+    *parts = g->parts.load(std::memory_order_acquire);
+    return g;
 }
 
 extern "C" {

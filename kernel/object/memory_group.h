@@ -33,3 +33,12 @@ void sysmem_group_release(void *group);
 void sysmem_group_release_parts(void *group, uint32_t parts);
 // Frees a group none of whose parts was handed out.
 void sysmem_group_free(void *group);
+
+// A maker that lays its parts out the same way every time notes so in the
+// group, so that a free which finds every part still in use can let the
+// parts go together instead of one by one.
+void sysmem_group_note(void *group, uint32_t note);
+// The group of a part made with sysmem_group_part, with the maker's note (0
+// when none was made) and how many parts are still in use; null for any
+// other block.
+void *sysmem_group_of_part(const void *part, uint32_t *note, uint32_t *parts);
