@@ -176,25 +176,22 @@ bool free_nested_whole(t_atomarray *x)
 
 } // namespace
 
-t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, const long *counts,
-                                  const t_atom *child_av)
+t_atomarray *atomarray_lay_out_nested(long ac, long nchildren, const long *child_at, const long *counts)
 {
-    if (!s_atomarray_class)
+    if (!s_atomarray_class) [[unlikely]]
         atomarray_init();
     t_kivclass *c = s_atomarray_class.load(std::memory_order_acquire);
-    if (ac <= 0 || !av || nchildren < 0 || (nchildren > 0 && (!counts || !child_av)) || !data_placeable(c))
+    if (ac <= 0 || nchildren < 0 || nchildren > ac || (nchildren > 0 && (!counts || !child_at)))
         return nullptr;
-    long total = ac, holes = 0;
-    for (long i = 0; i < ac; i++)
-        holes += av[i].type == A_OBJ && !av[i].value.w_obj;
+    long total = ac;
     for (long k = 0; k < nchildren; k++) {
-        if (counts[k] < 1)
+        if (counts[k] < 1 || child_at[k] < 0 || child_at[k] >= ac || (k > 0 && child_at[k] <= child_at[k - 1]))
             return nullptr;
         total += counts[k];
     }
     // As for a single grouped array: replaced atoms stay in the block until
     // every part has gone, which is only worth it for small answers.
-    if (holes != nchildren || total > 256)
+    if (total > 256 || !data_placeable(c))
         return nullptr;
     const long bytes =
         k_sysmem_group_head + (1 + nchildren) * (k_array + k_part) + total * long(sizeof(t_atom));
@@ -204,27 +201,52 @@ t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, con
     sysmem_group_note(g, k_nested_mark | uint32_t(1 + nchildren));
     long at = k_sysmem_group_head;
     // One array of n atoms at `at`, its atoms right behind it.
-    auto place = [&](long n, const t_atom *from) {
+    auto place = [&](long n) {
         auto *x = static_cast<t_atomarray *>(sysmem_group_part(g, at, long(sizeof(t_atomarray))));
         data_place_object(c, x, sizeof(t_atomarray));
         at += k_array;
-        auto *block = static_cast<t_atom *>(sysmem_group_part(g, at, n * long(sizeof(t_atom))));
+        x->av = static_cast<t_atom *>(sysmem_group_part(g, at, n * long(sizeof(t_atom))));
         at += k_part + n * long(sizeof(t_atom));
-        copy_atoms(block, from, n);
-        x->av = block;
         x->ac = n;
         x->flags = ATOMARRAY_FLAG_FREECHILDREN;
         return x;
     };
-    t_atomarray *outer = place(ac, av);
+    t_atomarray *outer = place(ac);
+    for (long k = 0; k < nchildren; k++) {
+        t_atom &a = outer->av[child_at[k]];
+        a.type = A_OBJ;
+        a.value.w_obj = reinterpret_cast<t_object *>(place(counts[k]));
+    }
+    return outer;
+}
+
+t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, const long *counts,
+                                  const t_atom *child_av)
+{
+    if (ac <= 0 || !av || nchildren < 0 || nchildren > 256 || (nchildren > 0 && (!counts || !child_av)))
+        return nullptr;
+    long child_at[256];
+    long holes = 0;
+    for (long i = 0; i < ac; i++)
+        if (av[i].type == A_OBJ && !av[i].value.w_obj) {
+            if (holes == nchildren)
+                return nullptr;
+            child_at[holes++] = i;
+        }
+    if (holes != nchildren)
+        return nullptr;
+    t_atomarray *outer = atomarray_lay_out_nested(ac, nchildren, child_at, counts);
+    if (!outer)
+        return nullptr;
     const t_atom *next = child_av;
-    long k = 0;
-    for (long i = 0; i < ac; i++) {
-        t_atom &a = outer->av[i];
-        if (a.type != A_OBJ || a.value.w_obj)
-            continue;
-        a.value.w_obj = reinterpret_cast<t_object *>(place(counts[k], next));
-        next += counts[k++];
+    for (long i = 0, k = 0; i < ac; i++) {
+        if (k < nchildren && child_at[k] == i) {
+            auto *child = reinterpret_cast<t_atomarray *>(outer->av[i].value.w_obj);
+            copy_atoms(child->av, next, counts[k]);
+            next += counts[k++];
+        } else {
+            outer->av[i] = av[i];
+        }
     }
     return outer;
 }

@@ -70,6 +70,17 @@ template <class T, size_t N> class Gathered
         else
             spill(a);
     }
+    // The n values at from, one after the other.
+    void push_all(const T *from, size_t n)
+    {
+        if (m_count + n <= N) [[likely]] {
+            std::memcpy(m_inline + m_count, from, n * sizeof(T));
+            m_count += n;
+            return;
+        }
+        for (size_t i = 0; i < n; i++)
+            push(from[i]);
+    }
     T *data() { return m_count > N ? m_heap.data() : m_inline; }
     long size() const { return long(m_count); }
 
@@ -97,17 +108,38 @@ struct Found {
     Gathered<t_atom, 16> groups;
     Gathered<long, 8> counts;
     Gathered<t_atom, 16> positions;
-    Gathered<long, 8> ngroups; // per match, 0 for one without groups
+};
+
+// Where the matches of one execution are, before any atom is made: per
+// match its number of substrings and their start and end offsets (an unset
+// group as the library leaves it).
+struct Offsets {
+    Gathered<long, 8> counts;
+    Gathered<size_t, 48> pairs;
+
+    // Records one match of `count` substrings; an empty match at the very
+    // end of the subject is not recorded.
+    void record(long count, const size_t *offsets, size_t length)
+    {
+        if (offsets[0] == offsets[1] && offsets[0] == length)
+            return;
+        counts.push(count);
+        pairs.push_all(offsets, size_t(2 * count));
+    }
 };
 
 // Bytes that leave a text one plain token under either lexer: no white
 // space, quote, escape or separator.
 struct PlainBytes {
+    static constexpr unsigned char k_plain = 1, k_digit = 2; // a digit is plain too
     bool plain[256];
+    unsigned char kind[256];
     PlainBytes()
     {
-        for (int c = 0; c < 256; c++)
+        for (int c = 0; c < 256; c++) {
             plain[c] = !(c < 128 && std::isspace(c)) && c != '"' && c != '\\' && c != ',' && c != ';';
+            kind[c] = (plain[c] ? k_plain : 0) | (c >= '0' && c <= '9' ? k_plain | k_digit : 0);
+        }
     }
 };
 const PlainBytes s_plain;
@@ -116,9 +148,12 @@ const PlainBytes s_plain;
 // word. A symbol is never freed nor renamed, so a kept one whose name is the
 // text is the symbol the table gives for it; the context names ("---") are
 // rewritten by the table and are never kept. Each entry keeps the first and
-// last eight bytes of its name, which are the whole name up to 16 bytes.
+// last eight bytes of its name, which are the whole name up to 16 bytes. A
+// word has two places, the one last filled first, so that two words of one
+// text that fall on the same place do not keep pushing each other out.
 struct RecentSymbols {
     static constexpr int k_bits = 11;
+    static constexpr int k_set_bits = k_bits - 1;
     struct Entry {
         t_symbol *symbol;
         size_t length;
@@ -190,13 +225,20 @@ t_symbol *symbol_of(const char *text, size_t n, bool room)
     std::uint64_t head, tail;
     ends_of(text, n, room, head, tail);
     const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
-    RecentSymbols::Entry &e = recent->entries[mixed >> (64 - RecentSymbols::k_bits)];
-    if (e.symbol && e.length == n && e.head == head && e.tail == tail &&
-        (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
-        return e.symbol;
+    RecentSymbols::Entry *set = recent->entries + 2 * (mixed >> (64 - RecentSymbols::k_set_bits));
+    auto kept = [&](const RecentSymbols::Entry &e) {
+        return e.symbol && e.length == n && e.head == head && e.tail == tail &&
+               (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0);
+    };
+    if (kept(set[0]))
+        return set[0].symbol;
+    if (kept(set[1]))
+        return set[1].symbol;
     t_symbol *s = symbol_made(text, n);
-    if (s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0)
-        e = {s, n, head, tail};
+    if (s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0) {
+        set[1] = set[0];
+        set[0] = {s, n, head, tail};
+    }
     return s;
 }
 
@@ -266,12 +308,22 @@ void atom_of_piece(const char *subject, size_t length, size_t start, size_t end,
         n = k_maxtext;
     if (n > 0 && n < 256) {
         // A plain piece is read where it lies; another is copied and read
-        // as a whole text.
+        // as a whole text. Up to 18 digits are the number they spell, read
+        // on the way.
         const char *from = subject + start;
-        bool plain = true;
-        for (size_t i = 0; i < n; i++)
-            plain &= s_plain.plain[static_cast<unsigned char>(from[i])];
-        if (plain && from[0] != '$') {
+        unsigned kind = PlainBytes::k_plain | PlainBytes::k_digit;
+        std::uint64_t v = 0;
+        for (size_t i = 0; i < n; i++) {
+            const unsigned char c = static_cast<unsigned char>(from[i]);
+            kind &= s_plain.kind[c];
+            v = v * 10 + (c - '0');
+        }
+        if ((kind & PlainBytes::k_digit) && n <= 18) {
+            a->type = A_LONG;
+            a->value.w_long = t_atom_long(v);
+            return;
+        }
+        if (kind && from[0] != '$') {
             atom_of_plain(from, n, length - start >= 8, a);
             return;
         }
@@ -299,7 +351,6 @@ void add_match(long count, const size_t *offsets, const char *subject, size_t le
     found.positions.push(a);
     atom_of_piece(subject, length, start, end, &a);
     found.matches.push(a);
-    found.ngroups.push(count < 2 ? 0 : count - 1);
     if (count < 2)
         return;
     for (long g = 1; g < count; g++) {
@@ -363,6 +414,57 @@ long hand_out(Found &found, t_atomarray **matches)
         atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     }
     *matches = array;
+    return 0;
+}
+
+// The owning array of what was found, handed to the caller: 0, or -1 when
+// nothing was recorded or there is no memory. A small answer is laid out
+// at once and each atom made where it stays; a large one is gathered first.
+long answer_of(Offsets &found, const char *subject, size_t length, t_atomarray **matches)
+{
+    const long nmatch = found.counts.size();
+    if (nmatch == 0)
+        return -1;
+    const long *counts = found.counts.data();
+    long child_at[256], child_count[256];
+    long ac = 0, nchildren = 0;
+    for (long m = 0; m < nmatch && ac <= 256; m++) {
+        ac++;
+        if (counts[m] >= 2 && ac < 256) {
+            child_at[nchildren] = ac;
+            child_count[nchildren++] = counts[m] - 1;
+            ac++;
+        } else if (counts[m] >= 2) {
+            ac = 257; // too many for one block
+        }
+    }
+    t_atomarray *answer = ac <= 256 ? atomarray_lay_out_nested(ac, nchildren, child_at, child_count) : nullptr;
+    if (!answer) {
+        Found gathered;
+        const size_t *p = found.pairs.data();
+        for (long m = 0; m < nmatch; m++) {
+            add_match(counts[m], p, subject, length, gathered);
+            p += 2 * counts[m];
+        }
+        return hand_out(gathered, matches);
+    }
+    const size_t *p = found.pairs.data();
+    t_atom *av = answer->av;
+    for (long m = 0; m < nmatch; m++) {
+        atom_of_piece(subject, length, p[0], p[1], av++);
+        if (counts[m] >= 2) {
+            t_atom *group = reinterpret_cast<t_atomarray *>((av++)->value.w_obj)->av;
+            for (long g = 1; g < counts[m]; g++, group++) {
+                const size_t s = p[2 * g], e = p[2 * g + 1];
+                if (s == PCRE2_UNSET || e < s)
+                    atom_of_text("", 0, group);
+                else
+                    atom_of_piece(subject, length, s, e, group);
+            }
+        }
+        p += 2 * counts[m];
+    }
+    *matches = answer;
     return 0;
 }
 
@@ -468,15 +570,15 @@ void release_pattern(t_kivpcre *x)
     x->tables = nullptr;
 }
 
-// Every match of subject into found: 0, -1 when nothing matched, else the
-// library's error code (posted; what was found by then is kept in found).
-long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &found)
+// Where every match of subject (its `length` bytes) is, into found: 0, -1
+// when nothing matched, else the library's error code (posted; what was
+// found by then is kept in found).
+long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, size_t length, Offsets &found)
 {
     pcre2_match_data *data = record_of(x);
     pcre2_match_context *context = limits();
     if (!data || !context)
         return -1;
-    const size_t length = std::strlen(subject);
     const size_t *ov = pcre2_get_ovector_pointer(data);
     long result = 0;
     // A subject of ASCII alone is UTF-8 and needs no check; any other is
@@ -487,7 +589,7 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
     if (rc < 0) {
         result = rc == PCRE2_ERROR_NOMATCH ? -1 : rc;
     } else {
-        add_match(rc, ov, subject, length, found);
+        found.record(rc, ov, length);
         int crlf = -1; // asked of the pattern at the first empty match
         size_t start = ov[1];
         bool empty = ov[0] == ov[1];
@@ -521,7 +623,7 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
                 result = rc;
                 break;
             }
-            add_match(rc, ov, subject, length, found);
+            found.record(rc, ov, length);
             empty = ov[0] == ov[1];
             start = ov[1];
         }
@@ -768,22 +870,33 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
     return 0;
 }
 
-// The same for what one execution found (in order, within the subject of
-// `length` bytes), each match's groups taken where they were gathered.
-void substitute_found(const char *subject, size_t length, Found &found, const Template &t, Text &text)
+// The same for an answer of execute (its matches where offsets has them),
+// each match's groups read from its group array.
+void substitute_answer(const char *subject, size_t length, const Offsets &found, const t_atomarray *answer,
+                       const Template &t, Text &text)
 {
-    const t_atom *pos = found.positions.data();
-    const long *ngroups = found.ngroups.data();
-    const t_atom *groups = found.groups.data();
+    const long *counts = const_cast<Offsets &>(found).counts.data();
+    const size_t *p = const_cast<Offsets &>(found).pairs.data();
+    const t_atom *av = answer->av;
     size_t prev = 0;
-    for (long m = 0; m < found.ngroups.size(); m++) {
-        const size_t start = size_t(pos[2 * m].value.w_long), end = size_t(pos[2 * m + 1].value.w_long);
+    for (long m = 0, i = 0; m < const_cast<Offsets &>(found).counts.size(); m++) {
+        const size_t start = p[0], end = p[1];
+        p += 2 * counts[m];
+        long ngroups = 0;
+        const t_atom *groups = nullptr;
+        if (counts[m] >= 2 && i + 1 < answer->ac && av[i + 1].type == A_OBJ) {
+            auto *array = reinterpret_cast<const t_atomarray *>(av[i + 1].value.w_obj);
+            ngroups = long(array->ac);
+            groups = array->av;
+            i += 2;
+        } else {
+            i += 1;
+        }
         if (start > prev) {
             const size_t n = start - prev;
             text.append(subject + prev, n > k_maxtext ? k_maxtext : n);
         }
-        expand(t.text.data(), t.text.size(), t.pieces, ngroups[m], groups, text);
-        groups += ngroups[m];
+        expand(t.text.data(), t.text.size(), t.pieces, ngroups, groups, text);
         prev = end > prev ? end : prev;
     }
     const size_t n = length - prev;
@@ -961,12 +1074,23 @@ long kivpcre_do_execute(t_kivpcre *x, void *code, const char *subject, t_atomarr
 {
     if (!x || !code || !subject || !positions || !matches)
         return -1;
-    Found found;
-    long rc = collect(x, code_of(code), subject, found);
-    atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
+    const size_t length = std::strlen(subject);
+    Offsets found;
+    long rc = collect(x, code_of(code), subject, length, found);
+    Gathered<t_atom, 16> pairs;
+    const size_t *p = found.pairs.data();
+    for (long m = 0; m < found.counts.size(); m++) {
+        t_atom a;
+        atom_setlong(&a, t_atom_long(p[0]));
+        pairs.push(a);
+        atom_setlong(&a, t_atom_long(p[1]));
+        pairs.push(a);
+        p += 2 * found.counts.data()[m];
+    }
+    atomarray_appendatoms(positions, pairs.size(), pairs.data());
     if (rc != 0)
         return rc;
-    return hand_out(found, matches);
+    return answer_of(found, subject, length, matches);
 }
 
 long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups, t_string **out)
@@ -1017,20 +1141,19 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
         *result = nullptr;
     if (!x || !x->pattern || !subject || !matches)
         return -1;
-    Found found;
-    long rc = collect(x, code_of(x->pattern), subject, found);
+    const size_t length = std::strlen(subject);
+    Offsets found;
+    long rc = collect(x, code_of(x->pattern), subject, length, found);
     if (rc != 0)
         return rc;
-    // The positions stay with this call: the template needs them, the
-    // caller does not.
-    if (hand_out(found, matches) != 0)
+    if (answer_of(found, subject, length, matches) != 0)
         return -1;
     if (result && x->substitution) {
         const Template *t = template_of(x);
         if (!t)
             return -1;
         Text text;
-        substitute_found(subject, std::strlen(subject), found, *t, text);
+        substitute_answer(subject, length, found, *matches, *t, text);
         t_string *out = string_new_len(text.c_str(), text.size());
         if (!out)
             return -1;
