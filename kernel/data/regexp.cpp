@@ -308,22 +308,21 @@ void atom_of_piece(const char *subject, size_t length, size_t start, size_t end,
         n = k_maxtext;
     if (n > 0 && n < 256) {
         // A plain piece is read where it lies; another is copied and read
-        // as a whole text. Up to 18 digits are the number they spell, read
-        // on the way.
+        // as a whole text. Up to 18 digits are the number they spell.
         const char *from = subject + start;
         unsigned kind = PlainBytes::k_plain | PlainBytes::k_digit;
-        std::uint64_t v = 0;
-        for (size_t i = 0; i < n; i++) {
-            const unsigned char c = static_cast<unsigned char>(from[i]);
-            kind &= s_plain.kind[c];
-            v = v * 10 + (c - '0');
-        }
-        if ((kind & PlainBytes::k_digit) && n <= 18) {
+        for (size_t i = 0; i < n; i++)
+            kind &= s_plain.kind[static_cast<unsigned char>(from[i])];
+        const bool plain = kind != 0, digits = (kind & PlainBytes::k_digit) != 0;
+        if (digits && n <= 18) {
+            t_atom_long v = 0;
+            for (size_t i = 0; i < n; i++)
+                v = v * 10 + (from[i] - '0');
             a->type = A_LONG;
-            a->value.w_long = t_atom_long(v);
+            a->value.w_long = v;
             return;
         }
-        if (kind && from[0] != '$') {
+        if (plain && from[0] != '$') {
             atom_of_plain(from, n, length - start >= 8, a);
             return;
         }
