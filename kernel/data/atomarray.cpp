@@ -118,26 +118,13 @@ t_atom *atoms_at(char *g, long at)
     return reinterpret_cast<t_atom *>(g + at + k_array + k_part);
 }
 
-// Whether a child still is as it was placed at `at`: a live plain array of
-// the class, no objects in its atoms, its atoms the block made with it.
-bool child_as_made(const t_atomarray *x, char *g, long at)
-{
-    t_atomarray *child = array_at(g, at);
-    if (child->ob.magic != KIV_OBJECT_MAGIC || child->ob.messlist != x->ob.messlist || child->ob.inlets ||
-        child->ob.outlets || child->av != atoms_at(g, at) ||
-        child->ac * t_atom_long(sizeof(t_atom)) != sysmem_ptrsize(child->av))
-        return false;
-    for (t_atom_long i = 0; i < child->ac; i++)
-        if (child->av[i].type == A_OBJ && child->av[i].value.w_obj)
-            return false;
-    return true;
-}
-
 // Frees the children of an answer of atomarray_new_nested together when
 // every part of its group is still in use and as made, which is what a
 // caller that only read the answer leaves: the children and x's atoms let go
 // at once, x's own block then taking the group. False, with nothing done,
-// when anything was changed, taken out or freed apart.
+// when anything was changed, taken out or freed apart. With every part in
+// use no array got another block of atoms, so each one's count is the one
+// it was made with and the layout can be walked by the counts.
 bool free_nested_whole(t_atomarray *x)
 {
     uint32_t note = 0, parts = 0;
@@ -145,21 +132,25 @@ bool free_nested_whole(t_atomarray *x)
     if (!g || (note & k_nested_mask) != k_nested_mark || parts != 2 * (note & ~k_nested_mask))
         return false;
     const long arrays = long(note & ~k_nested_mask);
-    long at = k_sysmem_group_head;
-    if (array_at(g, at) != x || x->av != atoms_at(g, at) ||
-        x->ac * t_atom_long(sizeof(t_atom)) != sysmem_ptrsize(x->av))
+    if (array_at(g, k_sysmem_group_head) != x || x->av != atoms_at(g, k_sysmem_group_head))
         return false;
-    const long first = at + k_array + k_part + long(x->ac) * long(sizeof(t_atom));
-    at = first;
-    long children = 0;
-    for (t_atom_long i = 0; i < x->ac; i++) {
-        const t_atom &a = x->av[i];
-        if (a.type != A_OBJ || !a.value.w_obj)
+    const long first = k_sysmem_group_head + k_array + k_part + long(x->ac) * long(sizeof(t_atom));
+    long at = first, children = 0;
+    const t_atom *end = x->av + x->ac;
+    for (const t_atom *a = x->av; a < end; a++) {
+        if (a->type != A_OBJ || !a->value.w_obj)
             continue;
-        if (++children >= arrays || reinterpret_cast<t_atomarray *>(a.value.w_obj) != array_at(g, at) ||
-            !child_as_made(x, g, at))
+        t_atomarray *child = array_at(g, at);
+        // A live plain array of the class where it was placed, its atoms
+        // the block made with it and no object among them.
+        if (++children >= arrays || reinterpret_cast<t_atomarray *>(a->value.w_obj) != child ||
+            child->ob.magic != KIV_OBJECT_MAGIC || child->ob.messlist != x->ob.messlist || child->ob.inlets ||
+            child->ob.outlets || child->av != atoms_at(g, at))
             return false;
-        at += k_array + k_part + long(array_at(g, at)->ac) * long(sizeof(t_atom));
+        for (t_atom_long i = 0; i < child->ac; i++)
+            if (child->av[i].type == A_OBJ && child->av[i].value.w_obj)
+                return false;
+        at += k_array + k_part + long(child->ac) * long(sizeof(t_atom));
     }
     if (children != arrays - 1)
         return false;
@@ -200,10 +191,16 @@ t_atomarray *atomarray_lay_out_nested(long ac, long nchildren, const long *child
         return nullptr;
     sysmem_group_note(g, k_nested_mark | uint32_t(1 + nchildren));
     long at = k_sysmem_group_head;
-    // One array of n atoms at `at`, its atoms right behind it.
+    // One array of n atoms at `at`, its atoms right behind it; its header
+    // as data_place_object writes it, every field of the array set here.
+    static_assert(sizeof(t_atomarray) == sizeof(t_object) + 3 * 8, "every field of the array is written");
+    t_messlist *messlist = c->messlist + 1;
     auto place = [&](long n) {
         auto *x = static_cast<t_atomarray *>(sysmem_group_part(g, at, long(sizeof(t_atomarray))));
-        data_place_object(c, x, sizeof(t_atomarray));
+        x->ob.messlist = messlist;
+        x->ob.magic = KIV_OBJECT_MAGIC;
+        x->ob.inlets = nullptr;
+        x->ob.outlets = nullptr;
         at += k_array;
         x->av = static_cast<t_atom *>(sysmem_group_part(g, at, n * long(sizeof(t_atom))));
         at += k_part + n * long(sizeof(t_atom));
