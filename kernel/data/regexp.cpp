@@ -211,35 +211,39 @@ void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::ui
     return gensym(copy);
 }
 
-// The same, through the thread's recent words; `room` as for ends_of.
-t_symbol *symbol_of(const char *text, size_t n, bool room)
+// A word not at hand: made by the table, and kept in the two places of
+// `set` when its name is the text.
+[[gnu::noinline]] t_symbol *symbol_kept(const char *text, size_t n, RecentSymbols::Entry *set, std::uint64_t head,
+                                        std::uint64_t tail)
 {
-    if (n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-')
-        return symbol_made(text, n);
+    t_symbol *s = symbol_made(text, n);
+    if (set && s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0) {
+        set[1] = set[0];
+        set[0] = {s, n, head, tail};
+    }
+    return s;
+}
+
+// The same, through the thread's recent words; `room` as for ends_of.
+[[gnu::always_inline]] inline t_symbol *symbol_of(const char *text, size_t n, bool room)
+{
     RecentSymbols *recent = t_recent;
-    if (!recent) [[unlikely]] {
-        recent = make_recent();
-        if (!recent)
+    const bool context = n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-';
+    if (context || !recent) [[unlikely]] {
+        if (context || !(recent = make_recent()))
             return symbol_made(text, n);
     }
     std::uint64_t head, tail;
     ends_of(text, n, room, head, tail);
     const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
     RecentSymbols::Entry *set = recent->entries + 2 * (mixed >> (64 - RecentSymbols::k_set_bits));
-    auto kept = [&](const RecentSymbols::Entry &e) {
-        return e.symbol && e.length == n && e.head == head && e.tail == tail &&
-               (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0);
-    };
-    if (kept(set[0]))
-        return set[0].symbol;
-    if (kept(set[1]))
-        return set[1].symbol;
-    t_symbol *s = symbol_made(text, n);
-    if (s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0) {
-        set[1] = set[0];
-        set[0] = {s, n, head, tail};
+    for (int way = 0; way < 2; way++) {
+        const RecentSymbols::Entry &e = set[way];
+        if (e.length == n && e.head == head && e.tail == tail && e.symbol &&
+            (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
+            return e.symbol;
     }
-    return s;
+    return symbol_kept(text, n, set, head, tail);
 }
 
 // The atom of a plain token (see PlainBytes) not starting with a dollar, n
@@ -301,27 +305,18 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
 
 // The atom of subject[start, end), cut to the longest text an atom keeps;
 // length is the subject's.
-void atom_of_piece(const char *subject, size_t length, size_t start, size_t end, t_atom *a)
+[[gnu::noinline]] void atom_of_any_piece(const char *subject, size_t length, size_t start, size_t end, t_atom *a)
 {
     size_t n = end - start;
     if (n > k_maxtext)
         n = k_maxtext;
     if (n > 0 && n < 256) {
         // A plain piece is read where it lies; another is copied and read
-        // as a whole text. Up to 18 digits are the number they spell.
+        // as a whole text.
         const char *from = subject + start;
-        unsigned kind = PlainBytes::k_plain | PlainBytes::k_digit;
+        bool plain = true;
         for (size_t i = 0; i < n; i++)
-            kind &= s_plain.kind[static_cast<unsigned char>(from[i])];
-        const bool plain = kind != 0, digits = (kind & PlainBytes::k_digit) != 0;
-        if (digits && n <= 18) {
-            t_atom_long v = 0;
-            for (size_t i = 0; i < n; i++)
-                v = v * 10 + (from[i] - '0');
-            a->type = A_LONG;
-            a->value.w_long = v;
-            return;
-        }
+            plain &= s_plain.plain[static_cast<unsigned char>(from[i])];
         if (plain && from[0] != '$') {
             atom_of_plain(from, n, length - start >= 8, a);
             return;
@@ -334,6 +329,41 @@ void atom_of_piece(const char *subject, size_t length, size_t start, size_t end,
     }
     std::string text(subject + start, n);
     atom_of_text(text.c_str(), n, a);
+}
+
+// The same, the usual pieces read here: a word that cannot begin a number,
+// or up to 18 digits, which are the number they spell.
+[[gnu::always_inline]] inline void atom_of_piece(const char *subject, size_t length, size_t start, size_t end,
+                                                 t_atom *a)
+{
+    const size_t n = end - start;
+    const char *from = subject + start;
+    if (n > 0 && n < 256) [[likely]] {
+        unsigned kind = PlainBytes::k_plain | PlainBytes::k_digit;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            kind &= s_plain.kind[static_cast<unsigned char>(from[i])] &
+                    s_plain.kind[static_cast<unsigned char>(from[i + 1])] &
+                    s_plain.kind[static_cast<unsigned char>(from[i + 2])] &
+                    s_plain.kind[static_cast<unsigned char>(from[i + 3])];
+        for (; i < n; i++)
+            kind &= s_plain.kind[static_cast<unsigned char>(from[i])];
+        if ((kind & PlainBytes::k_digit) && n <= 18) {
+            t_atom_long v = 0;
+            for (i = 0; i < n; i++)
+                v = v * 10 + (from[i] - '0');
+            a->type = A_LONG;
+            a->value.w_long = v;
+            return;
+        }
+        const char c = from[0];
+        if (kind && !(c >= '0' && c <= '9') && c != '-' && c != '.' && c != '$') {
+            a->type = A_SYM;
+            a->value.w_sym = symbol_of(from, n, length - start >= 8);
+            return;
+        }
+    }
+    atom_of_any_piece(subject, length, start, end, a);
 }
 
 // Records one match of `count` substrings; an empty match at the very end
@@ -538,8 +568,9 @@ int counted(t_kivpcre *x, int rc)
 }
 
 // Runs one attempt.
-int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
-               uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+[[gnu::noinline]] int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length,
+                                 size_t start, uint32_t options, pcre2_match_data *data,
+                                 pcre2_match_context *context)
 {
     return counted(
         x, pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context));
@@ -549,8 +580,9 @@ int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t
 // into the pattern's machine code, which is what the library's own entry
 // runs after its checks. An anchored attempt goes through that entry, which
 // leaves it to the interpreter, as does a pattern without machine code.
-int match_again(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
-                uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+[[gnu::always_inline]] inline int match_again(t_kivpcre *x, const pcre2_code *code, const char *subject,
+                                              size_t length, size_t start, uint32_t options,
+                                              pcre2_match_data *data, pcre2_match_context *context)
 {
     if (!(options & PCRE2_ANCHORED)) {
         const int rc =
