@@ -696,13 +696,32 @@ class Text
     void append(const char *s, size_t n)
     {
         if (!m_spilled && m_size + n < sizeof m_inline) [[likely]] {
-            std::memcpy(m_inline + m_size, s, n);
+            // Most runs are a few bytes, copied here rather than by a call.
+            char *to = m_inline + m_size;
+            if (n <= 16) {
+                for (size_t i = 0; i < n; i++)
+                    to[i] = s[i];
+            } else {
+                std::memcpy(to, s, n);
+            }
             m_size += n;
             return;
         }
         spill(s, n);
     }
-    void append(const char *s) { append(s, std::strlen(s)); }
+    // A text up to its zero byte, copied as it is read while it fits.
+    void append(const char *s)
+    {
+        if (!m_spilled) [[likely]] {
+            size_t at = m_size;
+            while (*s && at + 1 < sizeof m_inline)
+                m_inline[at++] = *s++;
+            m_size = at;
+            if (!*s)
+                return;
+        }
+        append(s, std::strlen(s));
+    }
     void push(char c) { append(&c, 1); }
     size_t size() const { return m_size; }
     // The text, a zero byte after it.
@@ -788,7 +807,7 @@ void read_template(const char *templ, size_t n, std::vector<Piece> &pieces)
 }
 
 // The text of a group's atom.
-void append_atom(const t_atom &a, Text &text)
+[[gnu::always_inline]] inline void append_atom(const t_atom &a, Text &text)
 {
     char number[400];
     if (a.type == A_SYM && a.value.w_sym) {
@@ -830,10 +849,17 @@ const Template *template_of(t_kivpcre *x)
     const char *templ = x->substitution ? string_getptr(x->substitution) : nullptr;
     if (!templ)
         templ = "";
-    const size_t n = std::strlen(templ);
     auto *t = static_cast<Template *>(x->prepared);
-    if (t && t->text.size() == n && std::memcmp(t->text.data(), templ, n) == 0) [[likely]]
-        return t;
+    if (t) [[likely]] {
+        // A template is a few bytes: compared as it is read.
+        const char *kept = t->text.c_str();
+        size_t i = 0;
+        while (kept[i] && kept[i] == templ[i])
+            i++;
+        if (i == t->text.size() && templ[i] == '\0')
+            return t;
+    }
+    const size_t n = std::strlen(templ);
     try {
         if (!t) {
             t = new Template;
