@@ -149,11 +149,12 @@ const PlainBytes s_plain;
 // text is the symbol the table gives for it; the context names ("---") are
 // rewritten by the table and are never kept. Each entry keeps the first and
 // last eight bytes of its name, which are the whole name up to 16 bytes. A
-// word has two places, the one last filled first, so that two words of one
-// text that fall on the same place do not keep pushing each other out.
+// word has four places, the one last filled first, so that a few words of
+// one text that fall on the same places do not keep pushing each other out.
 struct RecentSymbols {
     static constexpr int k_bits = 11;
-    static constexpr int k_set_bits = k_bits - 1;
+    static constexpr int k_ways = 4;
+    static constexpr int k_set_bits = k_bits - 2;
     struct Entry {
         t_symbol *symbol;
         size_t length;
@@ -184,7 +185,8 @@ thread_local RecentOwner t_recent_owner;
 // shorter text is both, its bytes put together one by one (read as one
 // word where `room` says eight bytes can be read, which on a little-endian
 // machine gives the same).
-void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::uint64_t &tail)
+[[gnu::always_inline]] inline void ends_of(const char *text, size_t n, bool room, std::uint64_t &head,
+                                           std::uint64_t &tail)
 {
     if (n >= 8) {
         std::memcpy(&head, text, 8);
@@ -211,14 +213,15 @@ void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::ui
     return gensym(copy);
 }
 
-// A word not at hand: made by the table, and kept in the two places of
+// A word not at hand: made by the table, and kept first in the places of
 // `set` when its name is the text.
 [[gnu::noinline]] t_symbol *symbol_kept(const char *text, size_t n, RecentSymbols::Entry *set, std::uint64_t head,
                                         std::uint64_t tail)
 {
     t_symbol *s = symbol_made(text, n);
     if (set && s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0) {
-        set[1] = set[0];
+        for (int way = RecentSymbols::k_ways - 1; way > 0; way--)
+            set[way] = set[way - 1];
         set[0] = {s, n, head, tail};
     }
     return s;
@@ -235,9 +238,14 @@ void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::ui
     }
     std::uint64_t head, tail;
     ends_of(text, n, room, head, tail);
-    const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
-    RecentSymbols::Entry *set = recent->entries + 2 * (mixed >> (64 - RecentSymbols::k_set_bits));
-    for (int way = 0; way < 2; way++) {
+    // Words that differ in their last bytes (numbered names) differ in the
+    // high bytes of the two words, which the fold brings down before the
+    // place is taken from the top bits.
+    std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
+    mixed = (mixed ^ (mixed >> 29)) * 0xbf58476d1ce4e5b9ULL;
+    RecentSymbols::Entry *set =
+        recent->entries + RecentSymbols::k_ways * (mixed >> (64 - RecentSymbols::k_set_bits));
+    for (int way = 0; way < RecentSymbols::k_ways; way++) {
         const RecentSymbols::Entry &e = set[way];
         if (e.length == n && e.head == head && e.tail == tail && e.symbol &&
             (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
