@@ -176,7 +176,8 @@ t_atomarray *atomarray_lay_out_nested(long ac, long nchildren, const long *child
         return nullptr;
     long total = ac;
     for (long k = 0; k < nchildren; k++) {
-        if (counts[k] < 1 || child_at[k] < 0 || child_at[k] >= ac || (k > 0 && child_at[k] <= child_at[k - 1]))
+        if (counts[k] < 1 || child_at[k] < 0 || child_at[k] >= ac ||
+            (k > 0 && child_at[k] <= child_at[k - 1]))
             return nullptr;
         total += counts[k];
     }

@@ -215,8 +215,8 @@ thread_local RecentOwner t_recent_owner;
 
 // A word not at hand: made by the table, and kept first in the places of
 // `set` when its name is the text.
-[[gnu::noinline]] t_symbol *symbol_kept(const char *text, size_t n, RecentSymbols::Entry *set, std::uint64_t head,
-                                        std::uint64_t tail)
+[[gnu::noinline]] t_symbol *symbol_kept(const char *text, size_t n, RecentSymbols::Entry *set,
+                                        std::uint64_t head, std::uint64_t tail)
 {
     t_symbol *s = symbol_made(text, n);
     if (set && s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0) {
@@ -313,7 +313,8 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
 
 // The atom of subject[start, end), cut to the longest text an atom keeps;
 // length is the subject's.
-[[gnu::noinline]] void atom_of_any_piece(const char *subject, size_t length, size_t start, size_t end, t_atom *a)
+[[gnu::noinline]] void atom_of_any_piece(const char *subject, size_t length, size_t start, size_t end,
+                                         t_atom *a)
 {
     size_t n = end - start;
     if (n > k_maxtext)
@@ -475,7 +476,8 @@ long answer_of(Offsets &found, const char *subject, size_t length, t_atomarray *
             ac = 257; // too many for one block
         }
     }
-    t_atomarray *answer = ac <= 256 ? atomarray_lay_out_nested(ac, nchildren, child_at, child_count) : nullptr;
+    t_atomarray *answer =
+        ac <= 256 ? atomarray_lay_out_nested(ac, nchildren, child_at, child_count) : nullptr;
     if (!answer) {
         Found gathered;
         const size_t *p = found.pairs.data();

@@ -196,7 +196,6 @@ void *sysmem_group_new(long bytes, uint32_t parts)
     return g;
 }
 
-
 void sysmem_group_release(void *group)
 {
     auto *g = static_cast<GroupHead *>(group);
@@ -218,8 +217,6 @@ void sysmem_group_free(void *group)
 {
     std::free(group);
 }
-
-
 
 extern "C" {
 
