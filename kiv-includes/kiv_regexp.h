@@ -28,6 +28,7 @@ typedef struct _kivpcre {
     t_string *substitution;      /* the template, null when none was set */
     const unsigned char *tables; /* the character tables the pattern uses */
     void *record;                /* the match record execute reuses, made by its first call */
+    void *prepared;              /* the template read into its pieces, made by the first substitution */
 } t_kivpcre;
 
 /* Sets up the class "kivpcre" in the "nobox" name space (start-up). */

@@ -100,58 +100,151 @@ t_kiv_err setatoms(t_atomarray *x, t_atom_long ac, const t_atom *av)
     return ac > 0 && !fresh ? KIV_ERR_GENERIC : KIV_ERR_NONE;
 }
 
+// The layout atomarray_new_nested gives an answer: each array is a part of
+// the group with its atoms as the next part, the outer array first and its
+// children after it in the order of its atoms. The group's note says so and
+// how many arrays there are.
+constexpr long k_part = k_sysmem_part_header;
+constexpr long k_array = k_part + long((sizeof(t_atomarray) + 7) & ~size_t(7));
+constexpr uint32_t k_nested_mark = 0x4E000000u, k_nested_mask = 0xFF000000u;
+
+// The array whose header is at `at` in the group, and its atoms.
+t_atomarray *array_at(char *g, long at)
+{
+    return reinterpret_cast<t_atomarray *>(g + at + k_part);
+}
+t_atom *atoms_at(char *g, long at)
+{
+    return reinterpret_cast<t_atom *>(g + at + k_array + k_part);
+}
+
+// Frees the children of an answer of atomarray_new_nested together when
+// every part of its group is still in use and as made, which is what a
+// caller that only read the answer leaves: the children and x's atoms let go
+// at once, x's own block then taking the group. False, with nothing done,
+// when anything was changed, taken out or freed apart. With every part in
+// use no array got another block of atoms, so each one's count is the one
+// it was made with and the layout can be walked by the counts.
+bool free_nested_whole(t_atomarray *x)
+{
+    uint32_t note = 0, parts = 0;
+    char *g = static_cast<char *>(sysmem_group_of_part(x, &note, &parts));
+    if (!g || (note & k_nested_mask) != k_nested_mark || parts != 2 * (note & ~k_nested_mask))
+        return false;
+    const long arrays = long(note & ~k_nested_mask);
+    if (array_at(g, k_sysmem_group_head) != x || x->av != atoms_at(g, k_sysmem_group_head))
+        return false;
+    const long first = k_sysmem_group_head + k_array + k_part + long(x->ac) * long(sizeof(t_atom));
+    long at = first, children = 0;
+    const t_atom *end = x->av + x->ac;
+    for (const t_atom *a = x->av; a < end; a++) {
+        if (a->type != A_OBJ || !a->value.w_obj)
+            continue;
+        t_atomarray *child = array_at(g, at);
+        // A live plain array of the class where it was placed, its atoms
+        // the block made with it and no object among them.
+        if (++children >= arrays || reinterpret_cast<t_atomarray *>(a->value.w_obj) != child ||
+            child->ob.magic != KIV_OBJECT_MAGIC || child->ob.messlist != x->ob.messlist || child->ob.inlets ||
+            child->ob.outlets || child->av != atoms_at(g, at))
+            return false;
+        for (t_atom_long i = 0; i < child->ac; i++)
+            if (child->av[i].type == A_OBJ && child->av[i].value.w_obj)
+                return false;
+        at += k_array + k_part + long(child->ac) * long(sizeof(t_atom));
+    }
+    if (children != arrays - 1)
+        return false;
+    for (at = first; children > 0; children--) {
+        t_atomarray *child = array_at(g, at);
+        at += k_array + k_part + long(child->ac) * long(sizeof(t_atom));
+        object_plain_forget(&child->ob);
+    }
+    sysmem_group_release_parts(g, parts - 1);
+    x->av = nullptr;
+    x->ac = 0;
+    return true;
+}
+
 } // namespace
 
-t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, const long *counts,
-                                  const t_atom *child_av)
+t_atomarray *atomarray_lay_out_nested(long ac, long nchildren, const long *child_at, const long *counts)
 {
-    if (!s_atomarray_class)
+    if (!s_atomarray_class) [[unlikely]]
         atomarray_init();
     t_kivclass *c = s_atomarray_class.load(std::memory_order_acquire);
-    if (ac <= 0 || !av || nchildren < 0 || (nchildren > 0 && (!counts || !child_av)) || !data_placeable(c))
+    if (ac <= 0 || nchildren < 0 || nchildren > ac || (nchildren > 0 && (!counts || !child_at)))
         return nullptr;
-    long total = ac, holes = 0;
-    for (long i = 0; i < ac; i++)
-        holes += av[i].type == A_OBJ && !av[i].value.w_obj;
+    long total = ac;
     for (long k = 0; k < nchildren; k++) {
-        if (counts[k] < 1)
+        if (counts[k] < 1 || child_at[k] < 0 || child_at[k] >= ac ||
+            (k > 0 && child_at[k] <= child_at[k - 1]))
             return nullptr;
         total += counts[k];
     }
     // As for a single grouped array: replaced atoms stay in the block until
     // every part has gone, which is only worth it for small answers.
-    if (holes != nchildren || total > 256)
+    if (total > 256 || !data_placeable(c))
         return nullptr;
-    constexpr long k_part = k_sysmem_part_header;
-    constexpr long k_array = k_part + long((sizeof(t_atomarray) + 7) & ~size_t(7));
     const long bytes =
         k_sysmem_group_head + (1 + nchildren) * (k_array + k_part) + total * long(sizeof(t_atom));
     void *g = sysmem_group_new(bytes, uint32_t(2 * (1 + nchildren)));
     if (!g)
         return nullptr;
+    sysmem_group_note(g, k_nested_mark | uint32_t(1 + nchildren));
     long at = k_sysmem_group_head;
-    // One array of n atoms at `at`, its atoms right behind it.
-    auto place = [&](long n, const t_atom *from) {
+    // One array of n atoms at `at`, its atoms right behind it; its header
+    // as data_place_object writes it, every field of the array set here.
+    static_assert(sizeof(t_atomarray) == sizeof(t_object) + 3 * 8, "every field of the array is written");
+    t_messlist *messlist = c->messlist + 1;
+    auto place = [&](long n) {
         auto *x = static_cast<t_atomarray *>(sysmem_group_part(g, at, long(sizeof(t_atomarray))));
-        data_place_object(c, x, sizeof(t_atomarray));
+        x->ob.messlist = messlist;
+        x->ob.magic = KIV_OBJECT_MAGIC;
+        x->ob.inlets = nullptr;
+        x->ob.outlets = nullptr;
         at += k_array;
-        auto *block = static_cast<t_atom *>(sysmem_group_part(g, at, n * long(sizeof(t_atom))));
+        x->av = static_cast<t_atom *>(sysmem_group_part(g, at, n * long(sizeof(t_atom))));
         at += k_part + n * long(sizeof(t_atom));
-        copy_atoms(block, from, n);
-        x->av = block;
         x->ac = n;
         x->flags = ATOMARRAY_FLAG_FREECHILDREN;
         return x;
     };
-    t_atomarray *outer = place(ac, av);
+    t_atomarray *outer = place(ac);
+    for (long k = 0; k < nchildren; k++) {
+        t_atom &a = outer->av[child_at[k]];
+        a.type = A_OBJ;
+        a.value.w_obj = reinterpret_cast<t_object *>(place(counts[k]));
+    }
+    return outer;
+}
+
+t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, const long *counts,
+                                  const t_atom *child_av)
+{
+    if (ac <= 0 || !av || nchildren < 0 || nchildren > 256 || (nchildren > 0 && (!counts || !child_av)))
+        return nullptr;
+    long child_at[256];
+    long holes = 0;
+    for (long i = 0; i < ac; i++)
+        if (av[i].type == A_OBJ && !av[i].value.w_obj) {
+            if (holes == nchildren)
+                return nullptr;
+            child_at[holes++] = i;
+        }
+    if (holes != nchildren)
+        return nullptr;
+    t_atomarray *outer = atomarray_lay_out_nested(ac, nchildren, child_at, counts);
+    if (!outer)
+        return nullptr;
     const t_atom *next = child_av;
-    long k = 0;
-    for (long i = 0; i < ac; i++) {
-        t_atom &a = outer->av[i];
-        if (a.type != A_OBJ || a.value.w_obj)
-            continue;
-        a.value.w_obj = reinterpret_cast<t_object *>(place(counts[k], next));
-        next += counts[k++];
+    for (long i = 0, k = 0; i < ac; i++) {
+        if (k < nchildren && child_at[k] == i) {
+            auto *child = reinterpret_cast<t_atomarray *>(outer->av[i].value.w_obj);
+            copy_atoms(child->av, next, counts[k]);
+            next += counts[k++];
+        } else {
+            outer->av[i] = av[i];
+        }
     }
     return outer;
 }
@@ -224,6 +317,8 @@ void atomarray_free(t_atomarray *x)
     if (!x)
         return;
     if (x->flags & ATOMARRAY_FLAG_FREECHILDREN) {
+        if (free_nested_whole(x))
+            return;
         for (t_atom_long i = 0; i < x->ac; i++) {
             t_atom &a = x->av[i];
             if (a.type == A_OBJ && a.value.w_obj)

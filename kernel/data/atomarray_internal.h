@@ -14,3 +14,10 @@
 // memory; nothing is kept then.
 t_atomarray *atomarray_new_nested(long ac, const t_atom *av, long nchildren, const long *counts,
                                   const t_atom *child_av);
+
+// The same arrays laid out with their atoms left for the caller to write:
+// the outer array of ac atoms whose atom child_at[k] (rising) is already
+// the child of counts[k] atoms. The caller writes every other atom of the
+// outer array and every atom of the children before anything reads them.
+// Null as above.
+t_atomarray *atomarray_lay_out_nested(long ac, long nchildren, const long *child_at, const long *counts);

@@ -70,6 +70,17 @@ template <class T, size_t N> class Gathered
         else
             spill(a);
     }
+    // The n values at from, one after the other.
+    void push_all(const T *from, size_t n)
+    {
+        if (m_count + n <= N) [[likely]] {
+            std::memcpy(m_inline + m_count, from, n * sizeof(T));
+            m_count += n;
+            return;
+        }
+        for (size_t i = 0; i < n; i++)
+            push(from[i]);
+    }
     T *data() { return m_count > N ? m_heap.data() : m_inline; }
     long size() const { return long(m_count); }
 
@@ -99,14 +110,36 @@ struct Found {
     Gathered<t_atom, 16> positions;
 };
 
+// Where the matches of one execution are, before any atom is made: per
+// match its number of substrings and their start and end offsets (an unset
+// group as the library leaves it).
+struct Offsets {
+    Gathered<long, 8> counts;
+    Gathered<size_t, 48> pairs;
+
+    // Records one match of `count` substrings; an empty match at the very
+    // end of the subject is not recorded.
+    void record(long count, const size_t *offsets, size_t length)
+    {
+        if (offsets[0] == offsets[1] && offsets[0] == length)
+            return;
+        counts.push(count);
+        pairs.push_all(offsets, size_t(2 * count));
+    }
+};
+
 // Bytes that leave a text one plain token under either lexer: no white
 // space, quote, escape or separator.
 struct PlainBytes {
+    static constexpr unsigned char k_plain = 1, k_digit = 2; // a digit is plain too
     bool plain[256];
+    unsigned char kind[256];
     PlainBytes()
     {
-        for (int c = 0; c < 256; c++)
+        for (int c = 0; c < 256; c++) {
             plain[c] = !(c < 128 && std::isspace(c)) && c != '"' && c != '\\' && c != ',' && c != ';';
+            kind[c] = (plain[c] ? k_plain : 0) | (c >= '0' && c <= '9' ? k_plain | k_digit : 0);
+        }
     }
 };
 const PlainBytes s_plain;
@@ -115,9 +148,13 @@ const PlainBytes s_plain;
 // word. A symbol is never freed nor renamed, so a kept one whose name is the
 // text is the symbol the table gives for it; the context names ("---") are
 // rewritten by the table and are never kept. Each entry keeps the first and
-// last eight bytes of its name, which are the whole name up to 16 bytes.
+// last eight bytes of its name, which are the whole name up to 16 bytes. A
+// word has four places, the one last filled first, so that a few words of
+// one text that fall on the same places do not keep pushing each other out.
 struct RecentSymbols {
     static constexpr int k_bits = 11;
+    static constexpr int k_ways = 4;
+    static constexpr int k_set_bits = k_bits - 2;
     struct Entry {
         t_symbol *symbol;
         size_t length;
@@ -148,7 +185,8 @@ thread_local RecentOwner t_recent_owner;
 // shorter text is both, its bytes put together one by one (read as one
 // word where `room` says eight bytes can be read, which on a little-endian
 // machine gives the same).
-void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::uint64_t &tail)
+[[gnu::always_inline]] inline void ends_of(const char *text, size_t n, bool room, std::uint64_t &head,
+                                           std::uint64_t &tail)
 {
     if (n >= 8) {
         std::memcpy(&head, text, 8);
@@ -175,28 +213,45 @@ void ends_of(const char *text, size_t n, bool room, std::uint64_t &head, std::ui
     return gensym(copy);
 }
 
-// The same, through the thread's recent words; `room` as for ends_of.
-t_symbol *symbol_of(const char *text, size_t n, bool room)
+// A word not at hand: made by the table, and kept first in the places of
+// `set` when its name is the text.
+[[gnu::noinline]] t_symbol *symbol_kept(const char *text, size_t n, RecentSymbols::Entry *set,
+                                        std::uint64_t head, std::uint64_t tail)
 {
-    if (n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-')
-        return symbol_made(text, n);
+    t_symbol *s = symbol_made(text, n);
+    if (set && s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0) {
+        for (int way = RecentSymbols::k_ways - 1; way > 0; way--)
+            set[way] = set[way - 1];
+        set[0] = {s, n, head, tail};
+    }
+    return s;
+}
+
+// The same, through the thread's recent words; `room` as for ends_of.
+[[gnu::always_inline]] inline t_symbol *symbol_of(const char *text, size_t n, bool room)
+{
     RecentSymbols *recent = t_recent;
-    if (!recent) [[unlikely]] {
-        recent = make_recent();
-        if (!recent)
+    const bool context = n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-';
+    if (context || !recent) [[unlikely]] {
+        if (context || !(recent = make_recent()))
             return symbol_made(text, n);
     }
     std::uint64_t head, tail;
     ends_of(text, n, room, head, tail);
-    const std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
-    RecentSymbols::Entry &e = recent->entries[mixed >> (64 - RecentSymbols::k_bits)];
-    if (e.symbol && e.length == n && e.head == head && e.tail == tail &&
-        (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
-        return e.symbol;
-    t_symbol *s = symbol_made(text, n);
-    if (s && std::strlen(s->name) == n && std::memcmp(s->name, text, n) == 0)
-        e = {s, n, head, tail};
-    return s;
+    // Words that differ in their last bytes (numbered names) differ in the
+    // high bytes of the two words, which the fold brings down before the
+    // place is taken from the top bits.
+    std::uint64_t mixed = (head * 0x9e3779b97f4a7c15ULL) ^ (tail * 0xff51afd7ed558ccdULL) ^ n;
+    mixed = (mixed ^ (mixed >> 29)) * 0xbf58476d1ce4e5b9ULL;
+    RecentSymbols::Entry *set =
+        recent->entries + RecentSymbols::k_ways * (mixed >> (64 - RecentSymbols::k_set_bits));
+    for (int way = 0; way < RecentSymbols::k_ways; way++) {
+        const RecentSymbols::Entry &e = set[way];
+        if (e.length == n && e.head == head && e.tail == tail && e.symbol &&
+            (n <= 16 || std::memcmp(e.symbol->name + 8, text + 8, n - 16) == 0))
+            return e.symbol;
+    }
+    return symbol_kept(text, n, set, head, tail);
 }
 
 // The atom of a plain token (see PlainBytes) not starting with a dollar, n
@@ -258,7 +313,8 @@ void atom_of_text(const char *text, size_t n, t_atom *a)
 
 // The atom of subject[start, end), cut to the longest text an atom keeps;
 // length is the subject's.
-void atom_of_piece(const char *subject, size_t length, size_t start, size_t end, t_atom *a)
+[[gnu::noinline]] void atom_of_any_piece(const char *subject, size_t length, size_t start, size_t end,
+                                         t_atom *a)
 {
     size_t n = end - start;
     if (n > k_maxtext)
@@ -282,6 +338,41 @@ void atom_of_piece(const char *subject, size_t length, size_t start, size_t end,
     }
     std::string text(subject + start, n);
     atom_of_text(text.c_str(), n, a);
+}
+
+// The same, the usual pieces read here: a word that cannot begin a number,
+// or up to 18 digits, which are the number they spell.
+[[gnu::always_inline]] inline void atom_of_piece(const char *subject, size_t length, size_t start, size_t end,
+                                                 t_atom *a)
+{
+    const size_t n = end - start;
+    const char *from = subject + start;
+    if (n > 0 && n < 256) [[likely]] {
+        unsigned kind = PlainBytes::k_plain | PlainBytes::k_digit;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            kind &= s_plain.kind[static_cast<unsigned char>(from[i])] &
+                    s_plain.kind[static_cast<unsigned char>(from[i + 1])] &
+                    s_plain.kind[static_cast<unsigned char>(from[i + 2])] &
+                    s_plain.kind[static_cast<unsigned char>(from[i + 3])];
+        for (; i < n; i++)
+            kind &= s_plain.kind[static_cast<unsigned char>(from[i])];
+        if ((kind & PlainBytes::k_digit) && n <= 18) {
+            t_atom_long v = 0;
+            for (i = 0; i < n; i++)
+                v = v * 10 + (from[i] - '0');
+            a->type = A_LONG;
+            a->value.w_long = v;
+            return;
+        }
+        const char c = from[0];
+        if (kind && !(c >= '0' && c <= '9') && c != '-' && c != '.' && c != '$') {
+            a->type = A_SYM;
+            a->value.w_sym = symbol_of(from, n, length - start >= 8);
+            return;
+        }
+    }
+    atom_of_any_piece(subject, length, start, end, a);
 }
 
 // Records one match of `count` substrings; an empty match at the very end
@@ -364,6 +455,58 @@ long hand_out(Found &found, t_atomarray **matches)
     return 0;
 }
 
+// The owning array of what was found, handed to the caller: 0, or -1 when
+// nothing was recorded or there is no memory. A small answer is laid out
+// at once and each atom made where it stays; a large one is gathered first.
+long answer_of(Offsets &found, const char *subject, size_t length, t_atomarray **matches)
+{
+    const long nmatch = found.counts.size();
+    if (nmatch == 0)
+        return -1;
+    const long *counts = found.counts.data();
+    long child_at[256], child_count[256];
+    long ac = 0, nchildren = 0;
+    for (long m = 0; m < nmatch && ac <= 256; m++) {
+        ac++;
+        if (counts[m] >= 2 && ac < 256) {
+            child_at[nchildren] = ac;
+            child_count[nchildren++] = counts[m] - 1;
+            ac++;
+        } else if (counts[m] >= 2) {
+            ac = 257; // too many for one block
+        }
+    }
+    t_atomarray *answer =
+        ac <= 256 ? atomarray_lay_out_nested(ac, nchildren, child_at, child_count) : nullptr;
+    if (!answer) {
+        Found gathered;
+        const size_t *p = found.pairs.data();
+        for (long m = 0; m < nmatch; m++) {
+            add_match(counts[m], p, subject, length, gathered);
+            p += 2 * counts[m];
+        }
+        return hand_out(gathered, matches);
+    }
+    const size_t *p = found.pairs.data();
+    t_atom *av = answer->av;
+    for (long m = 0; m < nmatch; m++) {
+        atom_of_piece(subject, length, p[0], p[1], av++);
+        if (counts[m] >= 2) {
+            t_atom *group = reinterpret_cast<t_atomarray *>((av++)->value.w_obj)->av;
+            for (long g = 1; g < counts[m]; g++, group++) {
+                const size_t s = p[2 * g], e = p[2 * g + 1];
+                if (s == PCRE2_UNSET || e < s)
+                    atom_of_text("", 0, group);
+                else
+                    atom_of_piece(subject, length, s, e, group);
+            }
+        }
+        p += 2 * counts[m];
+    }
+    *matches = answer;
+    return 0;
+}
+
 // The limits every attempt runs under. A context the library only reads is
 // shared by all objects and threads.
 pcre2_match_context *limits()
@@ -435,8 +578,9 @@ int counted(t_kivpcre *x, int rc)
 }
 
 // Runs one attempt.
-int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
-               uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+[[gnu::noinline]] int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length,
+                                 size_t start, uint32_t options, pcre2_match_data *data,
+                                 pcre2_match_context *context)
 {
     return counted(
         x, pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context));
@@ -446,8 +590,9 @@ int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t
 // into the pattern's machine code, which is what the library's own entry
 // runs after its checks. An anchored attempt goes through that entry, which
 // leaves it to the interpreter, as does a pattern without machine code.
-int match_again(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
-                uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+[[gnu::always_inline]] inline int match_again(t_kivpcre *x, const pcre2_code *code, const char *subject,
+                                              size_t length, size_t start, uint32_t options,
+                                              pcre2_match_data *data, pcre2_match_context *context)
 {
     if (!(options & PCRE2_ANCHORED)) {
         const int rc =
@@ -466,15 +611,15 @@ void release_pattern(t_kivpcre *x)
     x->tables = nullptr;
 }
 
-// Every match of subject into found: 0, -1 when nothing matched, else the
-// library's error code (posted; what was found by then is kept in found).
-long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &found)
+// Where every match of subject (its `length` bytes) is, into found: 0, -1
+// when nothing matched, else the library's error code (posted; what was
+// found by then is kept in found).
+long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, size_t length, Offsets &found)
 {
     pcre2_match_data *data = record_of(x);
     pcre2_match_context *context = limits();
     if (!data || !context)
         return -1;
-    const size_t length = std::strlen(subject);
     const size_t *ov = pcre2_get_ovector_pointer(data);
     long result = 0;
     // A subject of ASCII alone is UTF-8 and needs no check; any other is
@@ -485,7 +630,7 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
     if (rc < 0) {
         result = rc == PCRE2_ERROR_NOMATCH ? -1 : rc;
     } else {
-        add_match(rc, ov, subject, length, found);
+        found.record(rc, ov, length);
         int crlf = -1; // asked of the pattern at the first empty match
         size_t start = ov[1];
         bool empty = ov[0] == ov[1];
@@ -519,7 +664,7 @@ long collect(t_kivpcre *x, const pcre2_code *re, const char *subject, Found &fou
                 result = rc;
                 break;
             }
-            add_match(rc, ov, subject, length, found);
+            found.record(rc, ov, length);
             empty = ov[0] == ov[1];
             start = ov[1];
         }
@@ -561,13 +706,32 @@ class Text
     void append(const char *s, size_t n)
     {
         if (!m_spilled && m_size + n < sizeof m_inline) [[likely]] {
-            std::memcpy(m_inline + m_size, s, n);
+            // Most runs are a few bytes, copied here rather than by a call.
+            char *to = m_inline + m_size;
+            if (n <= 16) {
+                for (size_t i = 0; i < n; i++)
+                    to[i] = s[i];
+            } else {
+                std::memcpy(to, s, n);
+            }
             m_size += n;
             return;
         }
         spill(s, n);
     }
-    void append(const char *s) { append(s, std::strlen(s)); }
+    // A text up to its zero byte, copied as it is read while it fits.
+    void append(const char *s)
+    {
+        if (!m_spilled) [[likely]] {
+            size_t at = m_size;
+            while (*s && at + 1 < sizeof m_inline)
+                m_inline[at++] = *s++;
+            m_size = at;
+            if (!*s)
+                return;
+        }
+        append(s, std::strlen(s));
+    }
     void push(char c) { append(&c, 1); }
     size_t size() const { return m_size; }
     // The text, a zero byte after it.
@@ -595,61 +759,137 @@ class Text
     bool m_spilled = false;
 };
 
-// Appends the template with %N replaced by group N of the ngroups groups,
-// %% by %: 0, or -1 after "only %d backreferences in result".
-long expand(const char *templ, size_t n, long ngroups, const t_atom *groups, Text &text)
+// A template read into runs of its text and references to groups. A
+// reference keeps where the template's rest begins after its "%", which is
+// what goes out in its place when the match has fewer groups; a reference
+// to group 0 gives nothing and is left out.
+struct Piece {
+    size_t from, length;
+    long group; // 0 for a run of text
+};
+struct Template {
+    std::string text; // the template the pieces were read from
+    std::vector<Piece> pieces;
+};
+
+// The pieces of the n bytes at templ: %N stands for group N (the number as
+// strtol reads it with base 0), %% for %, and a % before anything else or
+// at the end is itself.
+void read_template(const char *templ, size_t n, std::vector<Piece> &pieces)
 {
-    long result = 0;
+    auto run = [&pieces](size_t from, size_t length) {
+        if (length == 0)
+            return;
+        if (!pieces.empty() && pieces.back().group == 0 && pieces.back().from + pieces.back().length == from)
+            pieces.back().length += length;
+        else
+            pieces.push_back({from, length, 0});
+    };
     size_t i = 0;
     for (; n >= 2 && i + 1 < n; i++) {
         if (templ[i] != '%') {
-            // The text up to the next "%" goes in one piece.
+            // The text up to the next "%", the last byte left to the end.
             const void *mark = std::memchr(templ + i, '%', n - 1 - i);
             const size_t j = mark ? size_t(static_cast<const char *>(mark) - templ) : n - 1;
-            text.append(templ + i, j - i);
+            run(i, j - i);
             i = j - 1; // the loop's step takes it to j
             continue;
         }
         const char next = templ[i + 1];
         if (next == '%') {
-            text.push('%');
+            run(i, 1);
             i++;
             continue;
         }
         if (next >= '0' && next <= '9') {
             const char *after = nullptr;
-            long k = group_number(templ + i + 1, &after);
-            if (k > ngroups) {
-                error("only %ld backreferences in result\n", ngroups);
-                text.append(templ + i + 1);
-                i = n;
-                result = -1;
-                break;
-            }
-            if (k > 0) {
-                const t_atom &a = groups[k - 1];
-                char number[400];
-                if (a.type == A_SYM && a.value.w_sym) {
-                    text.append(a.value.w_sym->name);
-                } else if (a.type == A_LONG) {
-                    const char *end = std::to_chars(number, number + sizeof number, a.value.w_long).ptr;
-                    text.append(number, size_t(end - number));
-                } else if (a.type == A_FLOAT) {
-                    std::snprintf(number, sizeof number, "%f", a.value.w_float);
-                    text.append(number);
-                }
-            }
-            // A group of 0 gives nothing.
+            const long k = group_number(templ + i + 1, &after);
+            if (k != 0)
+                pieces.push_back({i + 1, 0, k});
             i = size_t(after - templ) - 1;
             continue;
         }
-        text.push('%');
-        text.push(next);
+        run(i, 2);
         i++;
     }
     if (i < n)
-        text.append(templ + i);
-    return result;
+        run(i, n - i);
+}
+
+// The text of a group's atom.
+[[gnu::always_inline]] inline void append_atom(const t_atom &a, Text &text)
+{
+    char number[400];
+    if (a.type == A_SYM && a.value.w_sym) {
+        text.append(a.value.w_sym->name);
+    } else if (a.type == A_LONG) {
+        const char *end = std::to_chars(number, number + sizeof number, a.value.w_long).ptr;
+        text.append(number, size_t(end - number));
+    } else if (a.type == A_FLOAT) {
+        std::snprintf(number, sizeof number, "%f", a.value.w_float);
+        text.append(number);
+    }
+}
+
+// Appends the template (its n bytes at templ, read into pieces) with each
+// reference replaced by its group of the ngroups groups: 0, or -1 after
+// "only %d backreferences in result", the template's rest from the
+// reference on going out as it is.
+long expand(const char *templ, size_t n, const std::vector<Piece> &pieces, long ngroups, const t_atom *groups,
+            Text &text)
+{
+    for (const Piece &p : pieces) {
+        if (p.group == 0) {
+            text.append(templ + p.from, p.length);
+        } else if (p.group > ngroups) {
+            error("only %ld backreferences in result\n", ngroups);
+            text.append(templ + p.from, n - p.from);
+            return -1;
+        } else {
+            append_atom(groups[p.group - 1], text);
+        }
+    }
+    return 0;
+}
+
+// The object's template read into pieces, read again only when its text
+// changed (the string is the caller's too); null without memory.
+const Template *template_of(t_kivpcre *x)
+{
+    const char *templ = x->substitution ? string_getptr(x->substitution) : nullptr;
+    if (!templ)
+        templ = "";
+    auto *t = static_cast<Template *>(x->prepared);
+    if (t) [[likely]] {
+        // A template is a few bytes: compared as it is read.
+        const char *kept = t->text.c_str();
+        size_t i = 0;
+        while (kept[i] && kept[i] == templ[i])
+            i++;
+        if (i == t->text.size() && templ[i] == '\0')
+            return t;
+    }
+    const size_t n = std::strlen(templ);
+    try {
+        if (!t) {
+            t = new Template;
+            x->prepared = t;
+        }
+        t->text.assign(templ, n);
+        t->pieces.clear();
+        read_template(t->text.data(), n, t->pieces);
+    } catch (const std::bad_alloc &) {
+        delete t;
+        x->prepared = nullptr;
+        return nullptr;
+    }
+    return t;
+}
+
+void drop_template(t_kivpcre *x)
+{
+    delete static_cast<Template *>(x->prepared);
+    x->prepared = nullptr;
 }
 
 // The subject with each match (npos positions, two per match) replaced by
@@ -670,10 +910,10 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
         size_t n = to > from ? to - from : 0;
         text.append(subject + from, n > k_maxtext ? k_maxtext : n);
     };
-    const char *templ = x && x->substitution ? string_getptr(x->substitution) : "";
-    if (!templ)
-        templ = "";
-    const size_t templ_length = std::strlen(templ);
+    static const Template s_none;
+    const Template *t = x ? template_of(x) : &s_none;
+    if (!t)
+        return -1;
     size_t prev = 0;
     long m = 0; // index into found
     for (long k = 0; k + 1 < npos; k += 2) {
@@ -690,11 +930,44 @@ long substitute_into(t_kivpcre *x, const char *subject, long npos, const t_atom 
             m += 1;
         }
         piece(prev, start);
-        expand(templ, templ_length, ngroups, groups, text);
+        expand(t->text.data(), t->text.size(), t->pieces, ngroups, groups, text);
         prev = end > prev ? end : prev;
     }
     piece(prev, length);
     return 0;
+}
+
+// The same for an answer of execute (its matches where offsets has them),
+// each match's groups read from its group array.
+void substitute_answer(const char *subject, size_t length, const Offsets &found, const t_atomarray *answer,
+                       const Template &t, Text &text)
+{
+    const long *counts = const_cast<Offsets &>(found).counts.data();
+    const size_t *p = const_cast<Offsets &>(found).pairs.data();
+    const t_atom *av = answer->av;
+    size_t prev = 0;
+    for (long m = 0, i = 0; m < const_cast<Offsets &>(found).counts.size(); m++) {
+        const size_t start = p[0], end = p[1];
+        p += 2 * counts[m];
+        long ngroups = 0;
+        const t_atom *groups = nullptr;
+        if (counts[m] >= 2 && i + 1 < answer->ac && av[i + 1].type == A_OBJ) {
+            auto *array = reinterpret_cast<const t_atomarray *>(av[i + 1].value.w_obj);
+            ngroups = long(array->ac);
+            groups = array->av;
+            i += 2;
+        } else {
+            i += 1;
+        }
+        if (start > prev) {
+            const size_t n = start - prev;
+            text.append(subject + prev, n > k_maxtext ? k_maxtext : n);
+        }
+        expand(t.text.data(), t.text.size(), t.pieces, ngroups, groups, text);
+        prev = end > prev ? end : prev;
+    }
+    const size_t n = length - prev;
+    text.append(subject + prev, n > k_maxtext ? k_maxtext : n);
 }
 
 void define_class()
@@ -733,6 +1006,7 @@ t_kivpcre *kivpcre_new(const char *pattern, const char *substitution)
     x->substitution = nullptr;
     x->tables = nullptr;
     x->record = nullptr;
+    x->prepared = nullptr;
     if (pattern) {
         kivpcre_set_regex(x, pattern);
         if (substitution)
@@ -747,6 +1021,7 @@ void kivpcre_free(t_kivpcre *x)
         return;
     release_pattern(x);
     drop_record(x);
+    drop_template(x);
     if (x->substitution)
         object_free(x->substitution);
     x->substitution = nullptr;
@@ -866,12 +1141,23 @@ long kivpcre_do_execute(t_kivpcre *x, void *code, const char *subject, t_atomarr
 {
     if (!x || !code || !subject || !positions || !matches)
         return -1;
-    Found found;
-    long rc = collect(x, code_of(code), subject, found);
-    atomarray_appendatoms(positions, found.positions.size(), found.positions.data());
+    const size_t length = std::strlen(subject);
+    Offsets found;
+    long rc = collect(x, code_of(code), subject, length, found);
+    Gathered<t_atom, 16> pairs;
+    const size_t *p = found.pairs.data();
+    for (long m = 0; m < found.counts.size(); m++) {
+        t_atom a;
+        atom_setlong(&a, t_atom_long(p[0]));
+        pairs.push(a);
+        atom_setlong(&a, t_atom_long(p[1]));
+        pairs.push(a);
+        p += 2 * found.counts.data()[m];
+    }
+    atomarray_appendatoms(positions, pairs.size(), pairs.data());
     if (rc != 0)
         return rc;
-    return hand_out(found, matches);
+    return answer_of(found, subject, length, matches);
 }
 
 long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups, t_string **out)
@@ -888,7 +1174,14 @@ long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups,
     if (groups)
         atomarray_getatoms(groups, &ngroups, &av);
     Text text;
-    long result = expand(templ, std::strlen(templ), ngroups, av, text);
+    const size_t n = std::strlen(templ);
+    std::vector<Piece> pieces;
+    try {
+        read_template(templ, n, pieces);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    long result = expand(templ, n, pieces, ngroups, av, text);
     string_replace(*out, text.c_str());
     return result;
 }
@@ -915,22 +1208,20 @@ long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t
         *result = nullptr;
     if (!x || !x->pattern || !subject || !matches)
         return -1;
-    Found found;
-    long rc = collect(x, code_of(x->pattern), subject, found);
+    const size_t length = std::strlen(subject);
+    Offsets found;
+    long rc = collect(x, code_of(x->pattern), subject, length, found);
     if (rc != 0)
         return rc;
-    // The positions stay with this call: the template needs them, the
-    // caller does not.
-    if (hand_out(found, matches) != 0)
+    if (answer_of(found, subject, length, matches) != 0)
         return -1;
     if (result && x->substitution) {
-        long nmatch = 0;
-        t_atom *av = nullptr;
-        atomarray_getatoms(*matches, &nmatch, &av);
+        const Template *t = template_of(x);
+        if (!t)
+            return -1;
         Text text;
-        t_string *out = nullptr;
-        if (substitute_into(x, subject, found.positions.size(), found.positions.data(), nmatch, av, text) == 0)
-            out = string_new_len(text.c_str(), text.size());
+        substitute_answer(subject, length, found, *matches, *t, text);
+        t_string *out = string_new_len(text.c_str(), text.size());
         if (!out)
             return -1;
         *result = out;

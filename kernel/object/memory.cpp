@@ -63,10 +63,8 @@ BlockHeader *header_of(void *ptr)
     return reinterpret_cast<BlockHeader *>(static_cast<char *>(ptr) - sizeof(BlockHeader));
 }
 
-// A part of a group block: the high word marks it, the low word is the
-// distance back from its header to the group's record.
-constexpr uint64_t k_part_mark = 0x50415254ULL << 32;
-constexpr uint64_t k_mark_mask = 0xFFFFFFFFULL << 32;
+constexpr uint64_t k_part_mark = k_sysmem_part_mark;
+constexpr uint64_t k_mark_mask = k_sysmem_part_mark_mask;
 
 bool tag_is_part(uint64_t tag)
 {
@@ -78,11 +76,7 @@ bool tag_in_use(uint64_t tag)
     return tag == SYSMEM_TAG_LARGE || tag == SYSMEM_TAG_SMALL || tag_is_part(tag);
 }
 
-// The group's record: how many parts are still in use.
-struct GroupHead {
-    std::atomic<uint32_t> parts;
-    uint32_t spare;
-};
+using GroupHead = t_sysmem_group_head;
 static_assert(sizeof(GroupHead) == k_sysmem_group_head, "parts are placed behind the group's record");
 static_assert(sizeof(BlockHeader) == k_sysmem_part_header, "a part carries the ordinary header");
 
@@ -198,16 +192,8 @@ void *sysmem_group_new(long bytes, uint32_t parts)
         return nullptr;
     }
     new (&g->parts) std::atomic<uint32_t>(parts);
-    g->spare = 0;
+    g->note = 0;
     return g;
-}
-
-t_ptr sysmem_group_part(void *group, long offset, long size)
-{
-    auto *h = reinterpret_cast<BlockHeader *>(static_cast<char *>(group) + offset);
-    h->size = static_cast<uint64_t>(size);
-    h->tag = k_part_mark | static_cast<uint64_t>(offset);
-    return h + 1;
 }
 
 void sysmem_group_release(void *group)

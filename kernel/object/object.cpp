@@ -106,11 +106,7 @@ void free_plain_data(t_kivclass *c, t_object *x)
 {
     if (c->free)
         kiv_fn<void (*)(t_object *)>(c->free)(x);
-    objseam_eventcontext_purge(x);
-    static t_symbol *const s_X = objsyms().X;
-    if (s_X->thing == x)
-        s_X->thing = nullptr;
-    x->magic = 0;
+    object_plain_forget(x);
     sysmem_freeptr(x);
 }
 
@@ -122,6 +118,15 @@ t_object *reference_decorator(t_object *x, t_symbol *)
 std::atomic<t_kivclass *> s_reference_class{nullptr};
 
 } // namespace
+
+void object_plain_forget(t_object *x)
+{
+    objseam_eventcontext_purge(x);
+    static t_symbol *const s_X = objsyms().X;
+    if (s_X->thing == x)
+        s_X->thing = nullptr;
+    x->magic = 0;
+}
 
 // ---------------------------------------------------------------- allocation and creation
 

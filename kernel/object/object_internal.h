@@ -51,6 +51,11 @@ t_messlist *class_fastlookup(t_kivclass *c, t_symbol *sel);
 // would live) is freed by its free function alone. Not one of the public
 // flags: a class made outside the kernel always takes the whole path.
 constexpr t_atom_long k_class_flag_plaindata = t_atom_long(1) << 56;
+// What freeing such an object does besides running its free function and
+// giving back its memory: the thread's event contexts and the "#X" binding
+// let go of it, and it is marked freed. For a container that lets a group of
+// its plain parts go at once.
+void object_plain_forget(t_object *x);
 
 // The process-wide namespace table; obex_init makes it (0, or -1 when it
 // cannot be made).

@@ -11,6 +11,7 @@
 #include <pcre2.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -239,6 +240,151 @@ TEST(Regexp, AnAnswersArraysBelongToTheCaller)
         object_free(kept);
         EXPECT_EQ(describe(again), expected);
         object_free(again);
+    }
+}
+
+// Small answers are laid out in one block, larger ones gathered first: on
+// either side of that limit, also when the limit falls inside a match's
+// groups, an answer and its substituted text read alike.
+TEST(Regexp, AnswersReadAlikeOnEitherSideOfTheOneBlockLimit)
+{
+    struct {
+        const char *pattern;
+        int plain, grouped; // matches without groups first, then with
+    } cases[] = {
+        {"([a-z]+)=([0-9]+)|[0-9]+", 0, 64},  // 256 atoms
+        {"([a-z]+)=([0-9]+)|[0-9]+", 0, 65},  // 260
+        {"([a-z]+)=([0-9]+)|[0-9]+", 256, 0}, // 256
+        {"([a-z]+)=([0-9]+)|[0-9]+", 257, 0},
+        {"([a-z]+)=([0-9]+)|[0-9]+", 252, 1}, // 256, the group array last
+        {"([a-z]+)=([0-9]+)|[0-9]+", 253, 1}, // the group array past the limit
+        {"([a-z]+)=([0-9]+)|[0-9]+", 255, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.plain) + " plain, " + std::to_string(c.grouped) + " grouped");
+        std::string subject, atoms, substituted;
+        for (int i = 0; i < c.plain + c.grouped; i++) {
+            if (i) {
+                subject += ' ';
+                atoms += ' ';
+                substituted += ' ';
+            }
+            if (i < c.plain) {
+                subject += std::to_string(i);
+                atoms += std::to_string(i);
+                substituted += "<2%1>"; // no group 2: the rest as it is
+            } else {
+                const std::string key(1, char('a' + i % 26));
+                subject += key + "=" + std::to_string(i);
+                atoms += "'" + key + "=" + std::to_string(i) + "' ['" + key + "' " + std::to_string(i) + "]";
+                substituted += "<" + std::to_string(i) + key + ">";
+            }
+        }
+        Regex re(c.pattern, "<%2%1>");
+        console_rows();
+        t_atomarray *matches = nullptr;
+        t_string *text = nullptr;
+        ASSERT_EQ(kivpcre_execute(re.x, subject.c_str(), &matches, &text), 0);
+        EXPECT_EQ(describe(matches), atoms);
+        ASSERT_NE(text, nullptr);
+        // A match without groups has none to give: each posts so.
+        EXPECT_EQ(string_getptr(text), substituted);
+        EXPECT_EQ(console_rows().size(), size_t(c.plain));
+        object_free(matches);
+        object_free(text);
+    }
+}
+
+// An answer freed after the caller changed it lets go of what it still
+// owns and nothing else: what was taken out, or kept by clearing the
+// ownership flag, stays readable, and what was put in goes with it.
+TEST(Regexp, AnAnswerChangedByTheCallerIsFreedForWhatItHolds)
+{
+    Regex re("([a-z]+)=([0-9]+)");
+    const char *subject = "a=1 b=2";
+    struct {
+        const char *name;
+        // Changes the answer; answers the arrays the caller keeps.
+        std::vector<t_atomarray *> (*change)(t_atomarray *answer);
+        const char *kept; // the kept arrays, described
+    } cases[] = {
+        {"untouched", [](t_atomarray *) { return std::vector<t_atomarray *>{}; }, ""},
+        {"a group array taken out",
+         [](t_atomarray *answer) {
+             t_atom a;
+             atomarray_getindex(answer, 3, &a);
+             t_atom none;
+             atom_setlong(&none, 0);
+             atomarray_setindex(answer, 3, &none);
+             return std::vector<t_atomarray *>{reinterpret_cast<t_atomarray *>(a.value.w_obj)};
+         },
+         "['b' 2]"},
+        {"every group array kept",
+         [](t_atomarray *answer) {
+             atomarray_flags(answer, 0);
+             std::vector<t_atomarray *> kept;
+             for (long i : {1, 3}) {
+                 t_atom a;
+                 atomarray_getindex(answer, i, &a);
+                 kept.push_back(reinterpret_cast<t_atomarray *>(a.value.w_obj));
+             }
+             return kept;
+         },
+         "['a' 1]['b' 2]"},
+        {"an array put into a group array",
+         [](t_atomarray *answer) {
+             t_atom a, inner;
+             atomarray_getindex(answer, 1, &a);
+             atom_setobj(&inner, atomarray_new(0, nullptr));
+             atomarray_setindex(reinterpret_cast<t_atomarray *>(a.value.w_obj), 0, &inner);
+             return std::vector<t_atomarray *>{};
+         },
+         ""},
+        {"a group array grown",
+         [](t_atomarray *answer) {
+             t_atom a, more;
+             atomarray_getindex(answer, 3, &a);
+             atom_setsym(&more, gensym("z"));
+             atomarray_appendatom(reinterpret_cast<t_atomarray *>(a.value.w_obj), &more);
+             return std::vector<t_atomarray *>{};
+         },
+         ""},
+        {"the answer grown",
+         [](t_atomarray *answer) {
+             t_atom more;
+             atom_setobj(&more, atomarray_new(0, nullptr));
+             atomarray_appendatom(answer, &more);
+             return std::vector<t_atomarray *>{};
+         },
+         ""},
+        {"a group array freed apart",
+         [](t_atomarray *answer) {
+             t_atom a, none;
+             atomarray_getindex(answer, 1, &a);
+             atom_setlong(&none, 0);
+             atomarray_setindex(answer, 1, &none);
+             object_free(a.value.w_obj);
+             return std::vector<t_atomarray *>{};
+         },
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        t_atomarray *matches = nullptr;
+        ASSERT_EQ(kivpcre_execute(re.x, subject, &matches, nullptr), 0);
+        ASSERT_EQ(describe(matches), "'a=1' ['a' 1] 'b=2' ['b' 2]");
+        std::vector<t_atomarray *> kept = c.change(matches);
+        object_free(matches);
+        // The next answer takes the memory the last one gave back.
+        t_atomarray *next = nullptr;
+        ASSERT_EQ(kivpcre_execute(re.x, "c=3", &next, nullptr), 0);
+        std::string seen;
+        for (t_atomarray *k : kept)
+            seen += "[" + describe(k) + "]";
+        EXPECT_EQ(seen, c.kept);
+        for (t_atomarray *k : kept)
+            object_free(k);
+        object_free(next);
     }
 }
 
