@@ -626,6 +626,7 @@ class Parser
         uint64_t hash;
     } keys_[256] = {};
     t_symbol *key_symbol(const char *s, size_t n);
+    [[gnu::always_inline]] t_symbol *cached_key(const char *s, size_t n, uint64_t h);
     Stack<BraceCount> braces_;
     Stack<uint64_t> filters_; // the filter words of the large dictionaries open
     // The direct loop's members of plain values not yet stored: their keys,
@@ -638,8 +639,8 @@ class Parser
         t_linklist *const *slot; // its slot in the dictionary, once asked for
     };
     Stack<HeldKey> held_;
-    bool hold_key(const char *s, size_t n);
-    bool store_held(Frame &f);   // the scans of every object, made in one pass
+    [[gnu::noinline]] bool hold_key(const char *s, size_t n);
+    [[gnu::noinline]] bool store_held(Frame &f);   // the scans of every object, made in one pass
     t_atom_long nextbrace_ = -1; // -1: not made yet
 
     bool fail(int reason)
@@ -745,7 +746,7 @@ class Parser
         if (f.filtermask)
             filters_.count = f.filter;
     }
-    uint64_t &filter_word(Frame &f, const t_symbol *key, uint64_t *bits);
+    [[gnu::always_inline]] uint64_t &filter_word(Frame &f, const t_symbol *key, uint64_t *bits);
     bool count_braces();
 
     const char *terminated(const char *s, size_t n);
@@ -825,7 +826,7 @@ void Parser::make_filter(Frame &f, t_atom_long keys)
 
 // The filter word of key in the dictionary of f, and in *bits the bits of
 // key there: all of them set when key may be stored in it already.
-uint64_t &Parser::filter_word(Frame &f, const t_symbol *key, uint64_t *bits)
+inline uint64_t &Parser::filter_word(Frame &f, const t_symbol *key, uint64_t *bits)
 {
     const uint64_t h = (uint64_t(uintptr_t(key)) >> 4) * 0x9e3779b97f4a7c15ULL;
     if (f.filtermask) {
@@ -1228,14 +1229,10 @@ bool Parser::string_value(const char *s, size_t n, bool key, bool escaped)
     return push_atom(a);
 }
 
-t_symbol *Parser::key_symbol(const char *s, size_t n)
+// The hash of a short key's text for the cache of recent keys, eight bytes
+// at a time.
+inline uint64_t key_hash(const char *s, size_t n)
 {
-    // Texts that gensym may rewrite (three leading hyphens) are not kept.
-    if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-')) {
-        const char *z = terminated(s, n);
-        return z ? gensym(z) : nullptr;
-    }
-    // Eight bytes at a time.
     uint64_t h = n * 0x9e3779b97f4a7c15ULL;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -1248,9 +1245,29 @@ t_symbol *Parser::key_symbol(const char *s, size_t n)
         std::memcpy(&w, s + i, n - i);
         h = (h ^ w) * 0xff51afd7ed558ccdULL;
     }
-    KeyCache &slot = keys_[(h >> 56) & 255];
+    return h;
+}
+
+// The symbol of a short key that the cache of recent keys holds, else null.
+inline t_symbol *Parser::cached_key(const char *s, size_t n, uint64_t h)
+{
+    const KeyCache &slot = keys_[(h >> 56) & 255];
     if (slot.sym && slot.hash == h && slot.length == n && std::memcmp(slot.sym->name, s, n) == 0)
         return slot.sym;
+    return nullptr;
+}
+
+t_symbol *Parser::key_symbol(const char *s, size_t n)
+{
+    // Texts that gensym may rewrite (three leading hyphens) are not kept.
+    if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-')) {
+        const char *z = terminated(s, n);
+        return z ? gensym(z) : nullptr;
+    }
+    const uint64_t h = key_hash(s, n);
+    if (t_symbol *sym = cached_key(s, n, h))
+        return sym;
+    KeyCache &slot = keys_[(h >> 56) & 255];
     const char *z = terminated(s, n);
     if (!z)
         return nullptr;
@@ -1324,9 +1341,9 @@ void Parser::free_partial()
     held_.count = 0;
 }
 
-// Members are stored some at a time. A store into a large dictionary, and
-// the lookup of a key that is new to the symbol table, reads memory that is
-// anywhere by then; taking each step for all members of a batch before the
+// The members of a large dictionary are stored some at a time. A store into
+// its table, and the lookup of a key that is new to the symbol table, reads
+// memory that is anywhere by then; taking each step for all members of a batch before the
 // next step lets those reads overlap, instead of each waiting for the one
 // before. The batch is small enough that what its first step asked for is
 // still at hand in the last.
@@ -1354,9 +1371,13 @@ bool Parser::store_held(Frame &f)
     HeldKey *keys = held_.items;
     t_atom *values = atoms_.items + atoms_.count - count;
     auto *d = reinterpret_cast<t_dictionary *>(atoms_.items[f.start].value.w_obj);
-    for (t_atom_long j = 0; j < count; j++)
-        if (!keys[j].sym)
-            symbols_prefetch(keys[j].s, keys[j].n);
+    // The symbols of the keys that documents repeat are found by the cache
+    // of recent keys: only the rest is asked for ahead.
+    for (t_atom_long j = 0; j < count; j++) {
+        HeldKey &k = keys[j];
+        if (!k.sym && !(k.sym = cached_key(k.s, k.n, key_hash(k.s, k.n))))
+            symbols_prefetch(k.s, k.n);
+    }
     bool ok = true;
     for (t_atom_long j = 0; j < count; j++) {
         if (!keys[j].sym && !(keys[j].sym = key_symbol(keys[j].s, keys[j].n))) {
@@ -1364,10 +1385,8 @@ bool Parser::store_held(Frame &f)
             break;
         }
         keys[j].slot = dictionary_prefetch_slot(d, keys[j].sym);
-        if (f.filtermask) {
-            uint64_t bits;
-            __builtin_prefetch(&filter_word(f, keys[j].sym, &bits));
-        }
+        uint64_t bits;
+        __builtin_prefetch(&filter_word(f, keys[j].sym, &bits));
     }
     if (ok) {
         for (int step = 1; step <= 2; step++)
@@ -1532,21 +1551,21 @@ open:
     }
 
 member:
-    // A key, its colon, and on to its value. The key of a plain value is
-    // held with it; a container's is stored once the container is read,
-    // after the members held before it.
+    // A key, its colon, and on to its value. In a large dictionary the key
+    // of a plain value is held with it; a container's is stored once the
+    // container is read, after the members held before it.
     if (p >= size || text[p] != '"' || !direct_string(p, &s, &n, &escaped))
         return false;
     p = skip_blanks(text, p, size);
     if (p >= size || text[p] != ':')
         return false;
     p = skip_blanks(text, p + 1, size);
-    held = p < size && text[p] != '{' && text[p] != '[';
+    held = frames_.top().filtermask && p < size && text[p] != '{' && text[p] != '[';
     if (held) {
         if (!hold_key(s, n))
             return false;
     } else {
-        if (!(key = key_symbol(s, n)) || !store_held(frames_.top()))
+        if (!(key = key_symbol(s, n)) || (held_.count && !store_held(frames_.top())))
             return false;
         frames_.top().key = key;
     }
@@ -1658,7 +1677,7 @@ stored:
 close:
     // The top container ends just before p.
     {
-        if (frames_.top().mode == MODE_DICTIONARY && !store_held(frames_.top()))
+        if (held_.count && !store_held(frames_.top()))
             return false;
         const Frame f = frames_.top();
         frames_.count--;

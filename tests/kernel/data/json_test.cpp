@@ -1329,7 +1329,8 @@ TEST_F(Json, DirectLoopKeepsTheTokenLimitsOfTheMachine)
     jsonreader_setlimits(old);
 }
 
-// Large objects are stored some members at a time: every kind of member
+// Large objects are stored some members at a time (small ones, as the
+// machine does, one by one): every kind of member
 // (plain values, containers between them, keys from escapes, long keys,
 // keys gensym rewrites, repeats within a batch, across batches and of a
 // container's key) must give what the machine, storing one member at a
@@ -1377,7 +1378,7 @@ TEST_F(Json, LargeObjectsReadAsTheMachine)
         }
         return "\"" + written + "\":" + value;
     };
-    for (int n : {31, 33, 129, 700}) {
+    for (int n : {40, 129, 161, 700}) {
         std::string text = "{";
         std::vector<std::string> order; // each key once, where it first came
         for (int i = 0; i < n; i++) {
