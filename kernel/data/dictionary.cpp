@@ -586,6 +586,28 @@ void dictionary_finish_unlocked(t_dictionary *d)
         hashtab_flags(d->entries, 0);
 }
 
+t_linklist *const *dictionary_prefetch_slot(const t_dictionary *d, const t_symbol *key)
+{
+    const t_hashtab *table = d ? d->entries : nullptr;
+    if (!table || !table->slots)
+        return nullptr;
+    t_linklist *const *slot =
+        &table->slots[table->slotcount == 1 ? 0 : uintptr_t(key) % uintptr_t(table->slotcount)];
+    __builtin_prefetch(slot);
+    return slot;
+}
+
+void dictionary_prefetch_list(t_linklist *const *slot, int step)
+{
+    const t_linklist *list = slot ? *slot : nullptr;
+    if (!list)
+        return;
+    if (step == 1)
+        __builtin_prefetch(&list->tail);
+    else if (list->tail)
+        __builtin_prefetch(&list->tail->next, 1);
+}
+
 t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *value)
 {
     if (!d || !key || !value)

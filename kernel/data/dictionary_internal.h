@@ -18,6 +18,15 @@ t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *v
 // the entry is made without looking for the key first.
 t_kiv_err dictionary_store_new_owned(t_dictionary *d, t_symbol *key, const t_atom *value);
 
+// For a caller storing many keys, which asks for the memory each store will
+// touch a step at a time, for all of its keys before the next step, so that
+// their misses overlap. The first step asks for key's slot of d and answers
+// where it is (null when d has no table); then step 1 reads that slot and
+// asks for the list it holds, and step 2 asks for that list's last node.
+// Hints, which change nothing.
+t_linklist *const *dictionary_prefetch_slot(const t_dictionary *d, const t_symbol *key);
+void dictionary_prefetch_list(t_linklist *const *slot, int step);
+
 // An instance of class c of `size` bytes and a data block of `bytes` bytes
 // in one memory group, each freed on its own and the group going with the
 // last: the object's header as object_alloc writes it and the rest of it

@@ -21,6 +21,7 @@
 #include "kernel/data/dictionary_internal.h"
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/data/string_internal.h"
+#include "kernel/object/symbols.h"
 
 #include <atomic>
 #include <bit>
@@ -537,20 +538,22 @@ bool valid_utf8(const unsigned char *s, size_t n)
 // A dictionary's entry also keeps a filter of the keys stored in it so far
 // (a bit for each key's symbol): a key whose bit is clear is new there and
 // is stored without looking for it first; any other takes the full store,
-// which finds a repeated key.
+// which finds a repeated key. The two words in the entry serve a small
+// dictionary; one with many keys would fill them within its first hundred
+// and then look up every key, each lookup a walk through entries scattered
+// over the heap, so it gets words of its own, about a byte for each key,
+// with two bits of the same word for each.
 struct Frame {
     int32_t mode;
     t_atom_long start;
     uint64_t keys[2];
     t_symbol *key; // the direct loop's key for the container open inside this one
+    t_atom_long filter; // the first of its filter words, when it has them
+    uint64_t filtermask; // their count less one; 0: the two words above
 };
 
-inline uint64_t &key_bit(Frame &f, const t_symbol *key, uint64_t *bit)
-{
-    const uint64_t h = (uint64_t(uintptr_t(key)) >> 4) * 0x9e3779b97f4a7c15ULL;
-    *bit = uint64_t(1) << ((h >> 57) & 63);
-    return f.keys[h >> 63];
-}
+// Dictionaries of more keys than this get filter words of their own.
+constexpr t_atom_long k_small_filter_keys = 128;
 
 // What a scan of the object opened at `position` finds: the colons at its
 // first level, and whether the nesting inside it goes past ten levels.
@@ -614,12 +617,30 @@ class Parser
     unsigned surrogate_ = 0; // a high surrogate escape waiting for its low half
     // Documents use few distinct keys over and over: the symbols of recent
     // short keys, by a hash of their text.
+    // The hash is kept too: a key that only shares the slot is told apart
+    // without reading the other symbol's text, which for the many distinct
+    // keys of a large object lies anywhere in the symbol table.
     struct KeyCache {
         t_symbol *sym;
         size_t length;
+        uint64_t hash;
     } keys_[256] = {};
     t_symbol *key_symbol(const char *s, size_t n);
-    Stack<BraceCount> braces_;   // the scans of every object, made in one pass
+    [[gnu::always_inline]] t_symbol *cached_key(const char *s, size_t n, uint64_t h);
+    Stack<BraceCount> braces_;
+    Stack<uint64_t> filters_; // the filter words of the large dictionaries open
+    // The direct loop's members of plain values not yet stored: their keys,
+    // as text in place or as a symbol, and their values on the atom stack,
+    // the top ones. All belong to the innermost dictionary.
+    struct HeldKey {
+        const char *s;
+        size_t n;
+        t_symbol *sym;
+        t_linklist *const *slot; // its slot in the dictionary, once asked for
+    };
+    Stack<HeldKey> held_;
+    [[gnu::noinline]] bool hold_key(const char *s, size_t n);
+    [[gnu::noinline]] bool store_held(Frame &f);   // the scans of every object, made in one pass
     t_atom_long nextbrace_ = -1; // -1: not made yet
 
     bool fail(int reason)
@@ -718,7 +739,14 @@ class Parser
     bool open_dictionary(t_atom_long at);
     bool store_entry(Frame &parent, t_symbol *key, t_atom &value);
     bool close_array(t_atom_long start);
-    long hashsize(t_atom_long at);
+    t_atom_long colons_at(t_atom_long at);
+    void make_filter(Frame &f, t_atom_long keys);
+    void drop_filter(const Frame &f)
+    {
+        if (f.filtermask)
+            filters_.count = f.filter;
+    }
+    [[gnu::always_inline]] uint64_t &filter_word(Frame &f, const t_symbol *key, uint64_t *bits);
     bool count_braces();
 
     const char *terminated(const char *s, size_t n);
@@ -742,7 +770,7 @@ bool Parser::enter(int mode)
             return fail(REASON_DEPTH);
         depth_++;
     }
-    if (!frames_.push(Frame{mode, atoms_.count, {0, 0}, nullptr}))
+    if (!frames_.push(Frame{mode, atoms_.count, {0, 0}, nullptr, 0, 0}))
         return fail(REASON_MEMORY);
     if (mode == MODE_DICTVALUE) {
         t_atom k;
@@ -761,25 +789,64 @@ bool Parser::open_dictionary(t_atom_long at)
     // Each object costs far more memory than its few bytes of text.
     if (x_->maxobjects > 0 && ++x_->objects > x_->maxobjects)
         return fail(REASON_OBJECTS);
-    t_dictionary *d = dictionary_new_unlocked(hashsize(at));
+    // A small table is searched along one short chain: about six entries
+    // to a slot, so that it makes few slot lists; in a large one every step
+    // along a chain is a cache miss, so chains are kept shorter there.
+    const t_atom_long colons = colons_at(at);
+    const long slots = colons < 0 ? 0 : long(colons <= 64 ? colons / 6 : colons / 2) | 1;
+    t_dictionary *d = dictionary_new_unlocked(slots);
     if (!d)
         return fail(REASON_MEMORY);
     t_atom a;
     a.type = A_OBJ;
     a.value.w_obj = reinterpret_cast<t_object *>(d);
-    return push_atom(a);
+    if (!push_atom(a))
+        return false;
+    if (colons > k_small_filter_keys)
+        make_filter(frames_.top(), colons);
+    return true;
+}
+
+// Filter words for a dictionary of about `keys` keys, eight bits for each.
+// Without memory for them the two words of the entry serve, which only
+// looks up more keys.
+void Parser::make_filter(Frame &f, t_atom_long keys)
+{
+    t_atom_long words = 64;
+    while (words * 8 < keys)
+        words *= 2;
+    const t_atom_long at = filters_.count;
+    if (!filters_.reserve(at + words))
+        return;
+    std::memset(filters_.items + at, 0, size_t(words) * sizeof(uint64_t));
+    filters_.count = at + words;
+    f.filter = at;
+    f.filtermask = uint64_t(words - 1);
+}
+
+// The filter word of key in the dictionary of f, and in *bits the bits of
+// key there: all of them set when key may be stored in it already.
+inline uint64_t &Parser::filter_word(Frame &f, const t_symbol *key, uint64_t *bits)
+{
+    const uint64_t h = (uint64_t(uintptr_t(key)) >> 4) * 0x9e3779b97f4a7c15ULL;
+    if (f.filtermask) {
+        *bits = (uint64_t(1) << (h >> 58)) | (uint64_t(1) << ((h >> 52) & 63));
+        return filters_.items[f.filter + t_atom_long((h >> 24) & f.filtermask)];
+    }
+    *bits = uint64_t(1) << ((h >> 57) & 63);
+    return f.keys[h >> 63];
 }
 
 // Stores value under key in the dictionary that is parent's first atom, which
 // then owns it.
 bool Parser::store_entry(Frame &parent, t_symbol *key, t_atom &value)
 {
-    uint64_t bit = 0;
-    uint64_t &word = key_bit(parent, key, &bit);
+    uint64_t bits = 0;
+    uint64_t &word = filter_word(parent, key, &bits);
     auto *d = reinterpret_cast<t_dictionary *>(atoms_.items[parent.start].value.w_obj);
-    const t_kiv_err stored = (word & bit) || !key ? dictionary_store_owned(d, key, &value)
-                                                  : dictionary_store_new_owned(d, key, &value);
-    word |= bit;
+    const t_kiv_err stored = (word & bits) == bits || !key ? dictionary_store_owned(d, key, &value)
+                                                           : dictionary_store_new_owned(d, key, &value);
+    word |= bits;
     if (stored != 0) {
         if (value.type == A_OBJ && value.value.w_obj)
             object_free(value.value.w_obj);
@@ -837,6 +904,7 @@ bool Parser::leave(int mode)
             post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
         if (ac >= 1 && av->type == A_OBJ)
             dictionary_finish_unlocked(reinterpret_cast<t_dictionary *>(av->value.w_obj));
+        drop_filter(f);
         depth_--;
         frames_.count--;
         return true;
@@ -881,33 +949,30 @@ bool Parser::leave(int mode)
     }
 }
 
-// Slot count for the dictionary of the object whose brace is at `at`, from
-// a quick count of the colons at its first level, following the nesting of
-// braces and not looking at quotes: about six entries to a slot for a small
-// dictionary, so that it makes few slot lists, and two for a large one,
-// whose chains stay short. Once an object nests deeper than ten levels the
-// estimate stops for good, so that deep documents are not rescanned at
-// every level. The scans of all objects are made together in one pass over
-// the text, the first time a dictionary needs one, and then looked up in the
-// order the objects open.
-long Parser::hashsize(t_atom_long at)
+// An estimate of the keys of the object whose brace is at `at`, for the
+// size of its table and filter: a quick count of the colons at its first
+// level, following the nesting of braces and not looking at quotes; -1 for
+// none. Once an object nests deeper than ten levels the estimate stops for
+// good, so that deep documents are not rescanned at every level. The scans
+// of all objects are made together in one pass over the text, the first
+// time a dictionary needs one, and then looked up in the order the objects
+// open.
+t_atom_long Parser::colons_at(t_atom_long at)
 {
     if (x_->deep)
-        return 0;
+        return -1;
     if (nextbrace_ < 0 && !count_braces())
-        return 0;
+        return -1;
     while (nextbrace_ < braces_.count && braces_.items[nextbrace_].position < at)
         nextbrace_++;
     if (nextbrace_ >= braces_.count || braces_.items[nextbrace_].position != at)
-        return 0;
+        return -1;
     const BraceCount &b = braces_.items[nextbrace_];
     if (b.deep) {
         x_->deep = 1;
-        return 0;
+        return -1;
     }
-    // A small table is searched along one short chain; in a large one every
-    // step along a chain is a cache miss, so chains are kept shorter there.
-    return long(b.colons <= 64 ? b.colons / 6 : b.colons / 2) | 1;
+    return b.colons;
 }
 
 // The first position from p on, eight bytes at a time, that may hold one of
@@ -1164,14 +1229,10 @@ bool Parser::string_value(const char *s, size_t n, bool key, bool escaped)
     return push_atom(a);
 }
 
-t_symbol *Parser::key_symbol(const char *s, size_t n)
+// The hash of a short key's text for the cache of recent keys, eight bytes
+// at a time.
+inline uint64_t key_hash(const char *s, size_t n)
 {
-    // Texts that gensym may rewrite (three leading hyphens) are not kept.
-    if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-')) {
-        const char *z = terminated(s, n);
-        return z ? gensym(z) : nullptr;
-    }
-    // Eight bytes at a time.
     uint64_t h = n * 0x9e3779b97f4a7c15ULL;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -1184,9 +1245,29 @@ t_symbol *Parser::key_symbol(const char *s, size_t n)
         std::memcpy(&w, s + i, n - i);
         h = (h ^ w) * 0xff51afd7ed558ccdULL;
     }
-    KeyCache &slot = keys_[(h >> 56) & 255];
-    if (slot.sym && slot.length == n && std::memcmp(slot.sym->name, s, n) == 0)
+    return h;
+}
+
+// The symbol of a short key that the cache of recent keys holds, else null.
+inline t_symbol *Parser::cached_key(const char *s, size_t n, uint64_t h)
+{
+    const KeyCache &slot = keys_[(h >> 56) & 255];
+    if (slot.sym && slot.hash == h && slot.length == n && std::memcmp(slot.sym->name, s, n) == 0)
         return slot.sym;
+    return nullptr;
+}
+
+t_symbol *Parser::key_symbol(const char *s, size_t n)
+{
+    // Texts that gensym may rewrite (three leading hyphens) are not kept.
+    if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-')) {
+        const char *z = terminated(s, n);
+        return z ? gensym(z) : nullptr;
+    }
+    const uint64_t h = key_hash(s, n);
+    if (t_symbol *sym = cached_key(s, n, h))
+        return sym;
+    KeyCache &slot = keys_[(h >> 56) & 255];
     const char *z = terminated(s, n);
     if (!z)
         return nullptr;
@@ -1194,6 +1275,7 @@ t_symbol *Parser::key_symbol(const char *s, size_t n)
     if (sym && std::strlen(sym->name) == n) {
         slot.sym = sym;
         slot.length = n;
+        slot.hash = h;
     }
     return sym;
 }
@@ -1255,6 +1337,75 @@ void Parser::free_partial()
     }
     atoms_.count = 0;
     frames_.count = 0;
+    filters_.count = 0;
+    held_.count = 0;
+}
+
+// The members of a large dictionary are stored some at a time. A store into
+// its table, and the lookup of a key that is new to the symbol table, reads
+// memory that is anywhere by then; taking each step for all members of a batch before the
+// next step lets those reads overlap, instead of each waiting for the one
+// before. The batch is small enough that what its first step asked for is
+// still at hand in the last.
+constexpr t_atom_long k_held_members = 32;
+
+// The key of a member whose value is being read: text in place is kept as it
+// is; any other (in the token, which the next string overwrites, or one
+// that key_symbol does not keep) becomes its symbol now.
+bool Parser::hold_key(const char *s, size_t n)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(s);
+    if (u >= text_ && u < text_ + size_ && n < 128 && !(n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-'))
+        return held_.push(HeldKey{s, n, nullptr, nullptr});
+    t_symbol *sym = key_symbol(s, n);
+    return sym && held_.push(HeldKey{nullptr, 0, sym, nullptr});
+}
+
+// Stores the held members into the dictionary of f, in the order they were
+// read.
+bool Parser::store_held(Frame &f)
+{
+    const t_atom_long count = held_.count;
+    if (!count)
+        return true;
+    HeldKey *keys = held_.items;
+    t_atom *values = atoms_.items + atoms_.count - count;
+    auto *d = reinterpret_cast<t_dictionary *>(atoms_.items[f.start].value.w_obj);
+    // The symbols of the keys that documents repeat are found by the cache
+    // of recent keys: only the rest is asked for ahead.
+    for (t_atom_long j = 0; j < count; j++) {
+        HeldKey &k = keys[j];
+        if (!k.sym && !(k.sym = cached_key(k.s, k.n, key_hash(k.s, k.n))))
+            symbols_prefetch(k.s, k.n);
+    }
+    bool ok = true;
+    for (t_atom_long j = 0; j < count; j++) {
+        if (!keys[j].sym && !(keys[j].sym = key_symbol(keys[j].s, keys[j].n))) {
+            ok = fail(REASON_MEMORY);
+            break;
+        }
+        keys[j].slot = dictionary_prefetch_slot(d, keys[j].sym);
+        uint64_t bits;
+        __builtin_prefetch(&filter_word(f, keys[j].sym, &bits));
+    }
+    if (ok) {
+        for (int step = 1; step <= 2; step++)
+            for (t_atom_long j = 0; j < count; j++)
+                dictionary_prefetch_list(keys[j].slot, step);
+    }
+    t_atom_long j = 0;
+    for (; ok && j < count; j++) {
+        t_atom v = values[j];
+        ok = store_entry(f, keys[j].sym, v);
+    }
+    // What was not stored is freed here (the value of a failed store is
+    // freed by store_entry).
+    for (; j < count; j++)
+        if (values[j].type == A_OBJ && values[j].value.w_obj)
+            object_free(values[j].value.w_obj);
+    atoms_.count -= count;
+    held_.count = 0;
+    return ok;
 }
 
 // The direct loop: each value read where it starts, with no state per byte.
@@ -1375,6 +1526,7 @@ bool Parser::direct(t_atom *result)
     const char *s = nullptr;
     size_t n = 0;
     bool escaped = false;
+    bool held = false; // the value just read is a held member's
     if (p >= size || (text[p] != '{' && text[p] != '['))
         return false;
 
@@ -1385,7 +1537,7 @@ open:
     depth_++;
     {
         const bool dictionary = text[p] == '{';
-        if (!frames_.push(Frame{dictionary ? MODE_DICTIONARY : MODE_ARRAY, atoms_.count, {0, 0}, nullptr}) ||
+        if (!frames_.push(Frame{dictionary ? MODE_DICTIONARY : MODE_ARRAY, atoms_.count, {0, 0}, nullptr, 0, 0}) ||
             (dictionary && !open_dictionary(p)))
             return false;
         p = skip_blanks(text, p + 1, size);
@@ -1399,14 +1551,24 @@ open:
     }
 
 member:
-    // A key, its colon, and on to its value.
-    if (p >= size || text[p] != '"' || !direct_string(p, &s, &n, &escaped) || !(key = key_symbol(s, n)))
+    // A key, its colon, and on to its value. In a large dictionary the key
+    // of a plain value is held with it; a container's is stored once the
+    // container is read, after the members held before it.
+    if (p >= size || text[p] != '"' || !direct_string(p, &s, &n, &escaped))
         return false;
     p = skip_blanks(text, p, size);
     if (p >= size || text[p] != ':')
         return false;
     p = skip_blanks(text, p + 1, size);
-    frames_.top().key = key;
+    held = frames_.top().filtermask && p < size && text[p] != '{' && text[p] != '[';
+    if (held) {
+        if (!hold_key(s, n))
+            return false;
+    } else {
+        if (!(key = key_symbol(s, n)) || (held_.count && !store_held(frames_.top())))
+            return false;
+        frames_.top().key = key;
+    }
 
 value:
     if (p >= size)
@@ -1489,7 +1651,11 @@ stored:
     {
         Frame &f = frames_.top();
         const bool dictionary = f.mode == MODE_DICTIONARY;
-        if (dictionary) {
+        if (dictionary && held) {
+            held = false;
+            if (held_.count >= k_held_members && !store_held(f))
+                return false;
+        } else if (dictionary) {
             t_atom v = atoms_.items[--atoms_.count];
             if (!store_entry(f, f.key, v))
                 return false;
@@ -1511,9 +1677,12 @@ stored:
 close:
     // The top container ends just before p.
     {
+        if (held_.count && !store_held(frames_.top()))
+            return false;
         const Frame f = frames_.top();
         frames_.count--;
         depth_--;
+        drop_filter(f);
         if (f.mode == MODE_DICTIONARY)
             dictionary_finish_unlocked(reinterpret_cast<t_dictionary *>(atoms_.items[f.start].value.w_obj));
         else if (!close_array(f.start))

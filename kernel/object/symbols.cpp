@@ -574,6 +574,16 @@ bool symbols_ready()
     return s_ready.load(std::memory_order_acquire);
 }
 
+void symbols_prefetch(const char *text, std::size_t length)
+{
+    const _symtable *table = s_table.load(std::memory_order_acquire);
+    if (!table || !text)
+        return;
+    const std::uint32_t hash = text_hash(text, std::min<std::size_t>(length, SYMBOL_MAXLENGTH));
+    __builtin_prefetch(&table->marks[hash & table->mask]);
+    __builtin_prefetch(&table->slots[hash & table->mask]);
+}
+
 bool symbols_isstatic(const t_symbol *s)
 {
     return s >= s_static && s < s_static + k_symbols_static_count;

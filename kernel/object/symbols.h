@@ -20,5 +20,10 @@ t_symbol *symbols_static(std::size_t index);
 // True once mess_init has indexed the pre-made symbols.
 bool symbols_ready();
 
+// Asks for the lines of the table where the `length` bytes at text would be
+// looked up, for a caller about to look up several texts in a row, so that
+// their misses overlap: a hint, which changes nothing.
+void symbols_prefetch(const char *text, std::size_t length);
+
 // True when `s` is one of the pre-made records.
 bool symbols_isstatic(const t_symbol *s);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -1326,6 +1327,83 @@ TEST_F(Json, DirectLoopKeepsTheTokenLimitsOfTheMachine)
         }
     }
     jsonreader_setlimits(old);
+}
+
+// Large objects are stored some members at a time (small ones, as the
+// machine does, one by one): every kind of member
+// (plain values, containers between them, keys from escapes, long keys,
+// keys gensym rewrites, repeats within a batch, across batches and of a
+// container's key) must give what the machine, storing one member at a
+// time, gives; and a refusal anywhere among held members must free them.
+TEST_F(Json, LargeObjectsReadAsTheMachine)
+{
+    // The member's text, and in *key its key as read.
+    auto member = [](int i, std::string *key) {
+        *key = "k" + std::to_string(i % 7 == 3 ? i / 2 : i); // repeats, near and far
+        std::string written = *key;
+        if (i % 11 == 5) {
+            written = "\\u006b" + written; // read into the token
+            *key = "k" + *key;
+        }
+        if (i % 97 == 0) {
+            written += std::string(150, 'x');
+            *key += std::string(150, 'x');
+        }
+        if (i % 89 == 1) {
+            written = "---" + written;
+            *key = "---" + *key;
+        }
+        std::string value;
+        switch (i % 9) {
+        case 0:
+            value = "{\"in\":" + std::to_string(i) + "}";
+            break;
+        case 1:
+            value = "[" + std::to_string(i) + ",\"a\"]";
+            break;
+        case 2:
+            value = "\"s" + std::to_string(i) + "\"";
+            break;
+        case 3:
+            value = "true";
+            break;
+        case 4:
+            value = "null";
+            break;
+        case 5:
+            value = "\"$1\"";
+            break;
+        default:
+            value = std::to_string(i) + ".5";
+        }
+        return "\"" + written + "\":" + value;
+    };
+    for (int n : {40, 129, 161, 700}) {
+        std::string text = "{";
+        std::vector<std::string> order; // each key once, where it first came
+        for (int i = 0; i < n; i++) {
+            std::string key;
+            text += (i ? ", " : "") + member(i, &key);
+            if (std::find(order.begin(), order.end(), key) == order.end())
+                order.push_back(key);
+        }
+        const TwoReadings whole = read_both_ways(text + "}");
+        EXPECT_TRUE(whole.same) << n << " -> " << whole.error;
+        EXPECT_TRUE(whole.direct) << n;
+        Parsed p;
+        parse(text + "}", p);
+        ASSERT_EQ(p.err, 0) << p.error;
+        ASSERT_EQ(dictionary_getentrycount(p.dict()), t_atom_long(order.size())) << n;
+        for (size_t k = 0; k < order.size(); k++)
+            EXPECT_EQ(dictionary_getorderedkey(p.dict(), long(k)), gensym(order[k].c_str())) << n << " " << k;
+        // Refused at a plain value, a container and the end, with members held.
+        for (const std::string &tail : {std::string(", \"bad\": tru, \"z\":1}"), std::string(", \"bad\": [1,}"),
+                                        std::string(", \"z\":\"open")}) {
+            const TwoReadings r = read_both_ways(text + tail);
+            EXPECT_TRUE(r.same) << n << tail;
+            EXPECT_EQ(r.err, -1) << n << tail;
+        }
+    }
 }
 
 TEST_F(Json, FailedParsesFreeWhatWasBuilt)
