@@ -26,8 +26,8 @@
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/data/linklist_internal.h"
 #include "kernel/object/memory_group.h"
-#include "kernel/object/seams.h"
 #include "kernel/object/object_internal.h"
+#include "kernel/object/seams.h"
 #include "kernel/object/threads_internal.h"
 
 #include <atomic>

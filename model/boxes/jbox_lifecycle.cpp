@@ -355,7 +355,8 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         b->fontface = static_cast<char>(p->fontface & 3);
         // Every box a load makes reads the same patcher's justification.
         thread_local t_loadmemo<long> memo;
-        const long j = loadmemo_read(memo, patcher, [&] { return long(object_attr_getlong(patcher, s.textjustification)); });
+        const long j = loadmemo_read(memo, patcher,
+                                     [&] { return long(object_attr_getlong(patcher, s.textjustification)); });
         b->textjustification = static_cast<char>(j == 1 || j == 2 ? j : 0);
     } else {
         b->fontname = s.empty;
