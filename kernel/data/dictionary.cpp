@@ -26,6 +26,7 @@
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/data/linklist_internal.h"
 #include "kernel/object/memory_group.h"
+#include "kernel/object/object_internal.h"
 #include "kernel/object/seams.h"
 #include "kernel/object/threads_internal.h"
 
@@ -648,6 +649,9 @@ void dictionary_initclass(void)
                                    nullptr, A_CANT, 0);
         if (!c || !ec)
             return;
+        // Freeing either lets go of what it owns and nothing else.
+        c->flags |= k_class_flag_plaindata;
+        ec->flags |= k_class_flag_plaindata;
         auto add = [](t_kivclass *cls, auto fn, const char *name) {
             class_addmethod(cls, data_method(fn), name, A_CANT, 0);
         };

@@ -6,6 +6,7 @@
 
 #include "kernel/data/hashtab_internal.h"
 #include "kernel/data/linklist_internal.h"
+#include "kernel/object/object_internal.h"
 
 #include "kiv_class.h"
 #include "kiv_dispatch.h"
@@ -1105,6 +1106,10 @@ void hashtab_initclass(void)
         return;
     c->flags |= CLASS_FLAG_NOZERO; // the constructors set every field
     ec->flags |= CLASS_FLAG_NOZERO;
+    // Freeing either lets go of what it owns and nothing else; a table with
+    // clients has an extension table and is freed the whole way.
+    c->flags |= k_class_flag_plaindata;
+    ec->flags |= k_class_flag_plaindata;
     s_hashtab_class = c;
     s_entry_class = ec;
 

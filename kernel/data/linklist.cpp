@@ -5,6 +5,7 @@
 #include "kiv_linklist.h"
 
 #include "kernel/data/linklist_internal.h"
+#include "kernel/object/object_internal.h"
 
 #include "kiv_class.h"
 #include "kiv_dispatch.h"
@@ -1483,6 +1484,8 @@ void linklist_initclass(void)
     if (!c)
         return;
     c->flags |= CLASS_FLAG_NOZERO; // every constructor sets every field
+    // Freeing one lets go of the values it owns and nothing else.
+    c->flags |= k_class_flag_plaindata;
     s_linklist_class = c;
 
     struct Entry {

@@ -8,6 +8,7 @@
 #include "kernel/seams/patcher_services.h"
 #include "model/boxes/jbox_internal.h"
 #include "model/patcher/jpatcher_boxids.h"
+#include "model/patcher/jpatcher_loadmemo.h"
 #include "model/patcher/jpatcher_local.h"
 
 #include <algorithm>
@@ -352,7 +353,10 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         b->fontname = p->fontname ? p->fontname : s.empty;
         b->fontsize = p->fontsize > 0 ? p->fontsize : 12;
         b->fontface = static_cast<char>(p->fontface & 3);
-        const long j = object_attr_getlong(patcher, s.textjustification);
+        // Every box a load makes reads the same patcher's justification.
+        thread_local t_loadmemo<long> memo;
+        const long j = loadmemo_read(memo, patcher,
+                                     [&] { return long(object_attr_getlong(patcher, s.textjustification)); });
         b->textjustification = static_cast<char>(j == 1 || j == 2 ? j : 0);
     } else {
         b->fontname = s.empty;
@@ -611,22 +615,23 @@ void jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flags)
     t_symbol **keys = nullptr;
     if (!(flags & 1) && dictionary_getkeys(d, &nkeys, &keys) == 0 && keys) {
         for (long i = 0; i < nkeys && !legacy; i++) {
-            t_object *attr = c ? class_attr_get(c, keys[i]) : nullptr;
-            if (!attr)
+            if (!c || !class_attr_get(c, keys[i]))
+                continue;
+            // Most attributes have no earlier default: looked up, not copied.
+            t_object *attr = object_attr_get(&b->ob, keys[i]);
+            if (!attr || !object_attr_get(attr, s.legacydefault))
                 continue;
             long ac = 0;
             t_atom *av = nullptr;
-            const bool hasdef =
-                object_attr_attr_getvalueof(&b->ob, keys[i], s.legacydefault, &ac, &av) == 0 && ac > 0;
+            const bool hasdef = object_attr_getvalueof(attr, s.legacydefault, &ac, &av) == 0 && ac > 0;
             if (av)
                 sysmem_freeptr(av);
             if (!hasdef)
                 continue;
             ac = 0;
             av = nullptr;
-            const bool exception =
-                object_attr_attr_getvalueof(&b->ob, keys[i], s.legacyexception, &ac, &av) == 0 && ac > 0 &&
-                atom_getlong(av) != 0;
+            const bool exception = object_attr_getvalueof(attr, s.legacyexception, &ac, &av) == 0 && ac > 0 &&
+                                   atom_getlong(av) != 0;
             if (av)
                 sysmem_freeptr(av);
             legacy = !exception;

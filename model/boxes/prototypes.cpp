@@ -86,8 +86,10 @@ void copyunique_cb(t_dictionary_entry *entry, void *arg)
     t_atomarray *wrapped = nullptr;
     long ac = 0;
     t_atom *av = nullptr;
-    if (st->legacy && class_attr_attr_getvalueof(st->c, key, syms().legacydefault, &ac, &av) == 0 && ac > 0 &&
-        av) {
+    // Most attributes have no earlier default: looked up, not copied.
+    t_object *attr = st->legacy ? class_attr_get(st->c, key) : nullptr;
+    if (attr && object_attr_get(attr, syms().legacydefault) &&
+        object_attr_getvalueof(attr, syms().legacydefault, &ac, &av) == 0 && ac > 0 && av) {
         if (ac == 1) {
             value = av[0];
         } else {

@@ -4,6 +4,7 @@
 
 #include "model/patcher/docs_seams.h"
 #include "model/boxes/jbox_cords.h"
+#include "model/patcher/jpatcher_loadmemo.h"
 #include "model/patcher/jpatcher_local.h"
 #include "model/cords/jpatchline_internal.h"
 #include "model/periphery/jpatchline_probes.h"
@@ -511,9 +512,21 @@ t_jrgba jpatchline_patchercolor(t_jpatchline *x)
         return c;
     // The style attribute first; a patcher without a style answers with its
     // stored colour, and one that never had one with its default cord colour.
-    double v[4];
-    if (object_attr_getdouble_array(jpl_patcherobj(x), g_jpl.patchlinecolor, 4, v) == 4)
-        return {v[0], v[1], v[2], v[3]};
+    // Every cord a load makes reads the same patcher's style colour.
+    struct t_stylecolour {
+        bool found;
+        t_jrgba colour;
+    };
+    thread_local t_loadmemo<t_stylecolour> memo;
+    t_object *patcher = jpl_patcherobj(x);
+    const t_stylecolour styled = loadmemo_read(memo, patcher, [&] {
+        double v[4];
+        if (object_attr_getdouble_array(patcher, g_jpl.patchlinecolor, 4, v) == 4)
+            return t_stylecolour{true, {v[0], v[1], v[2], v[3]}};
+        return t_stylecolour{false, {}};
+    });
+    if (styled.found)
+        return styled.colour;
     auto unset = [](const t_jrgba &k) { return k.red == 0 && k.green == 0 && k.blue == 0 && k.alpha == 0; };
     if (!unset(x->patcher->patchlinecolor))
         return x->patcher->patchlinecolor;

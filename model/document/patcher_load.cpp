@@ -314,6 +314,7 @@ struct t_loadspent {
     bool refused = false;
 };
 t_loadspent s_spent;
+long s_loadserial = 0;
 
 long boxes_of(t_dictionary *patcher)
 {
@@ -353,8 +354,10 @@ bool within_budget(const char *name, long boxes)
 struct t_spending {
     t_spending()
     {
-        if (s_spent.depth++ == 0)
+        if (s_spent.depth++ == 0) {
             s_spent = t_loadspent{1};
+            s_loadserial++;
+        }
     }
     ~t_spending() { s_spent.depth--; }
     t_spending(const t_spending &) = delete;
@@ -362,6 +365,11 @@ struct t_spending {
 };
 
 } // namespace
+
+long jpatcher_loadserial(void)
+{
+    return s_spent.depth > 0 ? s_loadserial : 0;
+}
 
 t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const char *text, long length,
                                              long argc, t_atom *argv, t_symbol *ns)

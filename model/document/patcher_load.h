@@ -13,6 +13,12 @@ struct _hashtab;
 // The number of jpatcher_load_namespace calls in progress.
 extern KIV_API long g_jpatcher_loaddepth;
 
+// A number for the outermost build of a document in progress (from a file,
+// a buffer or a dictionary), new for each such build; 0 when none is. What
+// a load reads again for every box or cord it makes may be kept for the
+// rest of the build under it.
+KIV_API long jpatcher_loadserial(void);
+
 // 1 when the file opens, its first 256 bytes can be read and they hold
 // "patcher" in double quotes; else 0 (a shorter file is not a patcher).
 KIV_API long jpatcher_dictionaryfile_isjpatcher(const char *name, short id);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -707,6 +708,84 @@ TEST(Dictionary, MadeByNameAndCloneMessage)
     EXPECT_EQ(dictionary_keys_in_order(copy), (std::vector<std::string>{"k"}));
     object_free(copy);
     object_free(d);
+}
+
+// ---------------------------------------------------------------- freeing
+
+std::vector<std::string> g_container_heard;
+
+t_kiv_err container_listener_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
+{
+    g_container_heard.push_back(msg->name);
+    return 0;
+}
+
+struct ContainerKind {
+    const char *name;
+    // A new container that owns `child`.
+    t_object *(*make)(t_object *child);
+};
+
+const ContainerKind k_containers[] = {
+    {"dictionary",
+     [](t_object *child) {
+         t_dictionary *d = dictionary_new();
+         dictionary_appendobject(d, S("child"), child);
+         return reinterpret_cast<t_object *>(d);
+     }},
+    {"hashtab",
+     [](t_object *child) {
+         t_hashtab *h = hashtab_new(0);
+         hashtab_store(h, S("child"), child);
+         return reinterpret_cast<t_object *>(h);
+     }},
+    {"linklist",
+     [](t_object *child) {
+         t_linklist *l = linklist_new();
+         linklist_append(l, child);
+         return reinterpret_cast<t_object *>(l);
+     }},
+};
+
+// A container nothing refers to lets go of what it owns as it goes; one
+// with a name, a listener and a second reference still takes every step of
+// freeing: the first free only drops a reference, the last one is heard.
+TEST(Dictionary, ContainersFreedAloneOrWithListenersNamesAndReferences)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("container_test_listener", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(k, probe_method(container_listener_notify), "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    data_test_counts &counts = probe_counts();
+    for (const ContainerKind &kind : k_containers) {
+        SCOPED_TRACE(kind.name);
+        long frees = counts.frees;
+        object_free(kind.make(probe_new(1)));
+        EXPECT_EQ(counts.frees, frees + 1);
+
+        auto *listener = static_cast<t_object *>(object_alloc(c));
+        t_symbol *name = gensym((std::string("container_test_named_") + kind.name).c_str());
+        t_object *x = kind.make(probe_new(2));
+        ASSERT_EQ(object_register(gensym("nobox"), name, x), x);
+        ASSERT_EQ(object_attach_byptr(listener, x), 0);
+        ASSERT_EQ(object_retain(x), 0);
+
+        frees = counts.frees;
+        g_container_heard.clear();
+        object_free(x); // only drops the second reference
+        EXPECT_FALSE(object_isnogood(x));
+        EXPECT_EQ(counts.frees, frees);
+        EXPECT_TRUE(g_container_heard.empty());
+
+        object_free(x);
+        EXPECT_EQ(counts.frees, frees + 1);
+        EXPECT_EQ(object_findregistered(gensym("nobox"), name), nullptr);
+        EXPECT_NE(std::find(g_container_heard.begin(), g_container_heard.end(), "willfree"),
+                  g_container_heard.end());
+        object_free(listener);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/model/model_test_support.h"
 
 #include "kiv_jbox.h"
+#include "kiv_jpatchline.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher.h"
 
@@ -280,6 +281,72 @@ TEST_F(Document, AWindowsOwnPatcherHasNoScrollBarsIsLockedWhenAskedAndTellsItsWi
         object_free(&client->ob);
     }
     EXPECT_EQ(jpatcher_newwindowpatcher(nullptr, 1, nullptr), nullptr);
+}
+
+// A load reads each patcher's cord colour once for all its cords: each
+// patcher's own, in a subpatcher built between a patcher's boxes too, and a
+// cord made after the load sees the patcher's colour as it is then.
+TEST_F(Document, CordsTakeTheirOwnPatchersColourDuringAndAfterTheLoad)
+{
+    auto patcher = [](const char *colour, const std::string &middle) {
+        return std::string("{ \"patchlinecolor\" : ") + colour +
+               ", \"boxes\" : [ "
+               "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"id\" : \"obj-1\", "
+               "\"patching_rect\" : [ 10.0, 10.0, 30.0, 22.0 ] } }, " +
+               middle +
+               "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 2\", \"id\" : \"obj-3\", "
+               "\"patching_rect\" : [ 10.0, 90.0, 30.0, 22.0 ] } } ], "
+               "\"lines\" : [ { \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], "
+               "\"destination\" : [ \"obj-3\", 0 ] } } ] }";
+    };
+    const std::string text =
+        "{ \"patcher\" : " +
+        patcher("[ 1.0, 0.0, 0.0, 1.0 ]",
+                "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"p sub\", \"id\" : \"obj-2\", "
+                "\"patching_rect\" : [ 10.0, 50.0, 40.0, 22.0 ], \"patcher\" : " +
+                    patcher("[ 0.0, 0.0, 1.0, 1.0 ]", "") + " } }, ") +
+        " }";
+    t_object *x = open_text(text);
+    ASSERT_NE(x, nullptr);
+    auto box = [](t_object *patcher, const char *id) -> t_object * {
+        for (t_object *b : modeltest::members(reinterpret_cast<t_jpatcher *>(patcher)->boxes))
+            if (reinterpret_cast<t_jbox *>(b)->id == gensym(id))
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(box(x, "obj-2"), nullptr);
+    t_object *inner = jbox_get_object(box(x, "obj-2"));
+    ASSERT_TRUE(inner && jpatcher_is_patcher(inner));
+
+    auto colours = [](t_object *patcher) {
+        std::vector<std::vector<double>> out;
+        for (t_object *c : modeltest::members(reinterpret_cast<t_jpatcher *>(patcher)->lines)) {
+            const t_jrgba &k = reinterpret_cast<t_jpatchline *>(c)->color;
+            out.push_back({k.red, k.green, k.blue});
+        }
+        return out;
+    };
+    using Colours = std::vector<std::vector<double>>;
+    EXPECT_EQ(colours(x), (Colours{{1, 0, 0}}));
+    EXPECT_EQ(colours(inner), (Colours{{0, 0, 1}}));
+
+    t_atom green[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(green + i, i == 1 || i == 3 ? 1 : 0);
+    ASSERT_EQ(object_attr_setvalueof(x, gensym("patchlinecolor"), 4, green), 0);
+    t_atom args[4];
+    atom_setobj(args, box(x, "obj-3"));
+    atom_setlong(args + 1, 0);
+    atom_setobj(args + 2, box(x, "obj-1"));
+    atom_setlong(args + 3, 1);
+    object_method_typed(x, gensym("connect"), 4, args, nullptr);
+    t_jpatchline *made = nullptr;
+    for (t_object *c : modeltest::members(reinterpret_cast<t_jpatcher *>(x)->lines))
+        if (reinterpret_cast<t_jpatchline *>(c)->inletnum == 1)
+            made = reinterpret_cast<t_jpatchline *>(c);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ((std::vector<double>{made->color.red, made->color.green, made->color.blue}),
+              (std::vector<double>{0, 1, 0}));
 }
 
 } // namespace
