@@ -1293,6 +1293,27 @@ void linklist_shuffle(t_linklist *x)
         linklist_swap(x, i, static_cast<t_atom_long>(static_cast<uint32_t>(rerand())) % count);
 }
 
+t_kiv_err linklist_reorder(t_linklist *x, void *const *order, t_atom_long n)
+{
+    if (!x || (n > 0 && !order))
+        return -1;
+    ListLock lk(x, true);
+    if (walking(x) != 0 || x->pending || x->limbo || count_get(x) != n)
+        return -1;
+    // The elements move between the nodes, which stay where they are: every
+    // node must own its element alike, and none may wait for a sweep.
+    t_atom_long seen = 0;
+    for (t_linklist_node *node = x->head; node; node = node->next, ++seen)
+        if (node->marked || !node->element || node->flags != x->head->flags)
+            return -1;
+    if (seen != n)
+        return -1;
+    t_atom_long i = 0;
+    for (t_linklist_node *node = x->head; node; node = node->next)
+        node->element = order[i++];
+    return 0;
+}
+
 void linklist_sort(t_linklist *x, t_linklist_cmpfn fn)
 {
     if (!x || !fn)

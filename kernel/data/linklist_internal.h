@@ -41,3 +41,8 @@ t_kiv_err linklist_chucknode(t_linklist *x, t_linklist_node *n);
 // than given up around every call: fn must only read the element (it must
 // not change, walk or free anything in this list, nor take another lock).
 void linklist_peekall(t_linklist *x, void (*fn)(void *element, void *arg), void *arg);
+// Puts the list's elements in the order given, which must hold each of
+// them once, in one pass instead of a sort. -1, the list unchanged, when
+// the list cannot take it that way: a walk under way, nodes waiting for a
+// sweep, elements owned unlike one another, or a count that differs.
+t_kiv_err linklist_reorder(t_linklist *x, void *const *order, t_atom_long n);

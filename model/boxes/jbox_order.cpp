@@ -5,6 +5,7 @@
 
 #include "model/boxes/jbox_order.h"
 
+#include "kernel/data/linklist_internal.h"
 #include "kernel/seams/seam_table.h"
 
 #include "model/patcher/jpatcher_internal.h"
@@ -291,16 +292,21 @@ long jpatcher_bringtofront(t_object *patcher, t_symbol *, long argc, t_atom *arg
             jbox_bringtofront(b);
         return 0;
     }
-    // The list is put in that order in one stable sort, as each move would
-    // look for its box from the list's front (a paste of thousands was
-    // quadratic); the views hear of each moved box as before, in order.
-    std::unordered_map<void *, size_t> rank;
-    rank.reserve(after.size());
-    for (size_t i = 0; i < after.size(); i++)
-        rank.emplace(after[i], i);
-    s_rank = &rank;
-    linklist_sort(p->boxes, [](void *a, void *b) -> t_atom_long { return s_rank->at(a) <= s_rank->at(b); });
-    s_rank = nullptr;
+    // The list takes that order at once, as each move would look for its
+    // box from the list's front (a paste of thousands was quadratic), and a
+    // sort by rank asks a table twice for every comparison; a list that
+    // cannot take it so is sorted. The views hear of each moved box as
+    // before, in order.
+    if (linklist_reorder(p->boxes, after.data(), static_cast<t_atom_long>(after.size())) != 0) {
+        std::unordered_map<void *, size_t> rank;
+        rank.reserve(after.size());
+        for (size_t i = 0; i < after.size(); i++)
+            rank.emplace(after[i], i);
+        s_rank = &rank;
+        linklist_sort(p->boxes,
+                      [](void *a, void *b) -> t_atom_long { return s_rank->at(a) <= s_rank->at(b); });
+        s_rank = nullptr;
+    }
     for (t_object *b : moved)
         zorder(p, b);
     return 0;

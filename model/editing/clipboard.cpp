@@ -9,8 +9,8 @@
 #include "model/periphery/prototypes_templates.h"
 
 #include "kernel/seams/builtin_services.h"
-#include "kernel/seams/windows_services.h"
 #include "kernel/seams/seam_table.h"
+#include "kernel/seams/windows_services.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_json.h"
 #include "kiv_undo.h"
@@ -71,7 +71,7 @@ t_atom_long memory_private()
     return 0;
 }
 
-const t_systemclip_services k_memory = {memory_gettext, memory_settext, memory_getimage,
+const t_systemclip_services k_memory = {memory_gettext, memory_settext,     memory_getimage,
                                         memory_clear,   memory_changecount, memory_private};
 // Until the windows layer publishes the system clipboard, copies stay in
 // this process.
@@ -124,7 +124,8 @@ bool is_oldpatcher(const char *text)
     return starts(t, "kiv v2;") || starts(t, "#P") || starts(t, "#N");
 }
 
-const char *const k_nonbox[] = {" window setfont", " connect", " pop", " fasten", " objectname", " window linecount"};
+const char *const k_nonbox[] = {" window setfont", " connect",    " pop",
+                                " fasten",         " objectname", " window linecount"};
 
 long old_objectcount(const char *text)
 {
@@ -256,26 +257,36 @@ t_kiv_err clipboard_todictionary(t_clipboard *, t_dictionary **out)
     t_text t;
     if (!t.p)
         return -1;
-    std::string json = t.p;
-    if (compression_istextcompressedjson(t.p, long(json.size()))) {
-        t_handle h = sysmem_newhandle(0);
-        const t_kiv_err err = h ? compression_decompressjson(t.p, long(json.size()), h) : -1;
-        if (err == 0)
-            json = *h;
-        if (h)
-            sysmem_freehandle(h);
+    // The text is parsed where it lies: a paste of thousands of boxes reads
+    // megabytes, which a copy would only go over once more.
+    const char *json = t.p;
+    t_atom_long length = t_atom_long(std::strlen(t.p));
+    struct Held {
+        t_handle h = nullptr;
+        ~Held()
+        {
+            if (h)
+                sysmem_freehandle(h);
+        }
+    } decompressed;
+    if (compression_istextcompressedjson(t.p, long(length))) {
+        decompressed.h = sysmem_newhandle(0);
+        const t_kiv_err err =
+            decompressed.h ? compression_decompressjson(t.p, long(length), decompressed.h) : -1;
         if (err != 0)
             return err;
+        json = *decompressed.h;
+        length = t_atom_long(std::strlen(json));
     }
     t_jsonreader *r = jsonreader_new();
     if (!r)
         return -1;
     t_atom result;
     atom_setobj(&result, nullptr);
-    const t_kiv_err err = jsonreader_parse(r, json.c_str(), &result);
+    const t_kiv_err err = jsonreader_parse_len(r, json, length, &result);
     if (err != 0) {
         char buf[512] = {0};
-        jsonreader_errorstring(r, json.c_str(), buf);
+        jsonreader_errorstring(r, json, buf);
         error("clipboard JSON conversion");
         error("%s", buf);
         object_free(r);
@@ -501,8 +512,8 @@ void clipboard_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("clipboard", cm(clipboard_new), cm(clipboard_free), sizeof(t_clipboard), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c = class_new("clipboard", cm(clipboard_new), cm(clipboard_free), sizeof(t_clipboard),
+                              nullptr, A_GIMME, 0);
     class_obexoffset_set(c, offsetof(t_clipboard, obex));
     class_addmethod(c, cm(clipboard_tobinbuf), "tobinbuf", A_CANT, 0);
     class_addmethod(c, cm(clipboard_frombinbuf), "frombinbuf", A_CANT, 0);

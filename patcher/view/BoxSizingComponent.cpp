@@ -34,7 +34,7 @@ juce::MouseCursor cursor_for(int mode)
 
 } // namespace
 
-BoxSizingComponent::BoxSizingComponent(BoxComponent *b, int action, int position)
+BoxSizingComponent::BoxSizingComponent(BoxComponent *b, int action, int position, const Frame *frame)
     : ZoomableComponent(b->canvas.getZoomController()), box(b), actionMode(action), positionMode(position)
 {
     setWantsKeyboardFocus(false);
@@ -49,7 +49,13 @@ BoxSizingComponent::BoxSizingComponent(BoxComponent *b, int action, int position
         placing = true;
         layer->addAndMakeVisible(this);
         placing = false;
-        setBounds(getComponentBounds());
+        if (frame) {
+            double x = 0, y = 0, w = 0, h = 0;
+            getBoundsInFrame(*frame, positionMode, x, y, w, h);
+            setBounds(componentBoundsIn(controller, layer, x, y, w, h));
+        } else {
+            setBounds(getComponentBounds());
+        }
     }
 }
 
@@ -64,35 +70,48 @@ double BoxSizingComponent::getSquareSizeForBox(BoxComponent *b)
     return 8 * zoom < 2 ? 2 / zoom : 8.0;
 }
 
-void BoxSizingComponent::getBoundsCanvasRelativeForBox(BoxComponent *b, int mode, double &x, double &y,
-                                                       double &w, double &h)
+BoxSizingComponent::Frame BoxSizingComponent::frameOf(BoxComponent *b)
 {
-    const double s = getSquareSizeForBox(b), m = BoxComponent::getMargin();
-    double bx = 0, by = 0, bw = 0, bh = 0;
-    b->getBoundsCanvasRelative(bx, by, bw, bh);
-    bx += m;
-    by += m;
-    bw -= 2 * m;
-    bh -= 2 * m;
+    const double m = BoxComponent::getMargin();
+    Frame f;
+    b->getBoundsCanvasRelative(f.x, f.y, f.width, f.height);
+    f.x += m;
+    f.y += m;
+    f.width -= 2 * m;
+    f.height -= 2 * m;
     t_jboxdrawparams params{};
     jbox_getdrawparams(b->box, b->canvas.view, &params);
-    const double c = std::max(0.0, double(params.cornersize)) / 2;
+    f.corner = std::max(0.0, double(params.cornersize)) / 2;
+    f.square = getSquareSizeForBox(b);
+    return f;
+}
+
+void BoxSizingComponent::getBoundsInFrame(const Frame &f, int mode, double &x, double &y, double &w,
+                                          double &h)
+{
+    const double s = f.square, c = f.corner;
     double ox = 0, oy = 0;
     if (mode == 0 || mode == 6 || mode == 7)
         ox = c - s / 2;
     else if (mode == 1 || mode == 5)
-        ox = bw / 2 - s / 2;
+        ox = f.width / 2 - s / 2;
     else
-        ox = bw - c - s / 2;
+        ox = f.width - c - s / 2;
     if (mode == 0 || mode == 1 || mode == 2)
         oy = c - s / 2;
     else if (mode == 3 || mode == 7)
-        oy = bh / 2 - s / 2;
+        oy = f.height / 2 - s / 2;
     else
-        oy = bh - c - s / 2;
-    x = bx + ox;
-    y = by + oy;
+        oy = f.height - c - s / 2;
+    x = f.x + ox;
+    y = f.y + oy;
     w = h = s;
+}
+
+void BoxSizingComponent::getBoundsCanvasRelativeForBox(BoxComponent *b, int mode, double &x, double &y,
+                                                       double &w, double &h)
+{
+    getBoundsInFrame(frameOf(b), mode, x, y, w, h);
 }
 
 void BoxSizingComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)

@@ -12,9 +12,17 @@ class BoxComponent;
 class BoxSizingComponent : public ZoomableComponent, public juce::ComponentListener
 {
   public:
+    // What every handle of a box is placed by, in canvas units: the box's
+    // frame inside its margin, its corner size and the handles' square.
+    struct Frame {
+        double x = 0, y = 0, width = 0, height = 0, corner = 0, square = 0;
+    };
+    static Frame frameOf(BoxComponent *box);
+
     // actionMode: the sizing mode a press starts (and the cursor);
-    // positionMode: where on the box the handle sits.
-    BoxSizingComponent(BoxComponent *box, int actionMode, int positionMode);
+    // positionMode: where on the box the handle sits. The handles of one
+    // box are made together, so they may share its frame, read once.
+    BoxSizingComponent(BoxComponent *box, int actionMode, int positionMode, const Frame *frame = nullptr);
     ~BoxSizingComponent() override;
 
     BoxComponent *getBoxComponent() const { return box; }
@@ -22,6 +30,7 @@ class BoxSizingComponent : public ZoomableComponent, public juce::ComponentListe
     static double getSquareSizeForBox(BoxComponent *box);
     static void getBoundsCanvasRelativeForBox(BoxComponent *box, int mode, double &x, double &y, double &w,
                                               double &h);
+    static void getBoundsInFrame(const Frame &frame, int mode, double &x, double &y, double &w, double &h);
     void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;
 
     using ZoomableComponent::paint;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "patcher/view/AlignmentGuideComponent.h"
+#include "patcher/view/BoxSizingComponent.h"
 #include "patcher/view/PaletteTargetComponent.h"
 #include "patcher/view/PatcherContentComponent.h"
 #include "patcher/view/PatcherDisableScreen.h"
@@ -38,7 +39,6 @@ class ParameterMappingOverlay;
 class PatchlineComponent;
 class PatchlineDeleterComponent;
 class SelectableComponent;
-class BoxSizingComponent;
 class BoxScalingComponent;
 
 // What the canvas reports to the hints, guides and probes around it. Every
@@ -361,7 +361,9 @@ class PatcherComponent : public juce::Component,
     void bringLineToFront(PatchlineComponent *component);
 
     // The sizing handles of a selected box, in the hide-when-dragging layer.
-    BoxSizingComponent *createBoxSizingComponent(BoxComponent *component, int actionMode, int positionMode);
+    // frame: the box's frame when the caller has read it for all its handles.
+    BoxSizingComponent *createBoxSizingComponent(BoxComponent *component, int actionMode, int positionMode,
+                                                 const BoxSizingComponent::Frame *frame = nullptr);
     void freeBoxSizingComponentsForBoxComponent(BoxComponent *component);
     // The box's handles as (position, action) sizing modes, in creation order.
     std::vector<std::pair<int, int>> getBoxSizingHandles(BoxComponent *component) const;

@@ -476,10 +476,11 @@ void PatcherComponent::extractBox(t_object *patcher, t_object *box)
 // ---------------------------------------------------------------- sizing handles
 
 BoxSizingComponent *PatcherComponent::createBoxSizingComponent(BoxComponent *component, int actionMode,
-                                                               int positionMode)
+                                                               int positionMode,
+                                                               const BoxSizingComponent::Frame *frame)
 {
     auto &handles = sizingComponents[component];
-    handles.push_back(std::make_unique<BoxSizingComponent>(component, actionMode, positionMode));
+    handles.push_back(std::make_unique<BoxSizingComponent>(component, actionMode, positionMode, frame));
     return handles.back().get();
 }
 

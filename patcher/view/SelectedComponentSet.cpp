@@ -1,6 +1,7 @@
 #include "patcher/view/SelectedComponentSet.h"
 
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/BoxSizingComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 
@@ -143,7 +144,8 @@ void SelectedComponentSet::notifySelectionChanged(SelectableComponent *item)
         if (auto *line = dynamic_cast<PatchlineComponent *>(item))
             owner->bringLineToFront(line);
     if (t_object *view = owner->view)
-        if (auto *attr = static_cast<t_object *>(object_attr_get(view, gensym(box ? "selectedboxes" : "selectedlines"))))
+        if (auto *attr = static_cast<t_object *>(
+                object_attr_get(view, gensym(box ? "selectedboxes" : "selectedlines"))))
             object_notify(view, gensym("attr_modified"), attr);
     updateComponent(item);
     if (deferredKind)
@@ -183,9 +185,12 @@ void SelectedComponentSet::updateComponent(SelectableComponent *item)
     owner->freeBoxSizingComponentsForBoxComponent(c);
     if (!isSelected(c) || owner->isScalingToolActive() || grouped)
         return;
+    // The box's frame is read once for all its handles: a paste selects
+    // thousands of boxes at once.
+    const BoxSizingComponent::Frame frame = BoxSizingComponent::frameOf(c);
     for (auto [position, action] :
          handles_for(owner->getPresentation(), jbox_get_growy(box) != 0, jbox_get_growboth(box) != 0))
-        owner->createBoxSizingComponent(c, action, position);
+        owner->createBoxSizingComponent(c, action, position, &frame);
 }
 
 long SelectedComponentSet::getSelectedObjects(long *count, t_atom **atoms, long before, long after) const

@@ -1,5 +1,5 @@
-#include "kiv.h"
 #include "kernel/data/linklist_internal.h"
+#include "kiv.h"
 #include "tests/support/counting_probe.h"
 
 #include <gtest/gtest.h>
@@ -445,6 +445,78 @@ TEST(Linklist, Reordering)
     expect_consistent(x);
     object_free(x);
     object_free(stray);
+}
+
+// Reordering in one pass: the order given is taken as it is, each element
+// still owned as before; a list that cannot take it so is left alone.
+struct ReorderDuringWalk {
+    t_linklist *list;
+    std::vector<void *> order;
+    t_kiv_err result = 0;
+};
+
+t_atom_long reorder_from_walk(void *, void *arg)
+{
+    auto *s = static_cast<ReorderDuringWalk *>(arg);
+    s->result = linklist_reorder(s->list, s->order.data(), t_atom_long(s->order.size()));
+    return 0;
+}
+
+TEST(Linklist, ReorderTakesTheOrderGivenOrLeavesTheListAlone)
+{
+    int frees = 0;
+    t_linklist *x = list_of({0, 1, 2, 3}, &frees);
+    std::vector<void *> order = {linklist_getindex(x, 2), linklist_getindex(x, 0), linklist_getindex(x, 3),
+                                 linklist_getindex(x, 1)};
+    ASSERT_EQ(linklist_reorder(x, order.data(), 4), 0);
+    EXPECT_EQ(ids(x), (std::vector<long>{2, 0, 3, 1}));
+    expect_consistent(x);
+    // Found and taken out by element as before, and freed with the list.
+    EXPECT_EQ(linklist_objptr2index(x, order[2]), 2);
+    EXPECT_EQ(linklist_deleteobject(x, order[1]), 0);
+    EXPECT_EQ(frees, 1);
+    EXPECT_EQ(ids(x), (std::vector<long>{2, 3, 1}));
+    object_free(x);
+    EXPECT_EQ(frees, 4);
+
+    struct Case {
+        const char *what;
+        long count; // of the order handed over
+        bool mixed; // one element held by reference in an owning list
+    };
+    const Case refused[] = {
+        {"an order shorter than the list", 2, false},
+        {"an order longer than the list", 4, false},
+        {"elements owned unlike one another", 3, true},
+    };
+    for (const Case &c : refused) {
+        int n = 0;
+        t_linklist *y = list_of({0, 1, 2}, &n);
+        Probe *extra = probe(9, &n);
+        std::vector<void *> reversed = {linklist_getindex(y, 2), linklist_getindex(y, 1),
+                                        linklist_getindex(y, 0), extra};
+        if (c.mixed)
+            linklist_objptrflags(y, reversed[1], CONTAINER_FLAG_REF);
+        EXPECT_EQ(linklist_reorder(y, reversed.data(), c.count), -1) << c.what;
+        EXPECT_EQ(ids(y), (std::vector<long>{0, 1, 2})) << c.what;
+        if (c.mixed) {
+            EXPECT_EQ(linklist_getobjptrflags(y, reversed[1]), t_atom_ulong(CONTAINER_FLAG_REF)) << c.what;
+        }
+        object_free(y);
+        if (c.mixed)
+            object_free(reversed[1]);
+        object_free(extra);
+    }
+
+    // A walk under way could be standing on any node.
+    t_linklist *w = list_of({0, 1, 2});
+    ReorderDuringWalk s{w, {linklist_getindex(w, 1), linklist_getindex(w, 2), linklist_getindex(w, 0)}};
+    linklist_funall(w, reorder_from_walk, &s);
+    EXPECT_EQ(s.result, -1);
+    EXPECT_EQ(ids(w), (std::vector<long>{0, 1, 2}));
+    EXPECT_EQ(linklist_reorder(w, s.order.data(), 3), 0);
+    EXPECT_EQ(ids(w), (std::vector<long>{1, 2, 0}));
+    object_free(w);
 }
 
 TEST(Linklist, SearchingAndStepping)
