@@ -6,6 +6,7 @@
 
 #include "params/param_hub_internal.h"
 #include "params/param_map.h"
+#include "params/attr_param.h"
 
 #include "kiv_translation.h"
 #include "kiv_json.h"
@@ -102,16 +103,20 @@ void *append_parameters(t_param_hub *x, t_dictionary *d)
         t_param_object *p;
     };
     std::vector<Entry> entries;
-    for (t_object *v : hashtab_values(table)) {
-        auto *p = reinterpret_cast<t_param_object *>(v);
-        if (!p->owner || !object_attr_get(p->owner, syms().valueof))
-            continue;
-        t_symbol *path = param_object_get_boxpath(pub(p));
-        if (!path || path == syms().empty)
-            continue;
-        entries.push_back({path, p});
-        if (p->index >= 0)
-            p->dirty = 0;
+    {
+        // The boxes of a patcher share the holders' part of their paths.
+        const t_boxpath_scope paths;
+        for (t_object *v : hashtab_values(table)) {
+            auto *p = reinterpret_cast<t_param_object *>(v);
+            if (!p->owner || !object_attr_get(p->owner, syms().valueof))
+                continue;
+            t_symbol *path = param_object_get_boxpath(pub(p));
+            if (!path || path == syms().empty)
+                continue;
+            entries.push_back({path, p});
+            if (p->index >= 0)
+                p->dirty = 0;
+        }
     }
     if (!x->device)
         hub_gather_and_swap(x);
