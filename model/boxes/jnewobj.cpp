@@ -629,6 +629,28 @@ struct t_saveflags {
     bool save, frozen, attrsave;
 };
 
+// What object_attr_getlong reads of the attribute's flag `h` found as it
+// finds it, for an attribute whose class reads its attributes directly:
+// the flag's getter asked of the attribute for one value.
+bool read_flag(t_object *attr, t_object *h)
+{
+    if (!h)
+        return false;
+    t_atom one;
+    atom_setlong(&one, 0);
+    long n = 1;
+    t_atom *av = &one;
+    if (t_attr_peeker::get({attr, reinterpret_cast<t_attr *>(h)}, &n, &av) != 0)
+        return false;
+    if (av != &one) {
+        if (n > 0 && av)
+            one = av[0];
+        if (av)
+            sysmem_freeptr(av);
+    }
+    return atom_getlong(&one) != 0;
+}
+
 t_saveflags attr_saveflags(t_object *attr)
 {
     t_savecache &cache = savecache();
@@ -637,33 +659,21 @@ t_saveflags attr_saveflags(t_object *attr)
         return {attr_flag(attr, s.save) != 0, attr_flag(attr, s.frozen) != 0,
                 attr_flag(attr, s.attr_attr_save) != 0};
     const t_savecache::t_flagclass k = flag_class(cache, attr);
-    if (!k.own)
+    if (!k.own && !k.direct)
         return {object_attr_getlong(attr, s.save) != 0, object_attr_getlong(attr, s.frozen) != 0,
                 object_attr_getlong(attr, s.attr_attr_save) != 0};
+    if (!k.own)
+        return {read_flag(attr, object_attr_get(attr, s.save)), read_flag(attr, object_attr_get(attr, s.frozen)),
+                read_flag(attr, object_attr_get(attr, s.attr_attr_save))};
     t_obex_side *side = object_obex_side(attr);
     auto held = [&](t_symbol *flag) {
         t_object *h = nullptr;
         if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
             hashtab_lookup(side->attributes, flag, &h) != 0 || !h)
             return false;
-        if (!k.direct)
-            return object_attr_getlong(attr, flag) != 0;
-        // What object_attr_getlong reads: the getter of the flag it finds
-        // first, the one just found in the attribute's own table, asked of
-        // the attribute for one value.
-        t_atom one;
-        atom_setlong(&one, 0);
-        long n = 1;
-        t_atom *av = &one;
-        if (t_attr_peeker::get({attr, reinterpret_cast<t_attr *>(h)}, &n, &av) != 0)
-            return false;
-        if (av != &one) {
-            if (n > 0 && av)
-                one = av[0];
-            if (av)
-                sysmem_freeptr(av);
-        }
-        return atom_getlong(&one) != 0;
+        // object_attr_getlong finds first the flag just found in the
+        // attribute's own table.
+        return k.direct ? read_flag(attr, h) : object_attr_getlong(attr, flag) != 0;
     };
     return {held(s.save), held(s.frozen), held(s.attr_attr_save)};
 }
@@ -760,6 +770,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
             asked.push_back(attr);
     }
     prefetch_flag_tables(asked);
+    saved.reserve(saved.size() + r->names.size() + extra.size());
     auto ask = [&](t_symbol *name, t_object *attr) {
         if (!attr)
             return;
