@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace params;
 
@@ -196,6 +197,54 @@ t_symbol *box_id(t_object *box)
     return id ? id : pathsyms().empty;
 }
 
+// The holders' part of the path of a box of the patcher: "holder::" for
+// each box holding a patcher the box is in, outermost first; false with an
+// error posted for the owner when a holder has no id.
+bool holders_prefix(t_object *owner, t_object *patcher, std::string &prefix)
+{
+    prefix.clear();
+    bool assoc = false;
+    t_object *holder = holder_box(patcher, &assoc);
+    while (holder) {
+        const std::string id = box_id(holder)->name;
+        if (id.empty()) {
+            object_error(owner, "error constructing path for parameter object");
+            return false;
+        }
+        t_atom_long index = 0;
+        t_object *held = assoc ? jbox_get_object(holder) : nullptr;
+        if (held && zgetfn(held, pathsyms().getindex))
+            index =
+                t_atom_long(reinterpret_cast<intptr_t>(object_method(held, pathsyms().getindex, patcher)));
+        if (assoc && index >= 1)
+            prefix = id + "." + std::to_string(index) + "::" + prefix;
+        else
+            prefix = id + "::" + prefix;
+        patcher = jpatcher_get_parentpatcher(patcher);
+        holder = patcher ? jpatcher_get_box(patcher) : nullptr;
+        assoc = false;
+    }
+    return true;
+}
+
+// The prefixes worked out while a t_boxpath_scope lives, by patcher.
+struct t_prefixmemo {
+    long depth = 0;
+    struct t_known {
+        t_object *patcher;
+        std::string prefix;
+        bool complete;
+    };
+    std::vector<t_known> known;
+    size_t last = 0;
+};
+
+t_prefixmemo &prefixmemo()
+{
+    static thread_local t_prefixmemo m;
+    return m;
+}
+
 long path_get(void *x, void *, long *ac, t_atom **av)
 {
     t_param_object *p = param_of_attr(x);
@@ -204,31 +253,37 @@ long path_get(void *x, void *, long *ac, t_atom **av)
     t_object *owner = p->owner;
     t_object *box = nullptr;
     object_obex_lookup(owner, pathsyms().B, &box);
-    std::string path = box_id(box)->name;
+    t_symbol *id = box_id(box);
     t_object *patcher = nullptr;
     object_obex_lookup(owner, pathsyms().P, &patcher);
-    bool assoc = false;
-    t_object *holder = holder_box(patcher, &assoc);
-    while (holder) {
-        const std::string id = box_id(holder)->name;
-        if (id.empty()) {
-            object_error(owner, "error constructing path for parameter object");
-            break;
-        }
-        t_atom_long index = 0;
-        t_object *held = assoc ? jbox_get_object(holder) : nullptr;
-        if (held && zgetfn(held, pathsyms().getindex))
-            index =
-                t_atom_long(reinterpret_cast<intptr_t>(object_method(held, pathsyms().getindex, patcher)));
-        if (assoc && index >= 1)
-            path = id + "." + std::to_string(index) + "::" + path;
-        else
-            path = id + "::" + path;
-        patcher = jpatcher_get_parentpatcher(patcher);
-        holder = patcher ? jpatcher_get_box(patcher) : nullptr;
-        assoc = false;
+    t_prefixmemo &memo = prefixmemo();
+    if (!memo.depth) {
+        std::string prefix;
+        holders_prefix(owner, patcher, prefix);
+        return answer_sym(ac, av, prefix.empty() ? id : gensym((prefix + id->name).c_str()));
     }
-    return answer_sym(ac, av, gensym(path.c_str()));
+    size_t at = memo.last;
+    if (at >= memo.known.size() || memo.known[at].patcher != patcher) {
+        at = 0;
+        while (at < memo.known.size() && memo.known[at].patcher != patcher)
+            ++at;
+        if (at == memo.known.size()) {
+            std::string prefix;
+            const bool complete = holders_prefix(owner, patcher, prefix);
+            memo.known.push_back({patcher, std::move(prefix), complete});
+        } else if (!memo.known[at].complete) {
+            std::string again;
+            holders_prefix(owner, patcher, again);
+        }
+        memo.last = at;
+    } else if (!memo.known[at].complete) {
+        // Each box of such a patcher is told its path is wrong, as it is
+        // without a scope.
+        std::string again;
+        holders_prefix(owner, patcher, again);
+    }
+    const std::string &prefix = memo.known[at].prefix;
+    return answer_sym(ac, av, prefix.empty() ? id : gensym((prefix + id->name).c_str()));
 }
 
 long nothing_set(void *, void *, long, t_atom *)
@@ -553,6 +608,20 @@ void add_own_attr(t_kivclass *c, const char *name, t_symbol *type, const char *t
 }
 
 } // namespace
+
+t_boxpath_scope::t_boxpath_scope()
+{
+    prefixmemo().depth++;
+}
+
+t_boxpath_scope::~t_boxpath_scope()
+{
+    t_prefixmemo &memo = prefixmemo();
+    if (--memo.depth == 0) {
+        memo.known.clear();
+        memo.last = 0;
+    }
+}
 
 t_attr_param *attr_param_new(t_object *owner, t_symbol *name, t_symbol *type, long flags, method get,
                              method set)

@@ -10,6 +10,17 @@ typedef struct _attr_param {
     t_object *owner;
 } t_attr_param;
 
+// While one lives on the thread, the box paths of parameter boxes work out
+// the holders' part of each patcher's paths once: for the many boxes of one
+// patcher a save of its parameters names. Nothing may move a patcher into or
+// out of a holder, nor rename a holder, while one lives.
+struct t_boxpath_scope {
+    t_boxpath_scope();
+    ~t_boxpath_scope();
+    t_boxpath_scope(const t_boxpath_scope &) = delete;
+    t_boxpath_scope &operator=(const t_boxpath_scope &) = delete;
+};
+
 // Registers the class "attr_param" in nobox; the parameter start-up calls it.
 void attr_param_init();
 // A new valueof-style attribute of owner with the given accessors; null

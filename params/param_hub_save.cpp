@@ -6,6 +6,7 @@
 
 #include "params/param_hub_internal.h"
 #include "params/param_map.h"
+#include "params/attr_param.h"
 
 #include "kiv_translation.h"
 #include "kiv_json.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -72,6 +74,22 @@ bool sorted_before(t_symbol *a, t_symbol *b)
     return a != b && jpatcher_string_cmpfn(a->name, b->name);
 }
 
+// The first eight bytes of the name as a number ordered as sorted_before
+// orders the names: each byte's sign flipped, so that the bytes compare as
+// the model's comparison reads them, and the end padded with the least.
+// Names whose numbers differ are ordered by them; others need the names.
+uint64_t sort_prefix(const t_symbol *s)
+{
+    uint64_t key = 0;
+    const char *c = s->name;
+    for (int i = 0; i < 8; ++i) {
+        key <<= 8;
+        if (*c)
+            key |= uint8_t(uint8_t(*c++) ^ 0x80);
+    }
+    return key;
+}
+
 // A copy of d with its keys in sorted order.
 t_dictionary *sorted_copy(t_dictionary *d)
 {
@@ -100,25 +118,31 @@ void *append_parameters(t_param_hub *x, t_dictionary *d)
     struct Entry {
         t_symbol *path;
         t_param_object *p;
+        uint64_t prefix;
     };
     std::vector<Entry> entries;
-    for (t_object *v : hashtab_values(table)) {
-        auto *p = reinterpret_cast<t_param_object *>(v);
-        if (!p->owner || !object_attr_get(p->owner, syms().valueof))
-            continue;
-        t_symbol *path = param_object_get_boxpath(pub(p));
-        if (!path || path == syms().empty)
-            continue;
-        entries.push_back({path, p});
-        if (p->index >= 0)
-            p->dirty = 0;
+    {
+        // The boxes of a patcher share the holders' part of their paths.
+        const t_boxpath_scope paths;
+        for (t_object *v : hashtab_values(table)) {
+            auto *p = reinterpret_cast<t_param_object *>(v);
+            if (!p->owner || !object_attr_get(p->owner, syms().valueof))
+                continue;
+            t_symbol *path = param_object_get_boxpath(pub(p));
+            if (!path || path == syms().empty)
+                continue;
+            entries.push_back({path, p, sort_prefix(path)});
+            if (p->index >= 0)
+                p->dirty = 0;
+        }
     }
     if (!x->device)
         hub_gather_and_swap(x);
     if (entries.empty())
         return nullptr;
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry &a, const Entry &b) { return sorted_before(a.path, b.path); });
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : sorted_before(a.path, b.path);
+    });
     // One slot per few paths: a dictionary's table never grows, and a
     // document may hold thousands of parameters.
     t_dictionary *P = dictionary_new_hashsize(long(entries.size() / 4) | 1);

@@ -33,6 +33,8 @@ std::atomic<t_hashtab *> s_namespaces{nullptr};
 // Two threads naming a new namespace at once must end up with one table.
 std::mutex s_namespace_make;
 
+std::atomic<uint64_t> s_attributes_generation{1};
+
 // Entry flags of the hash tables (shared with lists and dictionaries).
 constexpr t_atom_long k_owned = 0x0;
 constexpr t_atom_long k_plain = 0x2;
@@ -561,8 +563,10 @@ t_kiv_err class_free(t_kivclass *c)
     messlist_release(c);
     if (c->messlist)
         sysmem_freeptr(c->messlist);
-    if (c->attributes)
+    if (c->attributes) {
+        s_attributes_generation.fetch_add(1, std::memory_order_acq_rel);
         object_free(c->attributes);
+    }
     if (c->extra)
         object_free(c->extra);
     if (c->newmess)
@@ -643,7 +647,15 @@ t_kiv_err class_addattr(t_kivclass *c, t_object *attr)
     }
     if (t_hashtab *sticky = extra_table(c, objsyms().sticky_attr))
         object_attrhash_apply(attr, sticky);
+    // Storing may free an attribute of the same name: records holding it
+    // must see the change before it is gone.
+    s_attributes_generation.fetch_add(1, std::memory_order_acq_rel);
     return hashtab_storeflags(c->attributes, name, attr, k_owned) == 0 ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+}
+
+uint64_t class_attributes_generation(void)
+{
+    return s_attributes_generation.load(std::memory_order_acquire);
 }
 
 t_object *class_attr_get(t_kivclass *c, t_symbol *attrname)

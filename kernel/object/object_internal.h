@@ -74,6 +74,11 @@ struct t_objsyms {
 };
 const t_objsyms &objsyms(void);
 
+// Counts the changes to any class's attribute table: an attribute added or
+// replaced, or a class freed with its table. A record made from a class's
+// attributes, holding their addresses, is good while the count is what it was.
+uint64_t class_attributes_generation(void);
+
 // The "method_object" and "obex_container" classes (null before start-up).
 t_kivclass *method_object_class(void);
 

@@ -21,6 +21,7 @@
 #include "model/periphery/autocompletion.h"
 #include "model/periphery/jdrag_seams.h"
 
+#include "kernel/data/linklist_internal.h"
 #include "kernel/object/attributes_internal.h"
 #include "kernel/object/object_internal.h"
 #include "kernel/prefs/style_internal.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -498,7 +500,7 @@ enum : uint8_t { k_bit_save = 1, k_bit_frozen = 2, k_bit_attr_save = 4, k_bit_st
 
 struct t_classattrs {
     t_hashtab *table = nullptr;
-    t_atom_long size = 0;
+    uint64_t generation = 0;
     std::vector<t_symbol *> names; // in the order the object's names list them
     std::vector<uint8_t> bits;
     std::unordered_map<t_symbol *, size_t> index;
@@ -507,15 +509,19 @@ struct t_classattrs {
 struct t_savecache {
     long depth = 0;
     std::unordered_map<t_kivclass *, t_classattrs> classes;
-    // The classes of the attributes asked for their flags, and whether
-    // those flags can only be attributes of each attribute's own: a save
-    // goes between a few such classes box after box.
-    std::unordered_map<t_kivclass *, bool> attrclasses;
+    // The classes of the attributes asked for their flags: whether those
+    // flags can only be attributes of each attribute's own, and whether an
+    // attribute's attributes are read by their getters on the attribute
+    // itself. A save goes between a few such classes box after box.
+    struct t_flagclass {
+        bool own = false, direct = false;
+    };
+    std::unordered_map<t_kivclass *, t_flagclass> attrclasses;
     t_kivclass *lastclass = nullptr;
-    bool lastown = false;
-    // The chosen names of each list met, in the order they are written: the
-    // boxes of a save ask for the same few lists over and over.
-    std::map<std::vector<t_symbol *>, std::vector<t_symbol *>> sorted;
+    t_flagclass last;
+    // The saved lists met, each of a class: the boxes of a save ask for the
+    // same few over and over.
+    std::map<std::pair<t_kivclass *, std::vector<t_symbol *>>, std::shared_ptr<struct t_savelist>> lists;
 };
 
 t_savecache &savecache()
@@ -539,7 +545,8 @@ const t_classattrs *class_attrs(t_object *obj)
     if (!cache.depth || !c || !c->attributes || class_lists_names_itself(obj, c))
         return nullptr;
     t_classattrs &r = cache.classes[c];
-    if (r.table == c->attributes && r.size == hashtab_getsize(c->attributes))
+    const uint64_t generation = class_attributes_generation();
+    if (r.table == c->attributes && r.generation == generation)
         return &r;
     const t_nsyms &s = ns();
     r = t_classattrs{};
@@ -550,7 +557,7 @@ const t_classattrs *class_attrs(t_object *obj)
         return nullptr;
     }
     r.table = c->attributes;
-    r.size = hashtab_getsize(c->attributes);
+    r.generation = generation;
     for (t_atom_long i = 0; i < n; ++i) {
         t_object *attr = nullptr;
         if (!keys[i] || hashtab_lookup(c->attributes, keys[i], &attr) != 0)
@@ -576,29 +583,37 @@ const t_classattrs *class_attrs(t_object *obj)
 // the attribute's class holds no such flag and answers for no names it
 // does not hold, a flag the attribute does not hold itself is 0: the one
 // look-up in its own table says so.
+// What the save knows of the attribute's class, learnt on its first
+// attribute of the save.
+const t_savecache::t_flagclass &flag_class(t_savecache &cache, t_object *attr)
+{
+    t_kivclass *c = object_class(attr);
+    if (c && c == cache.lastclass)
+        return cache.last;
+    auto [known, made] = cache.attrclasses.try_emplace(c);
+    if (made) {
+        const t_nsyms &s = ns();
+        bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
+        for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
+            t_object *held = nullptr;
+            if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
+                own = false;
+        }
+        known->second.own = own;
+        known->second.direct = c && t_attr_peeker(attr).direct;
+    }
+    cache.lastclass = c;
+    cache.last = known->second;
+    return cache.last;
+}
+
 t_atom_long attr_flag(t_object *attr, t_symbol *flag)
 {
     t_savecache &cache = savecache();
     // Outside a save nothing clears what it learnt of attribute classes.
     if (!cache.depth)
         return object_attr_getlong(attr, flag);
-    t_kivclass *c = object_class(attr);
-    if (!c || c != cache.lastclass) {
-        auto [known, made] = cache.attrclasses.try_emplace(c, false);
-        if (made) {
-            const t_nsyms &s = ns();
-            bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
-            for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
-                t_object *held = nullptr;
-                if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
-                    own = false;
-            }
-            known->second = own;
-        }
-        cache.lastclass = c;
-        cache.lastown = known->second;
-    }
-    if (cache.lastown) {
+    if (flag_class(cache, attr).own) {
         t_obex_side *side = object_obex_side(attr);
         t_object *held = nullptr;
         if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
@@ -614,6 +629,28 @@ struct t_saveflags {
     bool save, frozen, attrsave;
 };
 
+// What object_attr_getlong reads of the attribute's flag `h` found as it
+// finds it, for an attribute whose class reads its attributes directly:
+// the flag's getter asked of the attribute for one value.
+bool read_flag(t_object *attr, t_object *h)
+{
+    if (!h)
+        return false;
+    t_atom one;
+    atom_setlong(&one, 0);
+    long n = 1;
+    t_atom *av = &one;
+    if (t_attr_peeker::get({attr, reinterpret_cast<t_attr *>(h)}, &n, &av) != 0)
+        return false;
+    if (av != &one) {
+        if (n > 0 && av)
+            one = av[0];
+        if (av)
+            sysmem_freeptr(av);
+    }
+    return atom_getlong(&one) != 0;
+}
+
 t_saveflags attr_saveflags(t_object *attr)
 {
     t_savecache &cache = savecache();
@@ -621,19 +658,22 @@ t_saveflags attr_saveflags(t_object *attr)
     if (!cache.depth)
         return {attr_flag(attr, s.save) != 0, attr_flag(attr, s.frozen) != 0,
                 attr_flag(attr, s.attr_attr_save) != 0};
-    t_kivclass *c = object_class(attr);
-    if (!c || c != cache.lastclass)
-        (void)attr_flag(attr, s.save); // learns the class
-    if (!cache.lastown)
+    const t_savecache::t_flagclass k = flag_class(cache, attr);
+    if (!k.own && !k.direct)
         return {object_attr_getlong(attr, s.save) != 0, object_attr_getlong(attr, s.frozen) != 0,
                 object_attr_getlong(attr, s.attr_attr_save) != 0};
+    if (!k.own)
+        return {read_flag(attr, object_attr_get(attr, s.save)), read_flag(attr, object_attr_get(attr, s.frozen)),
+                read_flag(attr, object_attr_get(attr, s.attr_attr_save))};
     t_obex_side *side = object_obex_side(attr);
     auto held = [&](t_symbol *flag) {
         t_object *h = nullptr;
         if (!side || !side->attributes || !obex_side_mayholdattr(side, flag) ||
             hashtab_lookup(side->attributes, flag, &h) != 0 || !h)
             return false;
-        return object_attr_getlong(attr, flag) != 0;
+        // object_attr_getlong finds first the flag just found in the
+        // attribute's own table.
+        return k.direct ? read_flag(attr, h) : object_attr_getlong(attr, flag) != 0;
     };
     return {held(s.save), held(s.frozen), held(s.attr_attr_save)};
 }
@@ -666,10 +706,6 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         return false;
     t_obex_side *side = object_obex_side(obj);
     t_hashtab *own = side ? side->attributes : nullptr;
-    t_atom_long nown = 0;
-    t_symbol **ownnames = nullptr;
-    if (own && hashtab_getkeys(own, &nown, &ownnames) != 0)
-        return false;
     // The object's own attributes replace the class's of their names: those
     // are asked of the object itself, as is every other own attribute.
     // Their lists are kept between objects, the boxes of a save asking one
@@ -678,7 +714,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         bool busy = false;
         std::vector<uint8_t> replaced;
         std::vector<t_object *> replacing, asked;
-        std::vector<std::pair<t_symbol *, t_object *>> extra;
+        std::vector<std::pair<t_symbol *, t_object *>> entries, extra;
     };
     static thread_local t_scratch kept;
     t_scratch mine;
@@ -690,32 +726,51 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
     w.busy = true;
     std::vector<uint8_t> &replaced = w.replaced;
     std::vector<t_object *> &replacing = w.replacing, &asked = w.asked;
-    std::vector<std::pair<t_symbol *, t_object *>> &extra = w.extra;
+    std::vector<std::pair<t_symbol *, t_object *>> &entries = w.entries, &extra = w.extra;
     replaced.assign(r->names.size(), 0);
     replacing.assign(r->names.size(), nullptr);
     asked.clear();
+    entries.clear();
     extra.clear();
-    asked.reserve(size_t(nown));
-    extra.reserve(size_t(nown));
-    for (t_atom_long i = 0; i < nown; ++i) {
-        // What object_attr_get finds first: the entry of the own table the
-        // name came from, unless it holds nothing.
-        t_object *attr = nullptr;
-        if (ownnames[i] && (hashtab_lookup(own, ownnames[i], &attr) != 0 || !attr))
-            attr = object_attr_get(obj, ownnames[i]);
-        const auto at = r->index.find(ownnames[i]);
+    // The own table's entries in the order its keys are listed, read in
+    // place under one hold of each slot's lock.
+    for (t_atom_long i = 0; own && own->slots && i < own->slotcount; ++i)
+        if (t_linklist *list = own->slots[i])
+            linklist_peekall(
+                list,
+                [](void *element, void *arg) {
+                    auto *e = static_cast<t_hashtab_entry *>(element);
+                    static_cast<std::vector<std::pair<t_symbol *, t_object *>> *>(arg)->emplace_back(e->key,
+                                                                                                     e->value);
+                },
+                &entries);
+    for (auto [name, attr] : entries) {
+        // What object_attr_get finds: the first entry of the name, unless it
+        // holds nothing.
+        const auto at = name ? r->index.find(name) : r->index.end();
+        if (at != r->index.end() && replaced[at->second])
+            continue;
+        if (!name)
+            attr = nullptr;
+        else if (!attr)
+            attr = object_attr_get(obj, name);
         if (at != r->index.end()) {
             replaced[at->second] = 1;
             replacing[at->second] = attr;
         } else {
-            extra.emplace_back(ownnames[i], attr);
+            // A name listed twice is asked twice, of its first entry.
+            for (const auto &[seen, first] : extra)
+                if (seen == name && name) {
+                    attr = first;
+                    break;
+                }
+            extra.emplace_back(name, attr);
         }
         if (attr)
             asked.push_back(attr);
     }
-    if (ownnames)
-        sysmem_freeptr(ownnames);
     prefetch_flag_tables(asked);
+    saved.reserve(saved.size() + r->names.size() + extra.size());
     auto ask = [&](t_symbol *name, t_object *attr) {
         if (!attr)
             return;
@@ -765,7 +820,7 @@ void jnewobj_savecache_leave(void)
     if (cache.depth > 0 && --cache.depth == 0) {
         cache.classes.clear();
         cache.attrclasses.clear();
-        cache.sorted.clear();
+        cache.lists.clear();
         cache.lastclass = nullptr;
     }
 }
@@ -773,43 +828,174 @@ void jnewobj_savecache_leave(void)
 namespace
 {
 
+// One list of saved names of a class, in the order they are written, with
+// what the class's attribute table and prototype hold for each: found once
+// for all the objects of the class a save writes instead of for each. A
+// name an object holds an attribute of its own for is asked of the object.
+struct t_saveslot {
+    t_symbol *name = nullptr;
+    t_attr *attr = nullptr; // the class's attribute of the name, or null
+    bool isarray = false;
+    bool hasdefault = false;
+    long dc = 0;
+    size_t dfirst = 0; // the default's first atom in the list's defaults
+    // What a forwarding getter of the attribute reads, on objects of fclass.
+    t_kivclass *fclass = nullptr;
+    t_attr *fattr = nullptr;
+};
+
+struct t_savelist {
+    uint64_t generation = 0;
+    std::vector<t_symbol *> order;
+    std::vector<t_saveslot> slots;
+    std::vector<t_atom> defaults;
+};
+
+bool by_name(t_symbol *a, t_symbol *b)
+{
+    return std::strcmp(a->name, b->name) < 0;
+}
+
+bool is_array_attr(t_object *attr)
+{
+    static t_symbol *const s_array = gensym("attr_offset_array");
+    return attr && object_classname(attr) == s_array;
+}
+
+// False only when the object's own attributes never held the name.
+bool may_own(const t_obex_side *side, t_symbol *name)
+{
+    return side && side->attributes && obex_side_mayholdattr(side, name);
+}
+
+std::shared_ptr<t_savelist> make_savelist(t_kivclass *c, const std::vector<t_symbol *> &chosen,
+                                          t_dictionary *proto)
+{
+    auto list = std::make_shared<t_savelist>();
+    list->generation = class_attributes_generation();
+    list->order = chosen;
+    std::sort(list->order.begin(), list->order.end(), by_name);
+    for (t_symbol *name : list->order) {
+        t_saveslot slot;
+        slot.name = name;
+        slot.attr = reinterpret_cast<t_attr *>(c ? class_attr_get(c, name) : nullptr);
+        slot.isarray = is_array_attr(reinterpret_cast<t_object *>(slot.attr));
+        long dc = 0;
+        t_atom *dv = nullptr;
+        if (proto && dictionary_getatoms(proto, name, &dc, &dv) == 0) {
+            slot.hasdefault = true;
+            slot.dc = dc;
+            slot.dfirst = list->defaults.size();
+            if (dc > 0 && dv)
+                list->defaults.insert(list->defaults.end(), dv, dv + dc);
+            else
+                slot.dc = 0;
+        }
+        list->slots.push_back(slot);
+    }
+    return list;
+}
+
+// The list of the save for obj's class and these names, made on first need
+// and again after any class's attributes changed.
+std::shared_ptr<t_savelist> save_list(t_savecache &cache, t_kivclass *c, std::vector<t_symbol *> &&chosen,
+                                      t_dictionary *proto)
+{
+    const uint64_t generation = class_attributes_generation();
+    auto key = std::make_pair(c, std::move(chosen));
+    auto known = cache.lists.find(key);
+    if (known != cache.lists.end() && known->second->generation == generation)
+        return known->second;
+    auto list = make_savelist(c, key.second, proto);
+    if (known != cache.lists.end())
+        known->second = list;
+    else
+        cache.lists.emplace(std::move(key), list);
+    return list;
+}
+
+// Where the value of the slot's class attribute is read on obj, as
+// t_attr_peeker::place finds it for an object holding no attribute of the
+// name itself; the forwarded-to object is asked only when it might hold one.
+bool place_known(const t_attr_peeker &peeker, t_saveslot &slot, const t_obex_side *fside, t_kivclass *fc,
+                 t_attr_peeker::t_place *at)
+{
+    if (!peeker.direct)
+        return false;
+    t_attr *a = slot.attr;
+    if (peeker.forward && a->get == peeker.forwarder && !a->getfilter) {
+        t_attr *to = nullptr;
+        if (may_own(fside, a->name)) {
+            to = reinterpret_cast<t_attr *>(object_attr_get(peeker.forward, a->name));
+        } else if (slot.fattr && slot.fclass == fc) {
+            to = slot.fattr;
+        } else if ((to = reinterpret_cast<t_attr *>(fc ? class_attr_get(fc, a->name) : nullptr))) {
+            slot.fclass = fc;
+            slot.fattr = to;
+        } else {
+            to = reinterpret_cast<t_attr *>(object_attr_get(peeker.forward, a->name));
+        }
+        if (!to)
+            return false;
+        *at = {peeker.forward, to};
+        return true;
+    }
+    *at = {peeker.obj, a};
+    return true;
+}
+
 // Those attributes of obj, each under its name, with what differs from the
 // class defaults, sorted by key.
 t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, bool frozen)
 {
     if (chosen.empty())
         return nullptr;
-    auto byname = [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; };
-    // A list kept for the save stays where it is until the save ends.
-    const std::vector<t_symbol *> *order = &chosen;
-    if (t_savecache &cache = savecache(); cache.depth) {
-        auto known = cache.sorted.find(chosen);
-        if (known == cache.sorted.end()) {
-            std::vector<t_symbol *> sorted = chosen;
-            std::sort(sorted.begin(), sorted.end(), byname);
-            known = cache.sorted.emplace(std::move(chosen), std::move(sorted)).first;
-        }
-        order = &known->second;
-    } else {
-        std::sort(chosen.begin(), chosen.end(), byname);
-    }
     t_dictionary *proto = dictionary_prototypefromclass(object_class(obj));
+    // A list kept for the save stays alive while it is written, even should
+    // a getter change a class and so have it made anew.
+    std::shared_ptr<t_savelist> list;
+    if (t_savecache &cache = savecache(); cache.depth) {
+        list = save_list(cache, object_class(obj), std::move(chosen), proto);
+    } else {
+        list = std::make_shared<t_savelist>();
+        list->order = std::move(chosen);
+        std::sort(list->order.begin(), list->order.end(), by_name);
+    }
+    const bool recorded = !list->slots.empty();
     t_dictionary *out = nullptr;
     // Most attributes are at their defaults and are not written: those read
     // straight from where they live are compared without asking their
     // getters for a copy, and each is looked up once. A frozen value comes
     // from a getter of its own.
     const t_attr_peeker peeker(frozen || !proto ? nullptr : obj);
-    for (t_symbol *name : *order) {
+    const t_obex_side *side = object_obex_side(obj);
+    const t_obex_side *fside = peeker.forward ? object_obex_side(peeker.forward) : nullptr;
+    t_kivclass *fc = peeker.forward ? object_class(peeker.forward) : nullptr;
+    for (size_t i = 0; i < list->order.size(); ++i) {
+        t_symbol *name = list->order[i];
+        t_saveslot *slot = recorded ? &list->slots[i] : nullptr;
+        // The class's record holds for a name the object has no attribute of
+        // its own for, while no class's attributes changed.
+        const bool known = slot && slot->attr && !frozen && proto && !may_own(side, name) &&
+                           list->generation == class_attributes_generation();
         long ac = 0;
         t_atom *av = nullptr;
         // The default is read before the value: without one, or away from
         // it, the value is asked of the getter as ever.
         long dc = 0;
         t_atom *dv = nullptr;
-        const bool hasdefault = proto && dictionary_getatoms(proto, name, &dc, &dv) == 0;
+        bool hasdefault = false;
         t_attr_peeker::t_place at;
-        const bool placed = peeker.place(name, &at);
+        bool placed = false;
+        if (known) {
+            hasdefault = slot->hasdefault;
+            dc = slot->dc;
+            dv = dc ? &list->defaults[slot->dfirst] : nullptr;
+            placed = place_known(peeker, *slot, fside, fc, &at);
+        } else {
+            hasdefault = proto && dictionary_getatoms(proto, name, &dc, &dv) == 0;
+            placed = peeker.place(name, &at);
+        }
         if (t_atom one;
             placed && hasdefault && dc == 1 && t_attr_peeker::peek(at, &one) && atoms_equal(1, &one, dc, dv))
             continue;
@@ -830,9 +1016,7 @@ t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, 
         if (!out)
             out = dictionary_new();
         if (out) {
-            t_object *attr = object_attr_get(obj, name);
-            static t_symbol *const s_array = gensym("attr_offset_array");
-            const bool isarray = attr && object_classname(attr) == s_array;
+            const bool isarray = known ? slot->isarray : is_array_attr(object_attr_get(obj, name));
             if (ac > 1 || isarray)
                 dictionary_appendatoms_flags(out, name, ac, av, DICTIONARY_ENTRY_FLAG_CLONE);
             else

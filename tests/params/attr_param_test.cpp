@@ -11,6 +11,7 @@
 #include "model/document/jpatcher_write.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,80 @@ TEST_F(AttrParam, DocumentSaveWritesEachParameterBoxAsItsOwnSaveDoes)
                   "\t\t\t\"parameter_invisible\" : 1,\n\t\t\t\"parameter_longname\" : \"resonance\",\n"
                   "\t\t\t\"parameter_shortname\" : \"res\",\n\t\t\t\"parameter_type\" : 3\n"
                   "\t\t}\n\n\t}\n\n}\n");
+}
+
+// An attribute a box or its valueof holds itself, in place of its class's,
+// is read as such in the document's save beside boxes reading their
+// class's: each box comes out as its own save writes it.
+TEST_F(AttrParam, DocumentSaveReadsTheAttributesABoxHoldsItself)
+{
+    auto json = [](t_dictionary *d) {
+        t_jsonwriter *w = jsonwriter_new();
+        t_handle h = nullptr;
+        std::string out;
+        if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
+            out = *h;
+        object_free(w);
+        return out;
+    };
+    auto initial = [&](t_object *k, const char *value) {
+        t_object *v = valueof(k);
+        object_attr_setlong(v, gensym("parameter_initial_enable"), 1);
+        t_atom a;
+        atom_setfloat(&a, atof(value));
+        object_attr_setvalueof(v, gensym("parameter_initial"), 1, &a);
+    };
+    t_object *own = knob();
+    t_object *shared = knob();
+    knob();
+    // A switch this box keeps itself, away from the class's default.
+    t_object *keeps = knob();
+    t_object *mine = attribute_new("parameter_mappable", gensym("char"), 0, nullptr, nullptr);
+    ASSERT_EQ(object_addattr(keeps, mine), 0);
+    ASSERT_EQ(object_attr_addattr_parse(keeps, "parameter_mappable", "save", gensym("long"), 0, "1"), 0);
+    object_attr_setlong(keeps, gensym("parameter_mappable"), 0);
+    initial(own, "5");
+    initial(shared, "7");
+    // Not editable in the inspector: a mark on this box's copy alone.
+    object_attr_setlong(valueof(own), gensym("parameter_initial_editable"), 0);
+    ASSERT_NE(object_attr_get(valueof(own), gensym("parameter_initial")),
+              class_attr_get(object_class(valueof(own)), gensym("parameter_initial")));
+    ASSERT_EQ(object_attr_get(valueof(shared), gensym("parameter_initial")),
+              class_attr_get(object_class(valueof(shared)), gensym("parameter_initial")));
+    loadbang();
+
+    t_dictionary *doc = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(patcher_, doc), 0);
+    t_dictionary *pd = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&pd)), 0);
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(pd, gensym("boxes"), &ac, &av), 0);
+    std::vector<std::string> saved, alone;
+    for (long i = 0; i < ac; ++i) {
+        t_dictionary *box = nullptr;
+        auto *entry = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
+        ASSERT_EQ(dictionary_getdictionary(entry, gensym("box"), reinterpret_cast<t_object **>(&box)), 0);
+        saved.push_back(json(box));
+    }
+    for (t_object *b = jpatcher_get_firstobject(patcher_); b; b = jbox_get_nextobject(b)) {
+        t_dictionary *d = dictionary_new();
+        object_method(b, gensym("appendtodictionary"), d);
+        alone.push_back(json(d));
+        object_free(d);
+    }
+    object_free(doc);
+    ASSERT_EQ(saved.size(), 4u);
+    std::sort(saved.begin(), saved.end());
+    std::sort(alone.begin(), alone.end());
+    EXPECT_EQ(saved, alone);
+    auto count = [&](const std::string &text) {
+        return std::count_if(saved.begin(), saved.end(),
+                             [&](const std::string &s) { return s.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("\"parameter_initial\" : 5"), 1);
+    EXPECT_EQ(count("\"parameter_initial\" : 7"), 1);
+    EXPECT_EQ(count("\"parameter_mappable\" : 0"), 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "params_test_support.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,66 @@ TEST_F(HubSave, DocumentKeepsNamesByBoxPathSorted)
     object_free(arr);
     EXPECT_EQ(object_method(other, gensym("getcachedvalsforboxpath"), path, &ov), nullptr);
     object_free(other);
+    object_free(d);
+}
+
+// The document's parameters name each box by its holders' ids and its own,
+// outermost first, whichever patcher's boxes come next: the boxes of one
+// subpatcher share their holders' part of the path, and no other box may.
+TEST_F(HubSave, DocumentNamesBoxesInSubpatchersThroughTheirHolders)
+{
+    // A numeric parameter in a box of that id in the patcher.
+    auto in = [&](t_object *patcher, const char *id, const char *longname) {
+        t_object *top = patcher_;
+        patcher_ = patcher;
+        t_param_object *p = named(longname);
+        patcher_ = top;
+        t_object *box = nullptr;
+        object_obex_lookup(p->owner, gensym("#B"), &box);
+        object_attr_setsym(box, gensym("id"), gensym(id));
+        return p;
+    };
+    auto holder = [&](t_object *patcher, const char *id, const char *name) {
+        t_object *top = patcher_;
+        patcher_ = patcher;
+        t_object *box = newobj("p", name);
+        patcher_ = top;
+        object_attr_setsym(box, gensym("id"), gensym(id));
+        return objbox::held(box);
+    };
+    in(patcher_, "obj-1", "top");
+    t_object *a = holder(patcher_, "obj-2", "a");
+    t_object *b = holder(patcher_, "obj-3", "b");
+    t_object *c = holder(b, "obj-4", "c");
+    ASSERT_TRUE(a && b && c);
+    // Boxes of the same ids in different patchers, made in turn.
+    in(a, "obj-1", "a1");
+    in(b, "obj-1", "b1");
+    in(c, "obj-1", "c1");
+    in(a, "obj-2", "a2");
+    in(c, "obj-2", "c2");
+    loadbang();
+
+    t_dictionary *d = dictionary_new();
+    object_method(hub(), gensym("appendtodictionary"), d);
+    t_object *po = nullptr;
+    ASSERT_EQ(dictionary_getobject(d, gensym("parameters"), &po), 0);
+    auto *P = reinterpret_cast<t_dictionary *>(po);
+    const std::pair<const char *, const char *> expected[] = {
+        {"obj-1", "top"},          {"obj-2::obj-1", "a1"},        {"obj-2::obj-2", "a2"},
+        {"obj-3::obj-1", "b1"},    {"obj-3::obj-4::obj-1", "c1"}, {"obj-3::obj-4::obj-2", "c2"},
+    };
+    std::vector<std::string> paths = keys(P);
+    ASSERT_EQ(paths.size(), std::size(expected) + 1);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(paths[i], expected[i].first);
+        long ac = 0;
+        t_atom *av = nullptr;
+        ASSERT_EQ(dictionary_getatoms(P, gensym(expected[i].first), &ac, &av), 0);
+        ASSERT_EQ(ac, 3);
+        EXPECT_EQ(atom_getsym(av), gensym(expected[i].second));
+    }
     object_free(d);
 }
 
