@@ -71,7 +71,17 @@ typedef struct _param_object {
     char readonly;
     char marksdocument;
     double lastoutput;
+    // Made on the first output the speed limit holds back, on the scheduler
+    // the hub answered at registration: most parameters never need one, and
+    // a clock made for each at its loadbang was allocations scattered over
+    // memory that every registration wrote cold.
     struct _dataclock *speedclock;
+    void *speedsched;
+    char speedwanted;
+    // The long name a rename replaced, until its registration tells the
+    // clients; null when there is none. Kept in the record that registration
+    // reads anyway, not in the object's own table, whose lists were cold.
+    t_symbol *old_longname;
     struct _dataqelem *deferelem;
     t_atom_long autoclients;
     char awaiting_initial;
@@ -123,7 +133,7 @@ struct t_syms {
         *parameter_initial, *parameter_invisible, *parameter_units, *parameter_unitstyle, *parameter_enum,
         *parameter_mmin, *parameter_mmax, *parameter_order, *parameter_modmode, *parameter_modrange,
         *parameter_scriptname, *parameter_initial_enable, *param_object, *param_hub, *_parameter,
-        *_parameter_hub, *_parameter_hash, *_parameter_initinfo, *old_longname, *loadbang_parameter,
+        *_parameter_hub, *_parameter_hash, *_parameter_initinfo, *loadbang_parameter,
         *param_automate, *param_modulate, *param_modify, *param_add, *param_remove, *param_valuechanged,
         *attr_modified, *modified, *setvalueof, *free, *willfree, *rename, *getplugdevice, *getparameterstate,
         *getlearningcolor, *begingesture, *contextmenu_items, *contextmenu_action, *kft_device, *tarnowner,

@@ -236,10 +236,9 @@ void finish_rename(t_param_object *x, bool namechanged)
     if (!namechanged)
         return;
     touch(x, syms().parameter_longname);
-    t_symbol *old = nullptr;
-    if (object_obex_lookupsym(x, syms().old_longname, &old) == 0) {
-        object_obex_chuck(x, syms().old_longname);
-        if (old && old != syms().empty)
+    if (t_symbol *old = x->old_longname) {
+        x->old_longname = nullptr;
+        if (old != syms().empty)
             object_notify(&x->ob, syms().rename, old);
     }
 }
@@ -492,15 +491,16 @@ void param_object_loadfn(_param_object *px)
         object_attach_byptr_register(x, holder, s.nobox);
         x->patcher = holder;
     }
-    // 2. The hub and a fresh speed-limit clock on its scheduler.
+    // 2. The hub, and a fresh speed-limit clock on its scheduler: the old
+    // one goes with what it held back, the new one is made when first needed.
     t_object *hub = parameter_get_hub_for_patcher(holder, 1);
     if (!hub)
         cpost("missing phub in loadfn\n");
     if (x->speedclock)
         object_free(x->speedclock);
-    void *sched = hub && zgetfn(hub, s.getscheduler) ? object_method(hub, s.getscheduler) : nullptr;
-    x->speedclock = reinterpret_cast<_dataclock *>(param_dataclock_new_withscheduler(
-        px, reinterpret_cast<method>(reinterpret_cast<void (*)()>(speedlim_cfn)), sched));
+    x->speedclock = nullptr;
+    x->speedsched = hub && zgetfn(hub, s.getscheduler) ? object_method(hub, s.getscheduler) : nullptr;
+    x->speedwanted = 1;
     // 3. The tables.
     x->tablename = param_object_patcher_to_hashtab_name(holder);
     t_hashtab *names = name_table(x->tablename);
@@ -516,8 +516,7 @@ void param_object_loadfn(_param_object *px)
         cache.have && cache.longname && cache.longname != s.empty ? cache.longname : x->longname;
     bool namechanged = candidate != x->longname;
     // A rename has already replaced the name; the one it replaced is kept.
-    t_symbol *before = nullptr;
-    if (object_obex_lookupsym(x, s.old_longname, &before) == 0 && before && before != candidate)
+    if (x->old_longname && x->old_longname != candidate)
         namechanged = true;
     if (!candidate || candidate == s.empty) {
         t_object *box = owner_box(x);
@@ -594,10 +593,10 @@ void param_object_loadfn(_param_object *px)
         tables_remove(x);
     // 9. The name.
     if (candidate != x->longname) {
-        t_symbol *old = nullptr;
-        if (object_obex_lookupsym(x, s.old_longname, &old) != 0)
-            object_obex_storesym(x, s.old_longname, x->longname ? x->longname : s.empty);
-        else if (old && lookup_name(names, old) == x) {
+        t_symbol *old = x->old_longname;
+        if (!old)
+            x->old_longname = x->longname ? x->longname : s.empty;
+        else if (lookup_name(names, old) == x) {
             names_chuck(names, old);
             rev_chuck(rev, x);
         }
