@@ -48,8 +48,21 @@ typedef struct _param_object {
     t_symbol *info;
     t_object *patcher;   // the hub holder it is registered with
     t_symbol *tablename; // "__parameter_%p" of that holder
-    char text[256];
+    // What registration reads and writes besides the fields above, on the
+    // same line of the record: at a loadbang of thousands each line is a
+    // cold read.
+    // The speed-limit clock is made on the first output the limit holds
+    // back, on the scheduler the hub answered at registration: most
+    // parameters never need one, and a clock made for each at its loadbang
+    // was allocations scattered over memory, every one written cold.
+    struct _dataclock *speedclock;
+    void *speedsched;
+    // The long name a rename replaced, until its registration tells the
+    // clients; null when there is none.
+    t_symbol *old_longname;
     char initialized;
+    char speedwanted;
+    char text[256];
     char focus;
     t_symbol *annotation_name;
     double quietval;
@@ -71,17 +84,6 @@ typedef struct _param_object {
     char readonly;
     char marksdocument;
     double lastoutput;
-    // Made on the first output the speed limit holds back, on the scheduler
-    // the hub answered at registration: most parameters never need one, and
-    // a clock made for each at its loadbang was allocations scattered over
-    // memory that every registration wrote cold.
-    struct _dataclock *speedclock;
-    void *speedsched;
-    char speedwanted;
-    // The long name a rename replaced, until its registration tells the
-    // clients; null when there is none. Kept in the record that registration
-    // reads anyway, not in the object's own table, whose lists were cold.
-    t_symbol *old_longname;
     struct _dataqelem *deferelem;
     t_atom_long autoclients;
     char awaiting_initial;
