@@ -164,7 +164,6 @@ void parameter_symbol_init()
     s._parameter_hub = sym("_parameter_hub");
     s._parameter_hash = sym("_parameter_hash");
     s._parameter_initinfo = sym("_parameter_initinfo");
-    s.old_longname = sym("old_longname");
     s.loadbang_parameter = sym("loadbang_parameter");
     s.param_automate = sym("param_automate");
     s.param_modulate = sym("param_modulate");
@@ -441,7 +440,7 @@ long set_longname(t_param_object *x, void *, long ac, t_atom *av)
     t_symbol *name = gensym(atoms_text(ac, av, 1024).c_str());
     if (name == s_syms.empty)
         return 0;
-    object_obex_storesym(x, s_syms.old_longname, x->longname ? x->longname : s_syms.empty);
+    x->old_longname = x->longname ? x->longname : s_syms.empty;
     x->longname = name;
     if (x->linknames && x->owner) {
         t_object *box = nullptr;
@@ -1056,6 +1055,7 @@ void param_free_method(t_param_object *x)
     if (x->deferelem)
         object_free(x->deferelem);
     x->speedclock = nullptr;
+    x->speedwanted = 0;
     x->deferelem = nullptr;
     if (x->owner) {
         object_detach_byptr(x, x->owner);

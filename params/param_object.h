@@ -48,8 +48,21 @@ typedef struct _param_object {
     t_symbol *info;
     t_object *patcher;   // the hub holder it is registered with
     t_symbol *tablename; // "__parameter_%p" of that holder
-    char text[256];
+    // What registration reads and writes besides the fields above, on the
+    // same line of the record: at a loadbang of thousands each line is a
+    // cold read.
+    // The speed-limit clock is made on the first output the limit holds
+    // back, on the scheduler the hub answered at registration: most
+    // parameters never need one, and a clock made for each at its loadbang
+    // was allocations scattered over memory, every one written cold.
+    struct _dataclock *speedclock;
+    void *speedsched;
+    // The long name a rename replaced, until its registration tells the
+    // clients; null when there is none.
+    t_symbol *old_longname;
     char initialized;
+    char speedwanted;
+    char text[256];
     char focus;
     t_symbol *annotation_name;
     double quietval;
@@ -71,7 +84,6 @@ typedef struct _param_object {
     char readonly;
     char marksdocument;
     double lastoutput;
-    struct _dataclock *speedclock;
     struct _dataqelem *deferelem;
     t_atom_long autoclients;
     char awaiting_initial;
@@ -123,7 +135,7 @@ struct t_syms {
         *parameter_initial, *parameter_invisible, *parameter_units, *parameter_unitstyle, *parameter_enum,
         *parameter_mmin, *parameter_mmax, *parameter_order, *parameter_modmode, *parameter_modrange,
         *parameter_scriptname, *parameter_initial_enable, *param_object, *param_hub, *_parameter,
-        *_parameter_hub, *_parameter_hash, *_parameter_initinfo, *old_longname, *loadbang_parameter,
+        *_parameter_hub, *_parameter_hash, *_parameter_initinfo, *loadbang_parameter,
         *param_automate, *param_modulate, *param_modify, *param_add, *param_remove, *param_valuechanged,
         *attr_modified, *modified, *setvalueof, *free, *willfree, *rename, *getplugdevice, *getparameterstate,
         *getlearningcolor, *begingesture, *contextmenu_items, *contextmenu_action, *kft_device, *tarnowner,

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 using namespace params;
 
@@ -47,6 +48,108 @@ std::unordered_map<t_hashtab *, t_ptrmap<t_symbol, t_param_object *>> &name_maps
     return s_maps;
 }
 
+// The names of the form base[k] in each name table, by base and k: the
+// unique-name search probes a dozen of them for every parameter that shares
+// a name, and each probe would intern a name and look it up in a table that
+// grows with the holder; here it reads one slot of a row kept together. Kept
+// in step with the names of the map above, so a probe answers what the map
+// would. Numbers past the row's reach (never probed by a search of a
+// holder this size) wait in a table of their own.
+struct t_suffixed {
+    static constexpr t_atom_long k_row = 1 << 16;
+    std::vector<t_param_object *> row;
+    std::unordered_map<t_atom_long, t_param_object *> far;
+    t_param_object *get(t_atom_long k) const
+    {
+        if (k < k_row)
+            return size_t(k) < row.size() ? row[size_t(k)] : nullptr;
+        auto it = far.find(k);
+        return it == far.end() ? nullptr : it->second;
+    }
+    void put(t_atom_long k, t_param_object *p)
+    {
+        if (k >= k_row) {
+            if (p)
+                far[k] = p;
+            else
+                far.erase(k);
+            return;
+        }
+        if (size_t(k) >= row.size()) {
+            if (!p)
+                return;
+            row.resize(std::max(size_t(k) + 1, row.size() * 2), nullptr);
+        }
+        row[size_t(k)] = p;
+    }
+};
+
+std::unordered_map<t_hashtab *, std::unordered_map<std::string, t_suffixed>> &suffix_maps()
+{
+    static std::unordered_map<t_hashtab *, std::unordered_map<std::string, t_suffixed>> s_maps;
+    return s_maps;
+}
+
+// The base and number of a name written as the search writes its probes:
+// the text before the first "[", then a number from 1 without leading zeros,
+// then "]" at the end.
+bool split_suffixed(const char *name, std::string &base, t_atom_long &k)
+{
+    const char *open = name ? std::strchr(name, '[') : nullptr;
+    if (!open || open[1] < '1' || open[1] > '9')
+        return false;
+    const char *d = open + 1;
+    t_atom_long v = 0;
+    for (; *d >= '0' && *d <= '9'; ++d) {
+        if (d - open > 18)
+            return false;
+        v = v * 10 + (*d - '0');
+    }
+    if (d[0] != ']' || d[1] != 0)
+        return false;
+    base.assign(name, size_t(open - name));
+    k = v;
+    return true;
+}
+
+// Every change of a name map goes through here, so that the suffixed names
+// follow it.
+void map_set(t_hashtab *t, t_symbol *name, t_param_object *x)
+{
+    name_maps()[t].set(name, x);
+    std::string base;
+    t_atom_long k = 0;
+    if (split_suffixed(name->name, base, k))
+        suffix_maps()[t][base].put(k, x);
+}
+
+void map_erase(t_hashtab *t, t_symbol *name)
+{
+    auto it = name_maps().find(t);
+    if (it == name_maps().end() || !it->second.erase(name))
+        return;
+    std::string base;
+    t_atom_long k = 0;
+    if (!split_suffixed(name->name, base, k))
+        return;
+    auto tt = suffix_maps().find(t);
+    if (tt == suffix_maps().end())
+        return;
+    auto b = tt->second.find(base);
+    if (b != tt->second.end())
+        b->second.put(k, nullptr);
+}
+
+// What the map holds under base[k], without making the name.
+t_param_object *lookup_suffixed(t_hashtab *t, const std::string &base, t_atom_long k)
+{
+    auto tt = t ? suffix_maps().find(t) : suffix_maps().end();
+    if (tt == suffix_maps().end())
+        return nullptr;
+    auto b = tt->second.find(base);
+    return b == tt->second.end() ? nullptr : b->second.get(k);
+}
+
 t_param_object *lookup_name(t_hashtab *t, t_symbol *name)
 {
     if (!t || !name)
@@ -62,26 +165,21 @@ void names_store(t_hashtab *t, t_symbol *name, t_param_object *x)
 {
     if (!t || !name)
         return;
-    auto &m = name_maps()[t];
-    t_param_object **had = m.find(name);
+    t_param_object **had = name_maps()[t].find(name);
     t_param_object *before = had ? *had : nullptr;
-    m.set(name, x);
+    map_set(t, name, x);
     if (hashtab_storeflags(t, name, &x->ob, 2) != 0) {
-        auto &again = name_maps()[t];
-        if (had)
-            again.set(name, before);
+        if (before)
+            map_set(t, name, before);
         else
-            again.erase(name);
+            map_erase(t, name);
     }
 }
 
 void names_chuck(t_hashtab *t, t_symbol *name)
 {
-    if (t && name && hashtab_chuckkey(t, name) == 0) {
-        auto it = name_maps().find(t);
-        if (it != name_maps().end())
-            it->second.erase(name);
-    }
+    if (t && name && hashtab_chuckkey(t, name) == 0)
+        map_erase(t, name);
 }
 
 t_atom_long names_count(t_hashtab *t)
@@ -236,10 +334,9 @@ void finish_rename(t_param_object *x, bool namechanged)
     if (!namechanged)
         return;
     touch(x, syms().parameter_longname);
-    t_symbol *old = nullptr;
-    if (object_obex_lookupsym(x, syms().old_longname, &old) == 0) {
-        object_obex_chuck(x, syms().old_longname);
-        if (old && old != syms().empty)
+    if (t_symbol *old = x->old_longname) {
+        x->old_longname = nullptr;
+        if (old != syms().empty)
             object_notify(&x->ob, syms().rename, old);
     }
 }
@@ -351,6 +448,7 @@ void tables_free(t_object *holder)
             sysmem_freeptr(keys);
         object_unregister(reinterpret_cast<t_object *>(names));
         name_maps().erase(names);
+        suffix_maps().erase(names);
         object_free(names);
     }
     if (rev) {
@@ -492,15 +590,16 @@ void param_object_loadfn(_param_object *px)
         object_attach_byptr_register(x, holder, s.nobox);
         x->patcher = holder;
     }
-    // 2. The hub and a fresh speed-limit clock on its scheduler.
+    // 2. The hub, and a fresh speed-limit clock on its scheduler: the old
+    // one goes with what it held back, the new one is made when first needed.
     t_object *hub = parameter_get_hub_for_patcher(holder, 1);
     if (!hub)
         cpost("missing phub in loadfn\n");
     if (x->speedclock)
         object_free(x->speedclock);
-    void *sched = hub && zgetfn(hub, s.getscheduler) ? object_method(hub, s.getscheduler) : nullptr;
-    x->speedclock = reinterpret_cast<_dataclock *>(param_dataclock_new_withscheduler(
-        px, reinterpret_cast<method>(reinterpret_cast<void (*)()>(speedlim_cfn)), sched));
+    x->speedclock = nullptr;
+    x->speedsched = hub && zgetfn(hub, s.getscheduler) ? object_method(hub, s.getscheduler) : nullptr;
+    x->speedwanted = 1;
     // 3. The tables.
     x->tablename = param_object_patcher_to_hashtab_name(holder);
     t_hashtab *names = name_table(x->tablename);
@@ -516,8 +615,7 @@ void param_object_loadfn(_param_object *px)
         cache.have && cache.longname && cache.longname != s.empty ? cache.longname : x->longname;
     bool namechanged = candidate != x->longname;
     // A rename has already replaced the name; the one it replaced is kept.
-    t_symbol *before = nullptr;
-    if (object_obex_lookupsym(x, s.old_longname, &before) == 0 && before && before != candidate)
+    if (x->old_longname && x->old_longname != candidate)
         namechanged = true;
     if (!candidate || candidate == s.empty) {
         t_object *box = owner_box(x);
@@ -551,15 +649,33 @@ void param_object_loadfn(_param_object *px)
         // are written once.
         std::string probe = base + "[";
         const size_t digits = probe.size();
-        for (;;) {
-            const t_atom_long k = t_atom_long(std::floor(double(lower + upper) * 0.5 + 0.5));
+        auto probe_name = [&](t_atom_long k) {
             char num[24];
             const auto end = std::to_chars(num, num + sizeof num, static_cast<long long>(k)).ptr;
             probe.resize(digits);
             probe.append(num, end);
             probe += ']';
-            t_symbol *ps = gensym(probe.c_str());
-            t_param_object *p = lookup_name(names, ps);
+            return gensym(probe.c_str());
+        };
+        // A probe is its text, unless the interning shortens it or gives it
+        // the context's number: such bases are probed by name.
+        const bool by_number = probe.size() + 24 < SYMBOL_MAXLENGTH && base.compare(0, 3, "---") != 0;
+        for (;;) {
+            const t_atom_long k = t_atom_long(std::floor(double(lower + upper) * 0.5 + 0.5));
+            t_symbol *ps = by_number ? nullptr : probe_name(k);
+            t_param_object *p = by_number ? lookup_suffixed(names, base, k) : lookup_name(names, ps);
+            // Only a probe that ends the search needs its name.
+            if (p ? p != x && !is_placeholder(p) : k > lower) {
+                if (!p)
+                    upper = k - 1;
+                else {
+                    upper = std::max(upper, lower + 1);
+                    lower = k + 1;
+                }
+                continue;
+            }
+            if (!ps)
+                ps = probe_name(k);
             if (p == x) {
                 // Already registered under a suffixed name: keep it.
                 const bool changed = ps != x->longname;
@@ -570,22 +686,13 @@ void param_object_loadfn(_param_object *px)
                 cache.release();
                 return;
             }
-            if (p && is_placeholder(p)) {
+            if (p) {
+                // A placeholder's name is taken over.
                 take_over(x, p, names, rev, false);
                 taken = p;
-                candidate = ps;
-                break;
             }
-            if (!p) {
-                if (k <= lower) {
-                    candidate = ps;
-                    break;
-                }
-                upper = k - 1;
-            } else {
-                upper = std::max(upper, lower + 1);
-                lower = k + 1;
-            }
+            candidate = ps;
+            break;
         }
         namechanged = true;
     }
@@ -594,10 +701,10 @@ void param_object_loadfn(_param_object *px)
         tables_remove(x);
     // 9. The name.
     if (candidate != x->longname) {
-        t_symbol *old = nullptr;
-        if (object_obex_lookupsym(x, s.old_longname, &old) != 0)
-            object_obex_storesym(x, s.old_longname, x->longname ? x->longname : s.empty);
-        else if (old && lookup_name(names, old) == x) {
+        t_symbol *old = x->old_longname;
+        if (!old)
+            x->old_longname = x->longname ? x->longname : s.empty;
+        else if (lookup_name(names, old) == x) {
             names_chuck(names, old);
             rev_chuck(rev, x);
         }

@@ -915,6 +915,28 @@ void speedlim_cfn(t_param_object *x, t_param_outflags *flags)
 }
 } // namespace params
 
+namespace
+{
+// The registered parameter's speed-limit clock, made on first use. The
+// host's thread may tick while the main thread does: the first clock stored
+// is the one both keep.
+t_object *speed_clock(t_param_object *x)
+{
+    if (_dataclock *c = __atomic_load_n(&x->speedclock, __ATOMIC_ACQUIRE))
+        return reinterpret_cast<t_object *>(c);
+    auto *made = reinterpret_cast<_dataclock *>(param_dataclock_new_withscheduler(
+        pub(x), reinterpret_cast<method>(reinterpret_cast<void (*)()>(speedlim_cfn)), x->speedsched));
+    if (!made)
+        return nullptr;
+    _dataclock *none = nullptr;
+    if (!__atomic_compare_exchange_n(&x->speedclock, &none, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        object_free(made);
+        return reinterpret_cast<t_object *>(none);
+    }
+    return reinterpret_cast<t_object *>(made);
+}
+} // namespace
+
 void param_object_tick(_param_object *px, long force, double now)
 {
     t_param_object *x = rec(px);
@@ -933,10 +955,11 @@ void param_object_tick(_param_object *px, long force, double now)
         return;
     if (param_get_notify_state(px) && elapsed != 0) {
         const t_param_outflags f{1, char(param_get_setting_state(px) == 1)};
-        if (x->speedlim > elapsed && x->speedclock) {
-            param_dataclock_set(reinterpret_cast<t_object *>(x->speedclock), x->speedlim - elapsed, f.notify,
-                                f.deferred);
-            return;
+        if (x->speedlim > elapsed && (x->speedclock || x->speedwanted)) {
+            if (t_object *c = speed_clock(x)) {
+                param_dataclock_set(c, x->speedlim - elapsed, f.notify, f.deferred);
+                return;
+            }
         }
         if (!systhread_ismainthread() && x->defer) {
             defer_set(x, f);

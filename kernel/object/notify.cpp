@@ -325,11 +325,34 @@ void reg_subscription_initclasses(void)
 
 // ---------------------------------------------------------------- attaching
 
+namespace
+{
+t_object *attach_to(t_reg_object *rec, t_object *client);
+long detach_from(t_reg_object *rec, t_object *client);
+
+// The registration record of a registered server, from its side record: the
+// attachments by pointer need no look-up of its name in the namespace, whose
+// table grows with every object registered and is cold for each one.
+t_reg_object *record_of(t_object *server)
+{
+    t_obex_side *side = reg_side(server);
+    if (!side || !(reg_side_flags(side) & OBEX_FLAG_REGISTERED) || !side->regnamespace || !side->regname)
+        return nullptr;
+    return static_cast<t_reg_object *>(side->regentry);
+}
+} // namespace
+
 t_object *object_attach(t_symbol *name_space, t_symbol *name, t_object *client)
 {
     if (!client)
         return nullptr;
-    t_reg_object *rec = reg_object_record(name_space, name);
+    return attach_to(reg_object_record(name_space, name), client);
+}
+
+namespace
+{
+t_object *attach_to(t_reg_object *rec, t_object *client)
+{
     if (!rec || !rec->object)
         return nullptr;
     t_object *server = rec->object;
@@ -359,12 +382,19 @@ t_object *object_attach(t_symbol *name_space, t_symbol *name, t_object *client)
     }
     return server;
 }
+} // namespace
 
 long object_detach(t_symbol *name_space, t_symbol *name, t_object *client)
 {
     if (!client)
         return -1;
-    t_reg_object *rec = reg_object_record(name_space, name);
+    return detach_from(reg_object_record(name_space, name), client);
+}
+
+namespace
+{
+long detach_from(t_reg_object *rec, t_object *client)
+{
     if (!rec || !rec->object)
         return -1;
     t_object *server = rec->object;
@@ -389,6 +419,7 @@ long object_detach(t_symbol *name_space, t_symbol *name, t_object *client)
              static_cast<void *>(server));
     return 0;
 }
+} // namespace
 
 long object_attach_byptr(t_object *client, t_object *server)
 {
@@ -398,7 +429,8 @@ long object_attach_byptr(t_object *client, t_object *server)
               object_classname(server)->name, object_classname(client)->name);
         return -1;
     }
-    object_attach(ns, name, client);
+    if (client)
+        attach_to(record_of(server), client);
     return 0;
 }
 
@@ -410,7 +442,8 @@ long object_attach_byptr_register(t_object *client, t_object *server, t_symbol *
         ns = name_space;
         object_register(name_space, name, server);
     }
-    object_attach(ns, name, client);
+    if (client)
+        attach_to(record_of(server), client);
     return 0;
 }
 
@@ -419,7 +452,8 @@ long object_detach_byptr(t_object *client, t_object *server)
     t_symbol *ns = nullptr, *name = nullptr;
     if (!server || object_findregisteredbyptr(&ns, &name, server) != 0)
         return -1;
-    object_detach(ns, name, client);
+    if (client)
+        detach_from(record_of(server), client);
     return 0;
 }
 

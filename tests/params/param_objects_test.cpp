@@ -180,6 +180,28 @@ TEST_F(Objects, SpeedLimitedTickWaitsForTheClock)
     EXPECT_DOUBLE_EQ(knobvalue(k), 30);
 }
 
+TEST_F(Objects, SpeedLimitStillHoldsOutputBackAfterARegistrationAgain)
+{
+    t_object *k = knob();
+    t_param_object *p = registered(k, "0", "0. 100.");
+    p->speedlim = 50;
+    const long sets = reinterpret_cast<Knob *>(k)->sets;
+    // Before the first output held back, after it, and after a rename
+    // outside a load registered the parameter again (dropping what its clock
+    // held back): each tick inside the limit waits.
+    for (const char *rename : {"", "", "renamed"}) {
+        if (*rename)
+            set(p, "parameter_longname", rename);
+        p->lastoutput = 100;
+        p->autoval = 20;
+        p->changed = 1;
+        param_object_tick(pub(p), 1, 110);
+        EXPECT_EQ(reinterpret_cast<Knob *>(k)->sets, sets) << rename;
+        EXPECT_DOUBLE_EQ(p->tarnval, 0) << rename;
+    }
+    EXPECT_EQ(name(p), "renamed");
+}
+
 TEST_F(Objects, ModulationModesShapeTheOutput)
 {
     struct {

@@ -7,6 +7,7 @@
 #include "kiv_undo.h"
 #include "model/patcher/jpatcher.h"
 
+#include <iterator>
 #include <vector>
 
 using namespace paramtest;
@@ -36,6 +37,31 @@ TEST_F(Registration, SameLongNameGetsIndexedSuffixes)
     for (t_param_object *p : ps) {
         EXPECT_TRUE(p->initialized);
         EXPECT_EQ(&p->ob, object_parameter_get_param_object(patcher_, p->longname));
+    }
+}
+
+TEST_F(Registration, SearchSeesOnlyNamesWrittenAsItsProbesAndNamesGivenUp)
+{
+    // Each step names a new parameter (or renames the one of an earlier
+    // step) outside a load; the bisection counts every name of the holder.
+    // "g[01]" and "g[2]x" are no probes of "g"; "v[1]" is free again once
+    // its parameter took another name.
+    struct {
+        const char *given;
+        int renames; // the step whose parameter is renamed, or -1
+        const char *expected;
+    } steps[] = {
+        {"v", -1, "v"},         {"v", -1, "v[1]"},     {"w", 1, "w"},
+        {"v", -1, "v[1]"},      {"g", -1, "g"},        {"g[01]", -1, "g[01]"},
+        {"g", -1, "g[1]"},      {"g[2]x", -1, "g[2]x"}, {"g", -1, "g[2]"},
+    };
+    std::vector<t_param_object *> made;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        t_param_object *p = steps[i].renames >= 0 ? made[size_t(steps[i].renames)] : param(knob());
+        made.push_back(p);
+        set(p, "parameter_longname", steps[i].given);
+        EXPECT_EQ(name(p), steps[i].expected) << "step " << i;
+        EXPECT_EQ(object_parameter_get_param_object(patcher_, p->longname), &p->ob) << "step " << i;
     }
 }
 

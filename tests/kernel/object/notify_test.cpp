@@ -265,6 +265,36 @@ TEST_F(Notify, AttachByPointerNeedsARegisteredServer)
     object_free(server);
 }
 
+TEST_F(Notify, AttachByPointerReachesTheRegistrationTheServerHoldsNow)
+{
+    t_object *server = make(), *before = make(), *after = make();
+    t_symbol *first = fresh("first"), *second = fresh("second");
+    object_register(ns(), first, server);
+    EXPECT_EQ(object_attach_byptr(before, server), 0);
+    // Registered again under another name: the first registration ends, and
+    // its client with it.
+    object_register(ns(), second, server);
+    ASSERT_EQ(object_findregistered(ns(), second), server);
+    EXPECT_EQ(object_findregistered(ns(), first), nullptr);
+    EXPECT_EQ(object_attach_byptr(after, server), 0);
+    log.clear();
+    object_notify(server, gensym("hello"), nullptr);
+    EXPECT_TRUE(messages_to(before).empty());
+    EXPECT_EQ(messages_to(after), std::vector<t_symbol *>{gensym("hello")});
+    // The name finds the same client list the pointer reached.
+    object_detach(ns(), second, after);
+    log.clear();
+    object_notify(server, gensym("again"), nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(object_attach_byptr(after, server), 0);
+    EXPECT_EQ(object_detach_byptr(after, server), 0);
+    log.clear();
+    object_notify(server, gensym("gone"), nullptr);
+    EXPECT_TRUE(log.empty());
+    for (t_object *x : {server, before, after})
+        object_free(x);
+}
+
 TEST_F(Notify, UnregisteringSendsFreeAndLeavesClientsWithoutTheServer)
 {
     t_symbol *name = fresh("ending");
