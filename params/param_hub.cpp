@@ -6,6 +6,8 @@
 #include "params/param_hub_internal.h"
 #include "params/param_map.h"
 
+#include "kernel/data/hashtab_internal.h"
+
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
@@ -38,22 +40,20 @@ uint64_t name_head(const char *name)
 // The sort keys are read once into one block: comparing thousands of
 // parameters by reading each from its own object cost more than the sort,
 // and so did following each name to its text at every comparison; the
-// text is read only when two names begin alike. Whether each is indexed
-// is read in the same pass, for a gather that counts them next.
-template <class List> void sort_list(List &list, std::vector<char> *indexed = nullptr)
+// text is read only when two names begin alike.
+template <class List> void sort_list(List &list)
 {
     struct Keyed {
         t_atom_long order;
         uint64_t head;
         const char *name;
         t_param_object *p;
-        char indexed;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
     for (t_param_object *p : list) {
         const char *name = p->longname->name;
-        keyed.push_back({p->order, name_head(name), name, p, char(indexed && indexable(p))});
+        keyed.push_back({p->order, name_head(name), name, p});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.order != b.order)
@@ -64,11 +64,87 @@ template <class List> void sort_list(List &list, std::vector<char> *indexed = nu
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         list[i] = keyed[i].p;
-    if (indexed) {
-        indexed->resize(keyed.size());
-        for (size_t i = 0; i < keyed.size(); ++i)
-            (*indexed)[i] = keyed[i].indexed;
+}
+
+// The next eight bytes of a name that is at least eight long, else 0: two
+// names with the same head differ only there or later.
+uint64_t name_tail(const char *name)
+{
+    for (int i = 0; i < 8; ++i)
+        if (!name[i])
+            return 0;
+    return name_head(name + 8);
+}
+
+// The gather's sort of the table's values, keyed side by side. The names'
+// heads are taken from the last gather where the same parameter still has
+// the same name at the same place (names are never rewritten, so a head
+// stays true to its name): a gather of an unchanged document reads no
+// name text. Whether each is indexed comes out in list order; `tied` tells
+// whether two different parameters compared equal, whose order is then the
+// values' own; `bogus` whether any is a placeholder.
+struct t_gather_sort {
+    std::vector<t_param_object *> list;
+    std::vector<char> indexed;
+    bool tied = false;
+    bool bogus = false;
+};
+
+t_gather_sort gather_sort(t_hub_state *st, const std::vector<t_object *> &values, bool stable)
+{
+    struct Keyed {
+        t_atom_long order;
+        uint64_t head, tail;
+        uint32_t at;
+        char indexed;
+    };
+    t_gather_sort out;
+    const size_t n = values.size();
+    std::vector<Keyed> keyed(n);
+    std::vector<t_hub_namehead> heads(n);
+    std::vector<const char *> texts(n);
+    const size_t known = st->heads.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto *p = reinterpret_cast<t_param_object *>(values[i]);
+        t_hub_namehead &h = heads[i];
+        h.p = p;
+        h.name = p->longname;
+        if (i < known && st->heads[i].p == p && st->heads[i].name == p->longname) {
+            h.head = st->heads[i].head;
+            h.tail = st->heads[i].tail;
+            h.text = st->heads[i].text;
+        } else {
+            h.text = p->longname->name;
+            h.head = name_head(h.text);
+            h.tail = name_tail(h.text);
+        }
+        texts[i] = h.text;
+        keyed[i] = {p->order, h.head, h.tail, uint32_t(i), char(indexable(p))};
+        out.bogus |= p->bogus == 2 || p->bogus == 3;
     }
+    auto less = [&texts](const Keyed &a, const Keyed &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.tail != b.tail)
+            return a.tail < b.tail;
+        return texts[a.at] != texts[b.at] && std::strcmp(texts[a.at], texts[b.at]) < 0;
+    };
+    if (stable)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::sort(keyed.begin(), keyed.end(), less);
+    out.list.resize(n);
+    out.indexed.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        out.list[i] = reinterpret_cast<t_param_object *>(values[keyed[i].at]);
+        out.indexed[i] = keyed[i].indexed;
+        if (i && !less(keyed[i - 1], keyed[i]) && out.list[i - 1] != out.list[i])
+            out.tied = true;
+    }
+    st->heads.swap(heads);
+    return out;
 }
 
 t_hashtab *table_of(t_param_hub *x)
@@ -128,8 +204,21 @@ void detach_all(t_param_hub *x)
 }
 
 // The long-name index follows every change of the list's members.
+void name_index(t_hub_data &v);
+
+// The long-name index of a view, made from its list first when it waits.
+void ensure_named(t_hub_data &v)
+{
+    if (!v.named) {
+        const bool inorder = v.inorder;
+        name_index(v);
+        v.inorder = inorder;
+    }
+}
+
 void name_forget(t_hub_data &v, t_param_object *p)
 {
+    ensure_named(v);
     t_symbol **name = v.nameof.find(p);
     if (!name)
         return;
@@ -141,6 +230,7 @@ void name_forget(t_hub_data &v, t_param_object *p)
 
 void name_enter(t_hub_data &v, t_param_object *p)
 {
+    ensure_named(v);
     name_forget(v, p);
     v.byname.set(p->longname, p);
     v.nameof.set(p, p->longname);
@@ -152,6 +242,7 @@ void name_index(t_hub_data &v)
     v.nameof.clear();
     v.byname.reserve(v.list.size());
     v.nameof.reserve(v.list.size());
+    v.named = true;
     // The first of a name wins, as the scan it replaces found it first.
     for (auto it = v.list.rbegin(); it != v.list.rend(); ++it)
         name_enter(v, *it);
@@ -164,6 +255,7 @@ void name_index(t_hub_data &v)
 // under its name now.
 t_param_object *named_like(t_hub_data &v, t_param_object *p)
 {
+    ensure_named(v);
     t_param_object *q = nullptr;
     if (t_param_object **named = v.byname.find(p->longname); named && (*named)->longname == p->longname)
         q = *named;
@@ -190,6 +282,7 @@ void clear_view(t_hub_data &v)
 {
     v.byname.clear();
     v.nameof.clear();
+    v.named = true;
     v.inorder = true;
     v.list.clear();
     v.indexed.clear();
@@ -214,22 +307,14 @@ t_hub_data &target_of(t_param_hub *x)
     return x->st->current == &x->st->a ? x->st->b : x->st->a;
 }
 
-// The values of the table in list order, and whether each is indexed.
-std::vector<t_param_object *> sorted_params(const std::vector<t_object *> &values,
-                                            std::vector<char> *indexed = nullptr)
+// Every parameter of the table in list order.
+std::vector<t_param_object *> table_params(t_param_hub *x)
 {
     std::vector<t_param_object *> out;
-    out.reserve(values.size());
-    for (t_object *v : values)
+    for (t_object *v : hashtab_values(table_of(x)))
         out.push_back(reinterpret_cast<t_param_object *>(v));
-    sort_list(out, indexed);
+    sort_list(out);
     return out;
-}
-
-// Every parameter of the table in list order, and whether each is indexed.
-std::vector<t_param_object *> table_params(t_param_hub *x, std::vector<char> *indexed = nullptr)
-{
-    return sorted_params(hashtab_values(table_of(x)), indexed);
 }
 
 void forget_hub(t_param_hub *x);
@@ -259,26 +344,48 @@ bool prune(t_param_hub *x, const std::vector<t_object *> &values)
     return pruned;
 }
 
+// The table's values for a gather: those it keeps side by side when it
+// can (walked is then false), else a walk of its slot lists, sized by the
+// views, not by asking the table, which counts its slot lists one by one.
+std::vector<t_object *> gather_values(t_hashtab *t, size_t expect, bool &walked)
+{
+    std::vector<t_object *> out;
+    walked = !(t && hashtab_keep_values(t) && hashtab_kept_values(t, out));
+    if (walked)
+        out = hashtab_values(t, expect);
+    return out;
+}
+
 void gather(t_param_hub *x, long update)
 {
-    // The table is walked once: only a prune, whose frees its clients hear
-    // of, sends it back to the table for what it holds now. The walk is
-    // sized by the views, not by asking the table, which counts its slot
-    // lists one by one.
+    // The values come as the table keeps them, in an order of their own.
+    // Where that order could show, the table is walked as before: the
+    // placeholders are freed in the walk's order (their clients hear of each
+    // free), and parameters that compare equal keep the walk's order.
+    t_hashtab *table = table_of(x);
     const size_t expect = std::max(x->st->a.list.size(), x->st->b.list.size()) + 1;
-    std::vector<t_object *> values = hashtab_values(table_of(x), expect);
-    if (prune(x, values))
-        values = hashtab_values(table_of(x), expect);
+    bool walked = false;
+    std::vector<t_object *> values = gather_values(table, expect, walked);
+    t_gather_sort found = gather_sort(x->st, values, walked);
+    if (found.bogus) {
+        if (!walked)
+            values = hashtab_values(table, expect);
+        if (prune(x, values))
+            values = gather_values(table, expect, walked);
+        found = gather_sort(x->st, values, walked);
+    }
+    if (found.tied && !walked) {
+        values = hashtab_values(table, expect);
+        found = gather_sort(x->st, values, true);
+    }
     t_hub_data &v = target_of(x);
     clear_view(v);
-    std::vector<char> indexed;
-    const std::vector<t_param_object *> found = sorted_params(values, &indexed);
-    v.list.assign(found.begin(), found.end());
-    name_index(v);
+    v.list.assign(found.list.begin(), found.list.end());
+    v.named = false;
     v.count = 0;
-    for (size_t i = 0; i < found.size(); ++i) {
-        t_param_object *p = found[i];
-        if (!indexed[i])
+    for (size_t i = 0; i < found.list.size(); ++i) {
+        t_param_object *p = found.list[i];
+        if (!found.indexed[i])
             continue;
         t_object *pp = nullptr;
         if (update && p->index == -1 && object_obex_lookup(p->owner, syms().P, &pp) == 0 && pp == x->owner)
@@ -405,11 +512,16 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             return;
         }
         if (name == s.parameter_order && x->st->current) {
+            // The index is made from the list as the gather left it.
+            ensure_named(*x->st->current);
             sort_list(x->st->current->list);
             x->st->current->inorder = true;
         }
-        if (name == s.parameter_longname && x->st->current && x->st->current->nameof.contains(p))
-            name_enter(*x->st->current, p);
+        if (name == s.parameter_longname && x->st->current) {
+            ensure_named(*x->st->current);
+            if (x->st->current->nameof.contains(p))
+                name_enter(*x->st->current, p);
+        }
         if (name == s.parameter_bogus && x->selected == p)
             x->selected = nullptr;
         t_param_modify rec = {p, name, data};

@@ -133,8 +133,12 @@ struct t_hub_data {
     // The list's parameters by long name, and each one's name there: adding
     // a parameter looks for one of the same name, which a scan of the list
     // made quadratic in the parameters a patcher registers at its loadbang.
+    // Made from the list when first needed after a gather (named false till
+    // then), as a gather would have made it: most gathers are never followed
+    // by a change of their list.
     t_ptrmap<t_symbol, t_param_object *> byname;
     t_ptrmap<t_param_object, t_symbol *> nameof;
+    bool named = true;
     // False once a parameter took the place of another with a different
     // order: the list may then be out of order, and an insertion point is
     // looked for from the front.
@@ -147,9 +151,22 @@ struct t_hub_data {
     bool attached = false;
 };
 
+// What a gather sorts on, for one parameter: the first bytes of its long
+// name, in an order that agrees with strcmp's, and the name they came from.
+struct t_hub_namehead {
+    t_param_object *p;
+    t_symbol *name;
+    const char *text;
+    uint64_t head, tail;
+};
+
 struct t_hub_state {
     t_hub_data a, b;
     t_hub_data *current = nullptr;
+    // The heads of the last gather's names, in the order the table handed
+    // its values: the next gather finds most of them where they were and
+    // reads no name text for those.
+    std::vector<t_hub_namehead> heads;
     // The texts handed out by the enumeration queries, replaced on each call.
     std::vector<const char *> enumnames, enumicons;
     float samplerate = 0;
