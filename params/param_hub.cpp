@@ -170,15 +170,20 @@ void detach_param(t_param_hub *x, t_param_object *p)
 {
     if (p)
         hub_untouch(x, p);
-    if (p && x->st->attached.erase(p) && !object_isnogood(p))
-        object_detach_byptr(x, p);
+    if (p && x->st->attached.erase(p)) {
+        x->st->list_attached = false;
+        if (!object_isnogood(p))
+            object_detach_byptr(x, p);
+    }
 }
 
-// Attached to the view's parameters, and to no others.
-void attach_view(t_param_hub *x, t_hub_data &v)
+// Attached to the view's parameters, and to no others. `known`: the view
+// lists the parameters of a list that all are attached still.
+void attach_view(t_param_hub *x, t_hub_data &v, bool known = false)
 {
-    for (t_param_object *p : v.list)
-        attach_param(x, p);
+    if (!known)
+        for (t_param_object *p : v.list)
+            attach_param(x, p);
     // The view's parameters are all attached now: others are attached only
     // when there are more (the list holds each parameter once), which a
     // save's gather of an unchanged document does not find.
@@ -193,6 +198,7 @@ void attach_view(t_param_hub *x, t_hub_data &v)
             detach_param(x, p);
     }
     v.attached = true;
+    x->st->list_attached = true;
 }
 
 void detach_all(t_param_hub *x)
@@ -412,10 +418,14 @@ void swap(t_param_hub *x)
             p->index = -1;
         }
     }
-    if (t_hub_data *old = x->st->current)
+    // A view that lists what the current one lists needs no one attached:
+    // asking the attachments for each parameter read a cold line apiece.
+    t_hub_data *old = x->st->current;
+    const bool known = old && x->st->list_attached && old->list == v.list;
+    if (old)
         clear_view(*old);
     x->st->current = &v;
-    attach_view(x, v);
+    attach_view(x, v, known);
     hub_index_remotes(x, v);
     // The device's automation states, asked at low priority.
     if (x->device)

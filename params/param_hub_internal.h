@@ -179,8 +179,11 @@ struct t_hub_state {
     // table while endrestore applies it. open/applying tell the states apart.
     std::vector<std::pair<t_symbol *, t_atomarray *>> restore, inrestore;
     bool open = false, applying = false, restored_once = false;
-    // The parameters and remotes the hub is attached to.
+    // The parameters and remotes the hub is attached to, and whether every
+    // parameter of the current view's list is among them (false from any
+    // detach until the next attach of a view).
     t_ptrmap<t_param_object, char> attached;
+    bool list_attached = false;
     std::unordered_set<t_object *> attached_remotes;
     // The parameters endrestore has reached while it applies.
     std::unordered_set<t_param_object *> reached;
