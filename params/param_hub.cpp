@@ -80,70 +80,106 @@ uint64_t name_tail(const char *name)
 // heads are taken from the last gather where the same parameter still has
 // the same name at the same place (names are never rewritten, so a head
 // stays true to its name): a gather of an unchanged document reads no
-// name text. Whether each is indexed comes out in list order; `tied` tells
-// whether two different parameters compared equal, whose order is then the
-// values' own; `bogus` whether any is a placeholder.
+// name text; and when every value, order and name is as the last gather
+// had them, so is its sorted order. Whether each is indexed comes out in
+// list order; `tied` tells whether two different parameters compared
+// equal, whose order is then the values' own; `twice` whether one is listed
+// twice; `bogus` whether any is a placeholder. `at` gives, for each place
+// of the list, the place of its parameter among the values.
 struct t_gather_sort {
     std::vector<t_param_object *> list;
     std::vector<char> indexed;
+    std::vector<uint32_t> at;
     bool tied = false;
+    bool twice = false;
     bool bogus = false;
 };
 
 t_gather_sort gather_sort(t_hub_state *st, const std::vector<t_object *> &values, bool stable)
 {
-    struct Keyed {
-        t_atom_long order;
-        uint64_t head, tail;
-        uint32_t at;
-        char indexed;
-    };
     t_gather_sort out;
     const size_t n = values.size();
-    std::vector<Keyed> keyed(n);
-    std::vector<t_hub_namehead> heads(n);
-    std::vector<const char *> texts(n);
+    std::vector<t_hub_namehead> &heads = st->spareheads;
+    heads.resize(n);
+    std::vector<char> indexed(n);
     const size_t known = st->heads.size();
+    bool same = n == known && st->sorted.size() == n && !st->sorted_tied;
     for (size_t i = 0; i < n; ++i) {
         auto *p = reinterpret_cast<t_param_object *>(values[i]);
         t_hub_namehead &h = heads[i];
         h.p = p;
         h.name = p->longname;
-        if (i < known && st->heads[i].p == p && st->heads[i].name == p->longname) {
-            h.head = st->heads[i].head;
-            h.tail = st->heads[i].tail;
-            h.text = st->heads[i].text;
+        h.order = p->order;
+        const t_hub_namehead *was = i < known ? &st->heads[i] : nullptr;
+        if (was && was->p == p && was->name == p->longname) {
+            h.head = was->head;
+            h.tail = was->tail;
+            h.text = was->text;
+            same = same && was->order == h.order;
         } else {
             h.text = p->longname->name;
             h.head = name_head(h.text);
             h.tail = name_tail(h.text);
+            same = false;
         }
-        texts[i] = h.text;
-        keyed[i] = {p->order, h.head, h.tail, uint32_t(i), char(indexable(p))};
+        indexed[i] = char(indexable(p));
         out.bogus |= p->bogus == 2 || p->bogus == 3;
     }
-    auto less = [&texts](const Keyed &a, const Keyed &b) {
-        if (a.order != b.order)
-            return a.order < b.order;
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.tail != b.tail)
-            return a.tail < b.tail;
-        return texts[a.at] != texts[b.at] && std::strcmp(texts[a.at], texts[b.at]) < 0;
+    auto less = [&heads](uint32_t a, uint32_t b) {
+        const t_hub_namehead &x = heads[a], &y = heads[b];
+        if (x.order != y.order)
+            return x.order < y.order;
+        if (x.head != y.head)
+            return x.head < y.head;
+        if (x.tail != y.tail)
+            return x.tail < y.tail;
+        return x.text != y.text && std::strcmp(x.text, y.text) < 0;
     };
-    if (stable)
-        std::stable_sort(keyed.begin(), keyed.end(), less);
-    else
-        std::sort(keyed.begin(), keyed.end(), less);
+    if (same) {
+        out.at = st->sorted;
+    } else {
+        // Sorted by their places, the keys read from one block in the
+        // values' order.
+        struct Keyed {
+            t_atom_long order;
+            uint64_t head, tail;
+            uint32_t at;
+        };
+        std::vector<Keyed> keyed(n);
+        for (size_t i = 0; i < n; ++i)
+            keyed[i] = {heads[i].order, heads[i].head, heads[i].tail, uint32_t(i)};
+        auto keyless = [&heads](const Keyed &a, const Keyed &b) {
+            if (a.order != b.order)
+                return a.order < b.order;
+            if (a.head != b.head)
+                return a.head < b.head;
+            if (a.tail != b.tail)
+                return a.tail < b.tail;
+            const char *x = heads[a.at].text, *y = heads[b.at].text;
+            return x != y && std::strcmp(x, y) < 0;
+        };
+        if (stable)
+            std::stable_sort(keyed.begin(), keyed.end(), keyless);
+        else
+            std::sort(keyed.begin(), keyed.end(), keyless);
+        out.at.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            out.at[i] = keyed[i].at;
+    }
     out.list.resize(n);
     out.indexed.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        out.list[i] = reinterpret_cast<t_param_object *>(values[keyed[i].at]);
-        out.indexed[i] = keyed[i].indexed;
-        if (i && !less(keyed[i - 1], keyed[i]) && out.list[i - 1] != out.list[i])
+        const uint32_t a = out.at[i];
+        out.list[i] = heads[a].p;
+        out.indexed[i] = indexed[a];
+        if (i && out.list[i - 1] == out.list[i])
+            out.twice = true;
+        else if (i && !less(out.at[i - 1], a))
             out.tied = true;
     }
     st->heads.swap(heads);
+    st->sorted = out.at;
+    st->sorted_tied = out.tied || out.twice;
     return out;
 }
 

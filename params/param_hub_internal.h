@@ -151,13 +151,15 @@ struct t_hub_data {
     bool attached = false;
 };
 
-// What a gather sorts on, for one parameter: the first bytes of its long
-// name, in an order that agrees with strcmp's, and the name they came from.
+// What a gather sorts on, for one parameter: its order, the first sixteen
+// bytes of its long name, in an order that agrees with strcmp's, and the
+// name they came from.
 struct t_hub_namehead {
     t_param_object *p;
     t_symbol *name;
     const char *text;
     uint64_t head, tail;
+    t_atom_long order;
 };
 
 struct t_hub_state {
@@ -166,7 +168,11 @@ struct t_hub_state {
     // The heads of the last gather's names, in the order the table handed
     // its values: the next gather finds most of them where they were and
     // reads no name text for those.
-    std::vector<t_hub_namehead> heads;
+    std::vector<t_hub_namehead> heads, spareheads;
+    // That gather's sorted order: for each place of its list, the place of
+    // the value it lists; and whether two of them compared equal.
+    std::vector<uint32_t> sorted;
+    bool sorted_tied = false;
     // The texts handed out by the enumeration queries, replaced on each call.
     std::vector<const char *> enumnames, enumicons;
     float samplerate = 0;
