@@ -322,6 +322,8 @@ void list_erase(t_hub_data &v, t_param_object *p)
 
 void clear_view(t_hub_data &v)
 {
+    v.read.clear();
+    v.at.clear();
     v.byname.clear();
     v.nameof.clear();
     v.named = true;
@@ -423,6 +425,12 @@ void gather(t_param_hub *x, long update)
     t_hub_data &v = target_of(x);
     clear_view(v);
     v.list.assign(found.list.begin(), found.list.end());
+    if (!found.twice) {
+        v.read.assign(found.list.size(), nullptr);
+        for (size_t i = 0; i < found.list.size(); ++i)
+            v.read[found.at[i]] = found.list[i];
+        v.at = std::move(found.at);
+    }
     v.named = false;
     v.count = 0;
     for (size_t i = 0; i < found.list.size(); ++i) {
@@ -443,15 +451,42 @@ void swap(t_param_hub *x)
     if (v.count < 0)
         return;
     v.indexed.assign(size_t(v.count), nullptr);
+    const size_t n = v.list.size();
+    bool inread = v.read.size() == n && v.at.size() == n;
+    for (size_t i = 0; inread && i < n; ++i)
+        inread = v.list[i] == v.read[v.at[i]];
     t_atom_long next = 0;
-    for (t_param_object *p : v.list) {
-        if (next >= v.count)
-            break;
-        if (indexable(p)) {
-            v.indexed[size_t(next)] = p;
-            p->index = next++;
-        } else {
-            p->index = -1;
+    if (inread) {
+        // The parameters are read and written in the order the table handed
+        // them, mostly the order they were made in, not jumping about the
+        // list's order: the indexes come out as a walk of the list gives.
+        constexpr t_atom_long k_kept = INT64_MIN;
+        std::vector<char> indexed(n);
+        for (size_t k = 0; k < n; ++k)
+            indexed[k] = char(indexable(v.read[k]));
+        std::vector<t_atom_long> index(n, k_kept);
+        for (size_t i = 0; i < n && next < v.count; ++i) {
+            const uint32_t k = v.at[i];
+            if (indexed[k]) {
+                v.indexed[size_t(next)] = v.read[k];
+                index[k] = next++;
+            } else {
+                index[k] = -1;
+            }
+        }
+        for (size_t k = 0; k < n; ++k)
+            if (index[k] != k_kept)
+                v.read[k]->index = index[k];
+    } else {
+        for (t_param_object *p : v.list) {
+            if (next >= v.count)
+                break;
+            if (indexable(p)) {
+                v.indexed[size_t(next)] = p;
+                p->index = next++;
+            } else {
+                p->index = -1;
+            }
         }
     }
     // A view that lists what the current one lists needs no one attached:

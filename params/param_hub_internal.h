@@ -145,6 +145,11 @@ struct t_hub_data {
     bool inorder = true;
     std::vector<t_param_object *> indexed;
     t_atom_long count = -1; // indexed parameters; -1 while not gathered
+    // The gathered parameters in the order the table handed them, and for
+    // each place of the list the place of its parameter there; empty when
+    // one is listed twice. The swap checks them against the list.
+    std::vector<t_param_object *> read;
+    std::vector<uint32_t> at;
     // The host's remote objects in the order they get their indexes.
     std::vector<t_object *> remotes;
     t_atom_long remotecount = -1;
