@@ -77,19 +77,16 @@ uint64_t name_tail(const char *name)
 }
 
 // The gather's sort of the table's values, keyed side by side. The names'
-// heads are taken from the last gather where the same parameter still has
+// heads are kept from the last gather where the same parameter still has
 // the same name at the same place (names are never rewritten, so a head
 // stays true to its name): a gather of an unchanged document reads no
 // name text; and when every value, order and name is as the last gather
-// had them, so is its sorted order. Whether each is indexed comes out in
-// list order; `tied` tells whether two different parameters compared
-// equal, whose order is then the values' own; `twice` whether one is listed
-// twice; `bogus` whether any is a placeholder. `at` gives, for each place
-// of the list, the place of its parameter among the values.
+// had them, so is its sorted order. The order comes out in the state's
+// `sorted`; whether each is indexed in list order; `tied` tells whether two
+// different parameters compared equal, whose order is then the values' own;
+// `twice` whether one is listed twice; `bogus` whether any is a placeholder.
 struct t_gather_sort {
-    std::vector<t_param_object *> list;
     std::vector<char> indexed;
-    std::vector<uint32_t> at;
     bool tied = false;
     bool twice = false;
     bool bogus = false;
@@ -99,86 +96,66 @@ t_gather_sort gather_sort(t_hub_state *st, const std::vector<t_object *> &values
 {
     t_gather_sort out;
     const size_t n = values.size();
-    std::vector<t_hub_namehead> &heads = st->spareheads;
+    std::vector<t_hub_namehead> &heads = st->heads;
+    bool same = n == heads.size() && st->sorted.size() == n && !st->sorted_tied;
     heads.resize(n);
     std::vector<char> indexed(n);
-    const size_t known = st->heads.size();
-    bool same = n == known && st->sorted.size() == n && !st->sorted_tied;
     for (size_t i = 0; i < n; ++i) {
         auto *p = reinterpret_cast<t_param_object *>(values[i]);
         t_hub_namehead &h = heads[i];
-        h.p = p;
-        h.name = p->longname;
-        h.order = p->order;
-        const t_hub_namehead *was = i < known ? &st->heads[i] : nullptr;
-        if (was && was->p == p && was->name == p->longname) {
-            h.head = was->head;
-            h.tail = was->tail;
-            h.text = was->text;
-            same = same && was->order == h.order;
-        } else {
+        if (h.p != p || h.name != p->longname) {
+            h.p = p;
+            h.name = p->longname;
             h.text = p->longname->name;
             h.head = name_head(h.text);
             h.tail = name_tail(h.text);
             same = false;
         }
+        if (h.order != p->order) {
+            h.order = p->order;
+            same = false;
+        }
         indexed[i] = char(indexable(p));
         out.bogus |= p->bogus == 2 || p->bogus == 3;
     }
-    auto less = [&heads](uint32_t a, uint32_t b) {
-        const t_hub_namehead &x = heads[a], &y = heads[b];
-        if (x.order != y.order)
-            return x.order < y.order;
-        if (x.head != y.head)
-            return x.head < y.head;
-        if (x.tail != y.tail)
-            return x.tail < y.tail;
-        return x.text != y.text && std::strcmp(x.text, y.text) < 0;
-    };
-    if (same) {
-        out.at = st->sorted;
-    } else {
-        // Sorted by their places, the keys read from one block in the
-        // values' order.
-        struct Keyed {
-            t_atom_long order;
-            uint64_t head, tail;
-            uint32_t at;
-        };
-        std::vector<Keyed> keyed(n);
-        for (size_t i = 0; i < n; ++i)
-            keyed[i] = {heads[i].order, heads[i].head, heads[i].tail, uint32_t(i)};
-        auto keyless = [&heads](const Keyed &a, const Keyed &b) {
-            if (a.order != b.order)
-                return a.order < b.order;
-            if (a.head != b.head)
-                return a.head < b.head;
-            if (a.tail != b.tail)
-                return a.tail < b.tail;
-            const char *x = heads[a.at].text, *y = heads[b.at].text;
-            return x != y && std::strcmp(x, y) < 0;
-        };
-        if (stable)
-            std::stable_sort(keyed.begin(), keyed.end(), keyless);
-        else
-            std::sort(keyed.begin(), keyed.end(), keyless);
-        out.at.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            out.at[i] = keyed[i].at;
-    }
-    out.list.resize(n);
     out.indexed.resize(n);
+    if (same) {
+        for (size_t i = 0; i < n; ++i)
+            out.indexed[i] = indexed[st->sorted[i]];
+        return out;
+    }
+    struct Keyed {
+        t_atom_long order;
+        uint64_t head, tail;
+        uint32_t at;
+    };
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i)
+        keyed[i] = {heads[i].order, heads[i].head, heads[i].tail, uint32_t(i)};
+    auto less = [&heads](const Keyed &a, const Keyed &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.tail != b.tail)
+            return a.tail < b.tail;
+        const char *x = heads[a.at].text, *y = heads[b.at].text;
+        return x != y && std::strcmp(x, y) < 0;
+    };
+    if (stable)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::sort(keyed.begin(), keyed.end(), less);
+    st->sorted.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t a = out.at[i];
-        out.list[i] = heads[a].p;
+        const uint32_t a = keyed[i].at;
+        st->sorted[i] = a;
         out.indexed[i] = indexed[a];
-        if (i && out.list[i - 1] == out.list[i])
+        if (i && values[keyed[i - 1].at] == values[a])
             out.twice = true;
-        else if (i && !less(out.at[i - 1], a))
+        else if (i && !less(keyed[i - 1], keyed[i]))
             out.tied = true;
     }
-    st->heads.swap(heads);
-    st->sorted = out.at;
     st->sorted_tied = out.tied || out.twice;
     return out;
 }
@@ -322,8 +299,6 @@ void list_erase(t_hub_data &v, t_param_object *p)
 
 void clear_view(t_hub_data &v)
 {
-    v.read.clear();
-    v.at.clear();
     v.byname.clear();
     v.nameof.clear();
     v.named = true;
@@ -424,17 +399,13 @@ void gather(t_param_hub *x, long update)
     }
     t_hub_data &v = target_of(x);
     clear_view(v);
-    v.list.assign(found.list.begin(), found.list.end());
-    if (!found.twice) {
-        v.read.assign(found.list.size(), nullptr);
-        for (size_t i = 0; i < found.list.size(); ++i)
-            v.read[found.at[i]] = found.list[i];
-        v.at = std::move(found.at);
-    }
+    const std::vector<uint32_t> &sorted = x->st->sorted;
+    for (uint32_t at : sorted)
+        v.list.push_back(reinterpret_cast<t_param_object *>(values[at]));
     v.named = false;
     v.count = 0;
-    for (size_t i = 0; i < found.list.size(); ++i) {
-        t_param_object *p = found.list[i];
+    for (size_t i = 0; i < v.list.size(); ++i) {
+        t_param_object *p = v.list[i];
         if (!found.indexed[i])
             continue;
         t_object *pp = nullptr;
@@ -451,42 +422,15 @@ void swap(t_param_hub *x)
     if (v.count < 0)
         return;
     v.indexed.assign(size_t(v.count), nullptr);
-    const size_t n = v.list.size();
-    bool inread = v.read.size() == n && v.at.size() == n;
-    for (size_t i = 0; inread && i < n; ++i)
-        inread = v.list[i] == v.read[v.at[i]];
     t_atom_long next = 0;
-    if (inread) {
-        // The parameters are read and written in the order the table handed
-        // them, mostly the order they were made in, not jumping about the
-        // list's order: the indexes come out as a walk of the list gives.
-        constexpr t_atom_long k_kept = INT64_MIN;
-        std::vector<char> indexed(n);
-        for (size_t k = 0; k < n; ++k)
-            indexed[k] = char(indexable(v.read[k]));
-        std::vector<t_atom_long> index(n, k_kept);
-        for (size_t i = 0; i < n && next < v.count; ++i) {
-            const uint32_t k = v.at[i];
-            if (indexed[k]) {
-                v.indexed[size_t(next)] = v.read[k];
-                index[k] = next++;
-            } else {
-                index[k] = -1;
-            }
-        }
-        for (size_t k = 0; k < n; ++k)
-            if (index[k] != k_kept)
-                v.read[k]->index = index[k];
-    } else {
-        for (t_param_object *p : v.list) {
-            if (next >= v.count)
-                break;
-            if (indexable(p)) {
-                v.indexed[size_t(next)] = p;
-                p->index = next++;
-            } else {
-                p->index = -1;
-            }
+    for (t_param_object *p : v.list) {
+        if (next >= v.count)
+            break;
+        if (indexable(p)) {
+            v.indexed[size_t(next)] = p;
+            p->index = next++;
+        } else {
+            p->index = -1;
         }
     }
     // A view that lists what the current one lists needs no one attached:

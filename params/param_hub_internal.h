@@ -145,11 +145,6 @@ struct t_hub_data {
     bool inorder = true;
     std::vector<t_param_object *> indexed;
     t_atom_long count = -1; // indexed parameters; -1 while not gathered
-    // The gathered parameters in the order the table handed them, and for
-    // each place of the list the place of its parameter there; empty when
-    // one is listed twice. The swap checks them against the list.
-    std::vector<t_param_object *> read;
-    std::vector<uint32_t> at;
     // The host's remote objects in the order they get their indexes.
     std::vector<t_object *> remotes;
     t_atom_long remotecount = -1;
@@ -170,10 +165,10 @@ struct t_hub_namehead {
 struct t_hub_state {
     t_hub_data a, b;
     t_hub_data *current = nullptr;
-    // The heads of the last gather's names, in the order the table handed
-    // its values: the next gather finds most of them where they were and
-    // reads no name text for those.
-    std::vector<t_hub_namehead> heads, spareheads;
+    // The keys of the last gather's values, in the order the table handed
+    // them: the next gather finds most of them where they were and reads no
+    // name text for those.
+    std::vector<t_hub_namehead> heads;
     // That gather's sorted order: for each place of its list, the place of
     // the value it lists; and whether two of them compared equal.
     std::vector<uint32_t> sorted;
