@@ -389,6 +389,7 @@ void gather(t_param_hub *x, long update)
     if (found.bogus) {
         if (!walked)
             values = hashtab_values(table, expect);
+        walked = true;
         if (prune(x, values))
             values = gather_values(table, expect, walked);
         found = gather_sort(x->st, values, walked);
