@@ -6,6 +6,8 @@
 #include "params/param_hub_internal.h"
 #include "params/param_map.h"
 
+#include "kernel/data/hashtab_internal.h"
+
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
@@ -38,22 +40,20 @@ uint64_t name_head(const char *name)
 // The sort keys are read once into one block: comparing thousands of
 // parameters by reading each from its own object cost more than the sort,
 // and so did following each name to its text at every comparison; the
-// text is read only when two names begin alike. Whether each is indexed
-// is read in the same pass, for a gather that counts them next.
-template <class List> void sort_list(List &list, std::vector<char> *indexed = nullptr)
+// text is read only when two names begin alike.
+template <class List> void sort_list(List &list)
 {
     struct Keyed {
         t_atom_long order;
         uint64_t head;
         const char *name;
         t_param_object *p;
-        char indexed;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
     for (t_param_object *p : list) {
         const char *name = p->longname->name;
-        keyed.push_back({p->order, name_head(name), name, p, char(indexed && indexable(p))});
+        keyed.push_back({p->order, name_head(name), name, p});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         if (a.order != b.order)
@@ -64,11 +64,100 @@ template <class List> void sort_list(List &list, std::vector<char> *indexed = nu
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         list[i] = keyed[i].p;
-    if (indexed) {
-        indexed->resize(keyed.size());
-        for (size_t i = 0; i < keyed.size(); ++i)
-            (*indexed)[i] = keyed[i].indexed;
+}
+
+// The next eight bytes of a name that is at least eight long, else 0: two
+// names with the same head differ only there or later.
+uint64_t name_tail(const char *name)
+{
+    for (int i = 0; i < 8; ++i)
+        if (!name[i])
+            return 0;
+    return name_head(name + 8);
+}
+
+// The gather's sort of the table's values, keyed side by side. The names'
+// heads are kept from the last gather where the same parameter still has
+// the same name at the same place (names are never rewritten, so a head
+// stays true to its name): a gather of an unchanged document reads no
+// name text; and when every value, order and name is as the last gather
+// had them, so is its sorted order. The order comes out in the state's
+// `sorted`; whether each is indexed in list order; `tied` tells whether two
+// different parameters compared equal, whose order is then the values' own;
+// `twice` whether one is listed twice; `bogus` whether any is a placeholder.
+struct t_gather_sort {
+    std::vector<char> indexed;
+    bool tied = false;
+    bool twice = false;
+    bool bogus = false;
+};
+
+t_gather_sort gather_sort(t_hub_state *st, const std::vector<t_object *> &values, bool stable)
+{
+    t_gather_sort out;
+    const size_t n = values.size();
+    std::vector<t_hub_namehead> &heads = st->heads;
+    bool same = n == heads.size() && st->sorted.size() == n && !st->sorted_tied;
+    heads.resize(n);
+    std::vector<char> indexed(n);
+    for (size_t i = 0; i < n; ++i) {
+        auto *p = reinterpret_cast<t_param_object *>(values[i]);
+        t_hub_namehead &h = heads[i];
+        if (h.p != p || h.name != p->longname) {
+            h.p = p;
+            h.name = p->longname;
+            h.text = p->longname->name;
+            h.head = name_head(h.text);
+            h.tail = name_tail(h.text);
+            same = false;
+        }
+        if (h.order != p->order) {
+            h.order = p->order;
+            same = false;
+        }
+        indexed[i] = char(indexable(p));
+        out.bogus |= p->bogus == 2 || p->bogus == 3;
     }
+    out.indexed.resize(n);
+    if (same) {
+        for (size_t i = 0; i < n; ++i)
+            out.indexed[i] = indexed[st->sorted[i]];
+        return out;
+    }
+    struct Keyed {
+        t_atom_long order;
+        uint64_t head, tail;
+        uint32_t at;
+    };
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i)
+        keyed[i] = {heads[i].order, heads[i].head, heads[i].tail, uint32_t(i)};
+    auto less = [&heads](const Keyed &a, const Keyed &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.tail != b.tail)
+            return a.tail < b.tail;
+        const char *x = heads[a.at].text, *y = heads[b.at].text;
+        return x != y && std::strcmp(x, y) < 0;
+    };
+    if (stable)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::sort(keyed.begin(), keyed.end(), less);
+    st->sorted.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t a = keyed[i].at;
+        st->sorted[i] = a;
+        out.indexed[i] = indexed[a];
+        if (i && values[keyed[i - 1].at] == values[a])
+            out.twice = true;
+        else if (i && !less(keyed[i - 1], keyed[i]))
+            out.tied = true;
+    }
+    st->sorted_tied = out.tied || out.twice;
+    return out;
 }
 
 t_hashtab *table_of(t_param_hub *x)
@@ -94,15 +183,20 @@ void detach_param(t_param_hub *x, t_param_object *p)
 {
     if (p)
         hub_untouch(x, p);
-    if (p && x->st->attached.erase(p) && !object_isnogood(p))
-        object_detach_byptr(x, p);
+    if (p && x->st->attached.erase(p)) {
+        x->st->list_attached = false;
+        if (!object_isnogood(p))
+            object_detach_byptr(x, p);
+    }
 }
 
-// Attached to the view's parameters, and to no others.
-void attach_view(t_param_hub *x, t_hub_data &v)
+// Attached to the view's parameters, and to no others. `known`: the view
+// lists the parameters of a list that all are attached still.
+void attach_view(t_param_hub *x, t_hub_data &v, bool known = false)
 {
-    for (t_param_object *p : v.list)
-        attach_param(x, p);
+    if (!known)
+        for (t_param_object *p : v.list)
+            attach_param(x, p);
     // The view's parameters are all attached now: others are attached only
     // when there are more (the list holds each parameter once), which a
     // save's gather of an unchanged document does not find.
@@ -117,6 +211,7 @@ void attach_view(t_param_hub *x, t_hub_data &v)
             detach_param(x, p);
     }
     v.attached = true;
+    x->st->list_attached = true;
 }
 
 void detach_all(t_param_hub *x)
@@ -128,8 +223,21 @@ void detach_all(t_param_hub *x)
 }
 
 // The long-name index follows every change of the list's members.
+void name_index(t_hub_data &v);
+
+// The long-name index of a view, made from its list first when it waits.
+void ensure_named(t_hub_data &v)
+{
+    if (!v.named) {
+        const bool inorder = v.inorder;
+        name_index(v);
+        v.inorder = inorder;
+    }
+}
+
 void name_forget(t_hub_data &v, t_param_object *p)
 {
+    ensure_named(v);
     t_symbol **name = v.nameof.find(p);
     if (!name)
         return;
@@ -141,6 +249,7 @@ void name_forget(t_hub_data &v, t_param_object *p)
 
 void name_enter(t_hub_data &v, t_param_object *p)
 {
+    ensure_named(v);
     name_forget(v, p);
     v.byname.set(p->longname, p);
     v.nameof.set(p, p->longname);
@@ -152,6 +261,7 @@ void name_index(t_hub_data &v)
     v.nameof.clear();
     v.byname.reserve(v.list.size());
     v.nameof.reserve(v.list.size());
+    v.named = true;
     // The first of a name wins, as the scan it replaces found it first.
     for (auto it = v.list.rbegin(); it != v.list.rend(); ++it)
         name_enter(v, *it);
@@ -164,6 +274,7 @@ void name_index(t_hub_data &v)
 // under its name now.
 t_param_object *named_like(t_hub_data &v, t_param_object *p)
 {
+    ensure_named(v);
     t_param_object *q = nullptr;
     if (t_param_object **named = v.byname.find(p->longname); named && (*named)->longname == p->longname)
         q = *named;
@@ -190,6 +301,7 @@ void clear_view(t_hub_data &v)
 {
     v.byname.clear();
     v.nameof.clear();
+    v.named = true;
     v.inorder = true;
     v.list.clear();
     v.indexed.clear();
@@ -214,22 +326,14 @@ t_hub_data &target_of(t_param_hub *x)
     return x->st->current == &x->st->a ? x->st->b : x->st->a;
 }
 
-// The values of the table in list order, and whether each is indexed.
-std::vector<t_param_object *> sorted_params(const std::vector<t_object *> &values,
-                                            std::vector<char> *indexed = nullptr)
+// Every parameter of the table in list order.
+std::vector<t_param_object *> table_params(t_param_hub *x)
 {
     std::vector<t_param_object *> out;
-    out.reserve(values.size());
-    for (t_object *v : values)
+    for (t_object *v : hashtab_values(table_of(x)))
         out.push_back(reinterpret_cast<t_param_object *>(v));
-    sort_list(out, indexed);
+    sort_list(out);
     return out;
-}
-
-// Every parameter of the table in list order, and whether each is indexed.
-std::vector<t_param_object *> table_params(t_param_hub *x, std::vector<char> *indexed = nullptr)
-{
-    return sorted_params(hashtab_values(table_of(x)), indexed);
 }
 
 void forget_hub(t_param_hub *x);
@@ -259,26 +363,51 @@ bool prune(t_param_hub *x, const std::vector<t_object *> &values)
     return pruned;
 }
 
+// The table's values for a gather: those it keeps side by side when it
+// can (walked is then false), else a walk of its slot lists, sized by the
+// views, not by asking the table, which counts its slot lists one by one.
+std::vector<t_object *> gather_values(t_hashtab *t, size_t expect, bool &walked)
+{
+    std::vector<t_object *> out;
+    walked = !(t && hashtab_keep_values(t) && hashtab_kept_values(t, out));
+    if (walked)
+        out = hashtab_values(t, expect);
+    return out;
+}
+
 void gather(t_param_hub *x, long update)
 {
-    // The table is walked once: only a prune, whose frees its clients hear
-    // of, sends it back to the table for what it holds now. The walk is
-    // sized by the views, not by asking the table, which counts its slot
-    // lists one by one.
+    // The values come as the table keeps them, in an order of their own.
+    // Where that order could show, the table is walked as before: the
+    // placeholders are freed in the walk's order (their clients hear of each
+    // free), and parameters that compare equal keep the walk's order.
+    t_hashtab *table = table_of(x);
     const size_t expect = std::max(x->st->a.list.size(), x->st->b.list.size()) + 1;
-    std::vector<t_object *> values = hashtab_values(table_of(x), expect);
-    if (prune(x, values))
-        values = hashtab_values(table_of(x), expect);
+    bool walked = false;
+    std::vector<t_object *> values = gather_values(table, expect, walked);
+    t_gather_sort found = gather_sort(x->st, values, walked);
+    if (found.bogus) {
+        if (!walked)
+            values = hashtab_values(table, expect);
+        walked = true;
+        if (prune(x, values))
+            values = gather_values(table, expect, walked);
+        found = gather_sort(x->st, values, walked);
+    }
+    if (found.tied && !walked) {
+        values = hashtab_values(table, expect);
+        found = gather_sort(x->st, values, true);
+    }
     t_hub_data &v = target_of(x);
     clear_view(v);
-    std::vector<char> indexed;
-    const std::vector<t_param_object *> found = sorted_params(values, &indexed);
-    v.list.assign(found.begin(), found.end());
-    name_index(v);
+    const std::vector<uint32_t> &sorted = x->st->sorted;
+    for (uint32_t at : sorted)
+        v.list.push_back(reinterpret_cast<t_param_object *>(values[at]));
+    v.named = false;
     v.count = 0;
-    for (size_t i = 0; i < found.size(); ++i) {
-        t_param_object *p = found[i];
-        if (!indexed[i])
+    for (size_t i = 0; i < v.list.size(); ++i) {
+        t_param_object *p = v.list[i];
+        if (!found.indexed[i])
             continue;
         t_object *pp = nullptr;
         if (update && p->index == -1 && object_obex_lookup(p->owner, syms().P, &pp) == 0 && pp == x->owner)
@@ -305,10 +434,14 @@ void swap(t_param_hub *x)
             p->index = -1;
         }
     }
-    if (t_hub_data *old = x->st->current)
+    // A view that lists what the current one lists needs no one attached:
+    // asking the attachments for each parameter read a cold line apiece.
+    t_hub_data *old = x->st->current;
+    const bool known = old && x->st->list_attached && old->list == v.list;
+    if (old)
         clear_view(*old);
     x->st->current = &v;
-    attach_view(x, v);
+    attach_view(x, v, known);
     hub_index_remotes(x, v);
     // The device's automation states, asked at low priority.
     if (x->device)
@@ -405,11 +538,16 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             return;
         }
         if (name == s.parameter_order && x->st->current) {
+            // The index is made from the list as the gather left it.
+            ensure_named(*x->st->current);
             sort_list(x->st->current->list);
             x->st->current->inorder = true;
         }
-        if (name == s.parameter_longname && x->st->current && x->st->current->nameof.contains(p))
-            name_enter(*x->st->current, p);
+        if (name == s.parameter_longname && x->st->current) {
+            ensure_named(*x->st->current);
+            if (x->st->current->nameof.contains(p))
+                name_enter(*x->st->current, p);
+        }
         if (name == s.parameter_bogus && x->selected == p)
             x->selected = nullptr;
         t_param_modify rec = {p, name, data};

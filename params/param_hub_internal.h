@@ -133,8 +133,12 @@ struct t_hub_data {
     // The list's parameters by long name, and each one's name there: adding
     // a parameter looks for one of the same name, which a scan of the list
     // made quadratic in the parameters a patcher registers at its loadbang.
+    // Made from the list when first needed after a gather (named false till
+    // then), as a gather would have made it: most gathers are never followed
+    // by a change of their list.
     t_ptrmap<t_symbol, t_param_object *> byname;
     t_ptrmap<t_param_object, t_symbol *> nameof;
+    bool named = true;
     // False once a parameter took the place of another with a different
     // order: the list may then be out of order, and an insertion point is
     // looked for from the front.
@@ -147,9 +151,28 @@ struct t_hub_data {
     bool attached = false;
 };
 
+// What a gather sorts on, for one parameter: its order, the first sixteen
+// bytes of its long name, in an order that agrees with strcmp's, and the
+// name they came from.
+struct t_hub_namehead {
+    t_param_object *p;
+    t_symbol *name;
+    const char *text;
+    uint64_t head, tail;
+    t_atom_long order;
+};
+
 struct t_hub_state {
     t_hub_data a, b;
     t_hub_data *current = nullptr;
+    // The keys of the last gather's values, in the order the table handed
+    // them: the next gather finds most of them where they were and reads no
+    // name text for those.
+    std::vector<t_hub_namehead> heads;
+    // That gather's sorted order: for each place of its list, the place of
+    // the value it lists; and whether two of them compared equal.
+    std::vector<uint32_t> sorted;
+    bool sorted_tied = false;
     // The texts handed out by the enumeration queries, replaced on each call.
     std::vector<const char *> enumnames, enumicons;
     float samplerate = 0;
@@ -162,8 +185,11 @@ struct t_hub_state {
     // table while endrestore applies it. open/applying tell the states apart.
     std::vector<std::pair<t_symbol *, t_atomarray *>> restore, inrestore;
     bool open = false, applying = false, restored_once = false;
-    // The parameters and remotes the hub is attached to.
+    // The parameters and remotes the hub is attached to, and whether every
+    // parameter of the current view's list is among them (false from any
+    // detach until the next attach of a view).
     t_ptrmap<t_param_object, char> attached;
+    bool list_attached = false;
     std::unordered_set<t_object *> attached_remotes;
     // The parameters endrestore has reached while it applies.
     std::unordered_set<t_param_object *> reached;

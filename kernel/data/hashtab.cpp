@@ -16,13 +16,17 @@
 #include "kiv_registry.h"
 #include "kiv_symbols.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -97,6 +101,7 @@ struct IndexCell {
     t_symbol *key;
     t_hashtab_entry *entry; // null: a free cell
     t_linklist_node *node;
+    size_t at; // the entry's place among the kept values
 };
 
 struct KeyIndex {
@@ -109,6 +114,17 @@ struct KeyIndex {
     // A key was stored again without a search: removing its first entry
     // then looks for the next one in its slot list.
     bool dups = false;
+    // A table asked to (hashtab_keep_values) also keeps each key's value
+    // side by side, in no set order, for callers that want every value but
+    // not the slot lists' order: reading them walks one block instead of
+    // every slot list, its nodes and entries. They are trusted only while
+    // each key has one entry and every change of an entry went through the
+    // index; a store that skipped the search leaves them to be made again
+    // from the slot lists, and a key held twice leaves them unused.
+    bool keep = false;
+    bool kept_ok = false;
+    std::vector<t_object *> values;
+    std::vector<t_symbol *> keys; // each value's key, to find its cell
 };
 
 inline KeyIndex *index_of(const t_hashtab *x)
@@ -190,12 +206,48 @@ bool cell_add(KeyIndex *ix, t_symbol *key, t_hashtab_entry *e, t_linklist_node *
     for (; ix->cells[i].entry; i = (i + 1) & ix->mask) {
         if (ix->cells[i].key == key) {
             ix->dups = true;
+            ix->kept_ok = false;
             return true;
         }
     }
-    ix->cells[i] = {key, e, n};
+    size_t at = 0;
+    if (ix->kept_ok) {
+        at = ix->values.size();
+        try {
+            ix->values.push_back(e->value);
+            ix->keys.push_back(key);
+        } catch (const std::bad_alloc &) {
+            ix->kept_ok = false;
+        }
+    }
+    ix->cells[i] = {key, e, n, at};
     ++ix->used;
     return true;
+}
+
+// The kept value of a cell about to go: the last one takes its place.
+void kept_drop(KeyIndex *ix, const IndexCell *c)
+{
+    if (!ix->kept_ok)
+        return;
+    const size_t at = c->at;
+    const size_t last = ix->values.size() - 1;
+    if (ix->values.empty() || at > last) {
+        ix->kept_ok = false;
+        return;
+    }
+    if (at != last) {
+        IndexCell *moved = cell_find(ix, ix->keys[last]);
+        if (!moved || moved->at != last) {
+            ix->kept_ok = false;
+            return;
+        }
+        ix->values[at] = ix->values[last];
+        ix->keys[at] = ix->keys[last];
+        moved->at = at;
+    }
+    ix->values.pop_back();
+    ix->keys.pop_back();
 }
 
 // Takes a cell out, moving later cells of its run back so that no search
@@ -211,7 +263,7 @@ void cell_remove(KeyIndex *ix, IndexCell *c)
             hole = i;
         }
     }
-    ix->cells[hole] = {nullptr, nullptr, nullptr};
+    ix->cells[hole] = {nullptr, nullptr, nullptr, 0};
     --ix->used;
 }
 
@@ -236,6 +288,9 @@ bool index_fill(t_hashtab *x, KeyIndex *ix)
     std::memset(static_cast<void *>(ix->cells), 0, (ix->mask + 1) * sizeof(IndexCell));
     ix->used = 0;
     ix->dups = false;
+    ix->values.clear();
+    ix->keys.clear();
+    ix->kept_ok = ix->keep;
     for (t_atom_long i = 0; i < x->slotcount; ++i) {
         t_linklist *list = x->slots[i];
         if (!list)
@@ -303,6 +358,7 @@ t_linklist_node *index_forget(t_hashtab *x, t_linklist *list, t_symbol *key, t_h
     if (!c || c->entry != e)
         return nullptr;
     t_linklist_node *node = c->node;
+    kept_drop(ix, c);
     cell_remove(ix, c);
     if (ix->dups) {
         linklist_lock_read(list);
@@ -345,6 +401,32 @@ void index_resume(t_hashtab *x, KeyIndex *ix)
         return;
     IndexGuard g(x, ix);
     ix->valid = index_fill(x, ix);
+}
+
+// The entry's value was written where it lies: its kept copy follows.
+void kept_set(t_hashtab *x, t_hashtab_entry *e)
+{
+    KeyIndex *ix = index_of(x);
+    if (!ix)
+        return;
+    IndexGuard g(x, ix);
+    if (!ix->valid || !ix->kept_ok)
+        return;
+    IndexCell *c = cell_find(ix, e->key);
+    if (c && c->entry == e && c->at < ix->values.size())
+        ix->values[c->at] = e->value;
+    else
+        ix->kept_ok = false;
+}
+
+// A store that skips the search: the kept values are made again before
+// they are next read.
+void kept_stale(t_hashtab *x)
+{
+    if (KeyIndex *ix = index_of(x)) {
+        IndexGuard g(x, ix);
+        ix->kept_ok = false;
+    }
 }
 
 t_hashtab_entry *find(t_hashtab *x, t_symbol *key, t_linklist **list_out = nullptr)
@@ -436,6 +518,7 @@ t_kiv_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags,
             e->flags = stored;
         }
         e->value = value;
+        kept_set(x, e);
     } else {
         e = hashtab_entry_new(key, value);
         if (!e)
@@ -460,6 +543,8 @@ t_kiv_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags,
         }
         if (ix)
             index_note(x, ix, e, node);
+        if (flags & HASHTAB_FLAG_NOSEARCH)
+            kept_stale(x);
     }
     if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_new, key);
@@ -483,13 +568,103 @@ t_kiv_err hashtab_store_placed(t_hashtab *x, t_hashtab_entry *e, t_linklist_node
     e->parent = x;
     if (linklist_append_placed(list, n, e, offset) < 0)
         return -1;
-    if (KeyIndex *ix = index_of(x))
+    if (KeyIndex *ix = index_of(x)) {
         index_note(x, ix, e, n);
-    else
+        kept_stale(x);
+    } else {
         index_consider(x, list);
+    }
     if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_new, e->key);
     return 0;
+}
+
+bool hashtab_keep_values(t_hashtab *x)
+{
+    if (!x || !x->slots || !(x->flags & k_index_word))
+        return false;
+    if (!index_of(x))
+        index_build(x);
+    KeyIndex *ix = index_of(x);
+    if (!ix)
+        return false;
+    IndexGuard g(x, ix);
+    if (!ix->keep) {
+        ix->keep = true;
+        if (ix->valid)
+            ix->valid = index_fill(x, ix);
+    }
+    return true;
+}
+
+namespace
+{
+// Every value of the table walked in slot order, null ones left out.
+void walk_values(t_hashtab *x, std::vector<t_object *> &out)
+{
+    for (t_atom_long i = 0; i < x->slotcount; ++i) {
+        t_linklist *list = x->slots[i];
+        if (!list)
+            continue;
+        linklist_lock_read(list);
+        for (t_linklist_node *n = list->head; n; n = n->next) {
+            auto *e = static_cast<t_hashtab_entry *>(n->element);
+            if (e && n->marked != 1 && e->value)
+                out.push_back(e->value);
+        }
+        linklist_unlock_read(list);
+    }
+}
+
+// The kept values hold what the slot lists hold, counted alike.
+bool kept_agree(t_hashtab *x, const KeyIndex *ix)
+{
+    std::vector<t_object *> walked, kept;
+    walk_values(x, walked);
+    for (t_object *v : ix->values)
+        if (v)
+            kept.push_back(v);
+    std::sort(walked.begin(), walked.end());
+    std::sort(kept.begin(), kept.end());
+    return walked == kept;
+}
+} // namespace
+
+bool hashtab_kept_values(t_hashtab *x, std::vector<t_object *> &out)
+{
+    out.clear();
+    KeyIndex *ix = x && x->slots ? index_of(x) : nullptr;
+    if (!ix)
+        return false;
+    IndexGuard g(x, ix);
+    if (!ix->valid || !ix->keep || (!ix->kept_ok && ix->dups))
+        return false;
+    if (!ix->kept_ok)
+        ix->valid = index_fill(x, ix);
+    if (!ix->valid || !ix->kept_ok)
+        return false;
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A value written into an entry behind the table's back (through
+    // lookupentry or a walk's callback) would leave its kept copy behind.
+    if (!kept_agree(x, ix)) {
+        std::fprintf(stderr, "hashtab %p: kept values differ from its slot lists\n", static_cast<void *>(x));
+        std::abort();
+    }
+#endif
+    out.reserve(ix->values.size());
+    for (t_object *v : ix->values)
+        if (v)
+            out.push_back(v);
+    return true;
+}
+
+bool hashtab_kept_values_agree(t_hashtab *x)
+{
+    KeyIndex *ix = x && x->slots ? index_of(x) : nullptr;
+    if (!ix)
+        return true;
+    IndexGuard g(x, ix);
+    return !ix->valid || !ix->kept_ok || kept_agree(x, ix);
 }
 
 t_kivclass *hashtab_class_made()
@@ -805,8 +980,10 @@ t_kiv_err hashtab_delete(t_hashtab *x, t_symbol *key)
     if (!e)
         return -1;
     const t_atom_long flags = x->flags | e->flags;
-    if (flags & k_ref_bits)
+    if (flags & k_ref_bits) {
         e->value = nullptr;
+        kept_set(x, e);
+    }
     if (!(flags & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_free, key);
     remove_entry(x, list, key, e);
@@ -822,6 +999,7 @@ t_kiv_err hashtab_chuckkey(t_hashtab *x, t_symbol *key)
     if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_entry_free, key);
     e->value = nullptr;
+    kept_set(x, e);
     remove_entry(x, list, key, e);
     return 0;
 }
@@ -1062,8 +1240,11 @@ void hashtab_entry_objfun(t_hashtab_entry *x, t_hashtab_valuefn fn, void *arg)
 
 t_atom_long hashtab_entry_null(t_hashtab_entry *x, void *)
 {
-    if (x)
+    if (x) {
         x->value = nullptr;
+        if (x->parent)
+            kept_set(x->parent, x);
+    }
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include "kiv_hashtab.h"
 #include "kiv_types.h"
 
+#include <vector>
+
 // The classes "hashtab" and "hashtab_entry"; null before hashtab_initclass.
 t_kivclass *hashtab_class();
 t_kivclass *hashtab_entry_class();
@@ -22,3 +24,17 @@ t_kivclass *hashtab_class_made();
 // the caller's block of slotcount (odd) slots, which the table frees with
 // sysmem_freeptr as its own.
 void hashtab_init_placed(t_hashtab *x, t_atom_long slotcount, t_linklist **slots);
+// Makes the table keep its values side by side from now on (kept up by its
+// own stores, replacements and removals), for callers that read every value
+// often and need not the slot lists' order. False for a table that cannot
+// (one placed by its owner, or out of memory); asking again does nothing.
+bool hashtab_keep_values(t_hashtab *x);
+// The values of a table that keeps them, null ones left out, in an order of
+// their own (not the slot lists'). False, with out empty, when it keeps none
+// that can be trusted now: while a key is held twice, or when it keeps none
+// at all. The caller then walks the table.
+bool hashtab_kept_values(t_hashtab *x, std::vector<t_object *> &out);
+// Whether the kept values are the slot lists' values, each as often: what
+// a value written into an entry behind the table's back would break. True
+// for a table that keeps none.
+bool hashtab_kept_values_agree(t_hashtab *x);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -114,7 +115,8 @@ TEST_F(Hub, TiesSortAsTheNamesTextsWhateverTheyBeginWith)
     const std::vector<std::string> names = {
         "abcdefgh",         "abcdefghi", "abcdefg",  "abcdefgha",         "abcdefgh2", "abcdefghij",
         "Abcdefgh",         "ab",        "a",        "\xc3\xa9t\xc3\xa9", "\x7f",      "b",
-        "abcdefgh\xc3\xa9", "abcdefgi",  "abcdefghh"};
+        "abcdefgh\xc3\xa9", "abcdefgi",  "abcdefghh", "abcdefghijklmnopq", "abcdefghijklmnop", "abcdefghijklmnopA",
+        "abcdefghijklmno",  "abcdefghijklmnoq"};
     for (const std::string &n : names)
         named(n.c_str());
     regather();
@@ -126,6 +128,101 @@ TEST_F(Hub, TiesSortAsTheNamesTextsWhateverTheyBeginWith)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(param_hub_get_param_index(hub(), gensym(expected[i].c_str())), t_atom_long(i))
             << expected[i];
+}
+
+// The list and indexes a gather gives are what a walk of the parameter
+// table, sorted stably by order and name, gives: through new parameters,
+// changed orders and names, placeholders pruned and taken over, and two
+// parameters that compare equal (which keep the walk's order), however the
+// table hands its values to the hub.
+TEST_F(Hub, GatherGivesWhatAWalkOfTheTableSortedGives)
+{
+    auto expected = [this] {
+        std::vector<t_param_object *> out;
+        for (t_object *v : params::hashtab_values(params::name_table(param_object_patcher_to_hashtab_name(patcher_))))
+            out.push_back(reinterpret_cast<t_param_object *>(v));
+        std::stable_sort(out.begin(), out.end(), [](const t_param_object *a, const t_param_object *b) {
+            if (a->order != b->order)
+                return a->order < b->order;
+            return std::strcmp(a->longname->name, b->longname->name) < 0;
+        });
+        return out;
+    };
+    auto listed = [this] {
+        long n = 0;
+        _param_object **ps = nullptr;
+        param_hub_getparamarray(hub(), &n, &ps);
+        std::vector<t_param_object *> out;
+        for (long i = 0; i < n; ++i)
+            out.push_back(rec(ps[i]));
+        if (ps)
+            sysmem_freeptr(ps);
+        return out;
+    };
+    std::vector<t_param_object *> ps;
+    std::vector<t_object *> boxes;
+    auto add = [&](const std::string &longname, long order, const char *invisible) {
+        t_param_object *p = named(longname.c_str(), std::to_string(order).c_str());
+        set(p, "parameter_invisible", invisible);
+        ps.push_back(p);
+        boxes.push_back(boxes_.back());
+    };
+    // Names alike in their first sixteen bytes and orders shared by many.
+    for (long i = 0; i < 60; ++i)
+        add("parameter number " + std::to_string(i), i % 4, i % 7 == 3 ? "1" : i % 11 == 5 ? "2" : "0");
+    t_symbol *held_name = nullptr;
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first gather", [] {}},
+        {"gathered again, unchanged", [] {}},
+        {"orders changed",
+         [&] {
+             for (size_t i = 0; i < ps.size(); i += 5)
+                 set(ps[i], "parameter_order", std::to_string(7 - long(i) % 9).c_str());
+         }},
+        {"renamed",
+         [&] {
+             for (size_t i = 1; i < ps.size(); i += 6)
+                 set(ps[i], "parameter_longname", ("renamed " + std::to_string(ps.size() - i)).c_str());
+         }},
+        {"boxes deleted, their placeholders pruned",
+         [&] {
+             for (size_t i = 2; i < ps.size(); i += 9) {
+                 forget(boxes[i]);
+                 object_free(boxes[i]);
+                 boxes[i] = nullptr;
+             }
+         }},
+        {"new parameters",
+         [&] {
+             for (long i = 0; i < 12; ++i)
+                 add("later " + std::to_string(i), i % 3, "0");
+         }},
+        {"two parameters of one name and order",
+         [&] {
+             // The table has not heard of the new name: both stay in it.
+             held_name = ps[4]->longname;
+             ps[4]->longname = ps[8]->longname;
+             ps[4]->order = ps[8]->order;
+         }},
+        {"told apart again", [&] { ps[4]->longname = held_name; }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        regather();
+        const std::vector<t_param_object *> want = expected();
+        ASSERT_EQ(listed(), want);
+        t_atom_long next = 0;
+        for (t_param_object *p : want) {
+            const bool indexed = p->owner && p->type <= 2 && p->bogus == 0 && p->invisible == 0;
+            EXPECT_EQ(p->index, indexed ? next++ : -1) << name(p);
+        }
+        EXPECT_EQ(count(), next);
+    }
 }
 
 // The hub's address-keyed table against a standard map over a run of

@@ -1,10 +1,12 @@
 #include "kiv.h"
+#include "kernel/data/hashtab_internal.h"
 #include "tests/support/counting_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -595,6 +597,196 @@ TEST(Hashtab, NotifiesAttachedClientsUnlessSilent)
     object_detach_byptr(&l->ob, &x->ob);
     object_free(x);
     object_free(l);
+}
+
+// What a walk of the slot lists finds, null values left out, sorted.
+std::vector<t_object *> walked_values(t_hashtab *x)
+{
+    std::vector<t_object *> out;
+    hashtab_funall(
+        x,
+        [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+            if (e->value)
+                static_cast<std::vector<t_object *> *>(arg)->push_back(e->value);
+            return 0;
+        },
+        &out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+t_object *number(long i)
+{
+    return reinterpret_cast<t_object *>(uintptr_t(0x1000 + 16 * i));
+}
+
+t_symbol *nkey(long i)
+{
+    return key("kept." + std::to_string(i));
+}
+
+// After every kind of change the kept values are the walk's, or are not
+// offered at all: a caller that reads them instead of walking must never
+// see a value the table no longer holds, miss one it holds, or see one
+// twice.
+TEST(Hashtab, KeptValuesFollowEveryChange)
+{
+    struct Step {
+        const char *what;
+        std::function<void(t_hashtab *)> change;
+        bool offered;
+    };
+    const Step steps[] = {
+        {"kept from the start", [](t_hashtab *) {}, true},
+        {"stores that grow the index",
+         [](t_hashtab *x) {
+             for (long i = 0; i < 300; ++i)
+                 hashtab_storelong(x, nkey(i), 0x1000 + 16 * i);
+         },
+         true},
+        {"replacements, plain and safe",
+         [](t_hashtab *x) {
+             hashtab_storelong(x, nkey(3), 0x99990);
+             hashtab_storeflags(x, nkey(4), number(5000), CONTAINER_FLAG_DATA);
+             hashtab_store_safe(x, nkey(5), number(5001));
+             hashtab_storelong(x, nkey(6), 0); // no value: left out of both
+         },
+         true},
+        {"deletions and chucks",
+         [](t_hashtab *x) {
+             for (long i = 10; i < 300; i += 3)
+                 hashtab_delete(x, nkey(i));
+             for (long i = 11; i < 300; i += 7)
+                 hashtab_chuckkey(x, nkey(i));
+             hashtab_delete(x, key("kept.absent"));
+         },
+         true},
+        {"a store without search of a new key",
+         [](t_hashtab *x) {
+             hashtab_storeflags(x, key("kept.fresh"), number(6000), CONTAINER_FLAG_DATA | HASHTAB_FLAG_NOSEARCH);
+         },
+         true},
+        {"stores after it",
+         [](t_hashtab *x) {
+             hashtab_storelong(x, nkey(1000), 0x77770);
+             hashtab_delete(x, nkey(1));
+         },
+         true},
+        {"a store without search of a held key",
+         [](t_hashtab *x) {
+             hashtab_storeflags(x, nkey(2), number(7000), CONTAINER_FLAG_DATA | HASHTAB_FLAG_NOSEARCH);
+         },
+         false},
+        {"its first entry deleted", [](t_hashtab *x) { hashtab_delete(x, nkey(2)); }, false},
+        {"cleared and filled again",
+         [](t_hashtab *x) {
+             hashtab_clear(x);
+             for (long i = 0; i < 40; ++i)
+                 hashtab_storelong(x, nkey(i), 0x5000 + 16 * i);
+         },
+         true},
+        {"values let go by a walk", [](t_hashtab *x) { hashtab_funall(x, hashtab_entry_null, nullptr); }, true},
+    };
+    for (t_atom_long slots : {7, 4099}) {
+        for (t_atom_long readonly : {0, 1}) {
+            SCOPED_TRACE(std::to_string(slots) + (readonly ? " slots, read-only" : " slots, locking"));
+            t_hashtab *x = hashtab_new(slots);
+            hashtab_readonly(x, readonly);
+            ASSERT_TRUE(hashtab_keep_values(x));
+            for (const Step &step : steps) {
+                SCOPED_TRACE(step.what);
+                step.change(x);
+                std::vector<t_object *> kept{number(0)};
+                const bool offered = hashtab_kept_values(x, kept);
+                EXPECT_EQ(offered, step.offered);
+                EXPECT_TRUE(hashtab_kept_values_agree(x));
+                if (!offered) {
+                    EXPECT_TRUE(kept.empty());
+                    continue;
+                }
+                std::sort(kept.begin(), kept.end());
+                EXPECT_EQ(kept, walked_values(x));
+            }
+            EXPECT_TRUE(hashtab_keep_values(x)); // asking again changes nothing
+            object_free(x);
+        }
+    }
+}
+
+struct KeptReader {
+    t_object ob;
+    t_hashtab *table;
+    bool offered;
+    std::vector<t_object *> *kept, *walked;
+};
+
+void *kept_reader_notify(KeptReader *x, t_symbol *, t_symbol *msg, void *, void *)
+{
+    if (msg == gensym("hashtab_entry_free")) {
+        x->offered = hashtab_kept_values(x->table, *x->kept);
+        std::sort(x->kept->begin(), x->kept->end());
+        *x->walked = walked_values(x->table);
+    }
+    return nullptr;
+}
+
+// A client told of a removal may read the values then, and finds what a
+// walk finds then: a deleted plain value is gone already, a chucked one not
+// yet.
+TEST(Hashtab, KeptValuesDuringARemovalNotice)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("hashtab_test_kept_reader", as_method(probe_new), nullptr, sizeof(KeptReader),
+                                  nullptr, 0);
+        class_addmethod(k, as_method(kept_reader_notify), "notify", A_CANT, 0);
+        return k;
+    }();
+    t_hashtab *x = hashtab_new(0);
+    ASSERT_TRUE(hashtab_keep_values(x));
+    std::vector<t_object *> kept, walked;
+    auto *r = static_cast<KeptReader *>(object_alloc(c));
+    r->table = x;
+    r->kept = &kept;
+    r->walked = &walked;
+    ASSERT_EQ(object_attach_byptr_register(&r->ob, &x->ob, gensym("nobox")), 0);
+    for (long i = 0; i < 3; ++i)
+        hashtab_storelong(x, nkey(i), 0x1000 + 16 * i);
+    struct Case {
+        const char *what;
+        t_kiv_err (*remove)(t_hashtab *, t_symbol *);
+        size_t seen;
+    };
+    for (const Case &k : {Case{"delete", hashtab_delete, 2}, Case{"chuckkey", hashtab_chuckkey, 3}}) {
+        SCOPED_TRACE(k.what);
+        r->offered = false;
+        kept.clear();
+        walked.clear();
+        EXPECT_EQ(k.remove(x, nkey(1)), 0);
+        EXPECT_TRUE(r->offered);
+        EXPECT_EQ(kept, walked);
+        EXPECT_EQ(kept.size(), k.seen);
+        hashtab_storelong(x, nkey(1), 0x1010);
+    }
+    object_detach_byptr(&r->ob, &x->ob);
+    object_free(r);
+    object_free(x);
+}
+
+// A value written into an entry where it lies, not through the table,
+// is what the agreement check is there to catch.
+TEST(Hashtab, KeptValuesCheckCatchesAWriteBehindTheTable)
+{
+    t_hashtab *x = hashtab_new(0);
+    ASSERT_TRUE(hashtab_keep_values(x));
+    hashtab_storelong(x, nkey(0), 0x1000);
+    hashtab_storelong(x, nkey(1), 0x1010);
+    t_hashtab_entry *e = nullptr;
+    ASSERT_EQ(hashtab_lookupentry(x, nkey(1), &e), 0);
+    e->value = number(99);
+    EXPECT_FALSE(hashtab_kept_values_agree(x));
+    e->value = number(1);
+    EXPECT_TRUE(hashtab_kept_values_agree(x));
+    object_free(x);
 }
 
 TEST(Hashtab, AnswersItsMessages)
