@@ -28,6 +28,52 @@ class AttrParam : public ParamFixture
         return object_attr_attr_getlong(k, gensym(attr), gensym("invisible"));
     }
     static t_object *valueof(t_object *k) { return object_attr_get(k, gensym("valueof")); }
+
+    static std::string json(t_dictionary *d)
+    {
+        t_jsonwriter *w = jsonwriter_new();
+        t_handle h = nullptr;
+        std::string out;
+        if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
+            out = *h;
+        object_free(w);
+        return out;
+    }
+
+    // The boxes as the document's save writes them, sorted, after checking
+    // that each is what the box's own save writes.
+    std::vector<std::string> saved_as_alone(size_t expected)
+    {
+        std::vector<std::string> saved, alone;
+        t_dictionary *doc = dictionary_new();
+        EXPECT_EQ(jpatcher_appendtodictionary(patcher_, doc), 0);
+        t_dictionary *pd = nullptr;
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&pd)) != 0 ||
+            dictionary_getatoms(pd, gensym("boxes"), &ac, &av) != 0)
+            ADD_FAILURE() << "the document holds no boxes";
+        for (long i = 0; i < ac; ++i) {
+            t_dictionary *box = nullptr;
+            auto *entry = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
+            if (dictionary_getdictionary(entry, gensym("box"), reinterpret_cast<t_object **>(&box)) == 0)
+                saved.push_back(json(box));
+            else
+                ADD_FAILURE() << "entry " << i << " holds no box";
+        }
+        for (t_object *b = jpatcher_get_firstobject(patcher_); b; b = jbox_get_nextobject(b)) {
+            t_dictionary *d = dictionary_new();
+            object_method(b, gensym("appendtodictionary"), d);
+            alone.push_back(json(d));
+            object_free(d);
+        }
+        object_free(doc);
+        EXPECT_EQ(saved.size(), expected);
+        std::sort(saved.begin(), saved.end());
+        std::sort(alone.begin(), alone.end());
+        EXPECT_EQ(saved, alone);
+        return saved;
+    }
 };
 
 TEST_F(AttrParam, ClassesGetTheSavedOrInspectedProxiesOnly)
@@ -275,15 +321,6 @@ TEST_F(AttrParam, SettingsAwayFromTheirDefaultsAreWrittenAndNoOthers)
 // they were made, must still come out as the box's own save writes them.
 TEST_F(AttrParam, DocumentSaveWritesEachParameterBoxAsItsOwnSaveDoes)
 {
-    auto json = [](t_dictionary *d) {
-        t_jsonwriter *w = jsonwriter_new();
-        t_handle h = nullptr;
-        std::string out;
-        if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
-            out = *h;
-        object_free(w);
-        return out;
-    };
     t_object *named = knob();
     object_attr_setsym(named, gensym("_parameter_longname"), gensym("cutoff"));
     object_attr_setlong(named, gensym("_parameter_order"), 3);
@@ -297,31 +334,7 @@ TEST_F(AttrParam, DocumentSaveWritesEachParameterBoxAsItsOwnSaveDoes)
     newobj("paramknob");
     loadbang();
 
-    t_dictionary *doc = dictionary_new();
-    ASSERT_EQ(jpatcher_appendtodictionary(patcher_, doc), 0);
-    t_dictionary *pd = nullptr;
-    ASSERT_EQ(dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&pd)), 0);
-    long ac = 0;
-    t_atom *av = nullptr;
-    ASSERT_EQ(dictionary_getatoms(pd, gensym("boxes"), &ac, &av), 0);
-    std::vector<std::string> saved, alone;
-    for (long i = 0; i < ac; ++i) {
-        t_dictionary *box = nullptr;
-        auto *entry = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
-        ASSERT_EQ(dictionary_getdictionary(entry, gensym("box"), reinterpret_cast<t_object **>(&box)), 0);
-        saved.push_back(json(box));
-    }
-    for (t_object *b = jpatcher_get_firstobject(patcher_); b; b = jbox_get_nextobject(b)) {
-        t_dictionary *d = dictionary_new();
-        object_method(b, gensym("appendtodictionary"), d);
-        alone.push_back(json(d));
-        object_free(d);
-    }
-    object_free(doc);
-    ASSERT_EQ(saved.size(), 4u);
-    std::sort(saved.begin(), saved.end());
-    std::sort(alone.begin(), alone.end());
-    EXPECT_EQ(saved, alone);
+    const std::vector<std::string> saved = saved_as_alone(4);
 
     // The own copies' settings, and the one copy marked for saving, as
     // the file has them.
@@ -352,15 +365,6 @@ TEST_F(AttrParam, DocumentSaveWritesEachParameterBoxAsItsOwnSaveDoes)
 // class's: each box comes out as its own save writes it.
 TEST_F(AttrParam, DocumentSaveReadsTheAttributesABoxHoldsItself)
 {
-    auto json = [](t_dictionary *d) {
-        t_jsonwriter *w = jsonwriter_new();
-        t_handle h = nullptr;
-        std::string out;
-        if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
-            out = *h;
-        object_free(w);
-        return out;
-    };
     auto initial = [&](t_object *k, const char *value) {
         t_object *v = valueof(k);
         object_attr_setlong(v, gensym("parameter_initial_enable"), 1);
@@ -387,31 +391,7 @@ TEST_F(AttrParam, DocumentSaveReadsTheAttributesABoxHoldsItself)
               class_attr_get(object_class(valueof(shared)), gensym("parameter_initial")));
     loadbang();
 
-    t_dictionary *doc = dictionary_new();
-    ASSERT_EQ(jpatcher_appendtodictionary(patcher_, doc), 0);
-    t_dictionary *pd = nullptr;
-    ASSERT_EQ(dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&pd)), 0);
-    long ac = 0;
-    t_atom *av = nullptr;
-    ASSERT_EQ(dictionary_getatoms(pd, gensym("boxes"), &ac, &av), 0);
-    std::vector<std::string> saved, alone;
-    for (long i = 0; i < ac; ++i) {
-        t_dictionary *box = nullptr;
-        auto *entry = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
-        ASSERT_EQ(dictionary_getdictionary(entry, gensym("box"), reinterpret_cast<t_object **>(&box)), 0);
-        saved.push_back(json(box));
-    }
-    for (t_object *b = jpatcher_get_firstobject(patcher_); b; b = jbox_get_nextobject(b)) {
-        t_dictionary *d = dictionary_new();
-        object_method(b, gensym("appendtodictionary"), d);
-        alone.push_back(json(d));
-        object_free(d);
-    }
-    object_free(doc);
-    ASSERT_EQ(saved.size(), 4u);
-    std::sort(saved.begin(), saved.end());
-    std::sort(alone.begin(), alone.end());
-    EXPECT_EQ(saved, alone);
+    const std::vector<std::string> saved = saved_as_alone(4);
     auto count = [&](const std::string &text) {
         return std::count_if(saved.begin(), saved.end(),
                              [&](const std::string &s) { return s.find(text) != std::string::npos; });
