@@ -56,7 +56,10 @@ trap finish EXIT
 for i in $(seq 0 199); do
   n=$(( 100 + (RANDOM % 30000) ))
   [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp $reset 2>/dev/null &
+  # Keys repeat only after 30 s: on a loaded machine the release of a key
+  # sent as one press and release can come late enough for the server to
+  # repeat it, and a repeated Ctrl+W closes a second window.
+  Xvfb ":$n" -screen 0 1280x800x24 -ardelay 30000 -arinterval 30000 -nolisten tcp $reset 2>/dev/null &
   xpid=$!
   # Two suites starting at once may pick the same number: the display is
   # ours only when the server's lock names our server, not merely when a
