@@ -34,7 +34,9 @@ uint64_t name_head(const char *name)
     int i = 0;
     for (; i < 8 && name[i]; ++i)
         h = (h << 8) | static_cast<unsigned char>(name[i]);
-    return h << (8 * (8 - i));
+    // An empty text (the tail of a name of eight bytes) is 0; shifting by
+    // the whole width is undefined.
+    return i ? h << (8 * (8 - i)) : 0;
 }
 
 // The sort keys are read once into one block: comparing thousands of
