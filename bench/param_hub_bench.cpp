@@ -31,6 +31,33 @@ void BM_GatherAndIndex(benchmark::State &state)
 }
 BENCHMARK(BM_GatherAndIndex)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same after one parameter's order changed each iteration: every
+// record is read again, as the change could be any of them.
+void BM_GatherAfterAChange(benchmark::State &state)
+{
+    parambench::start();
+    const long n = long(state.range(0));
+    t_object *patcher = parambench::new_patcher();
+    const std::vector<t_object *> knobs = parambench::numbers(patcher, n, true);
+    t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
+    t_object *moved = reinterpret_cast<t_object *>(object_parameter_lookup(knobs[size_t(n / 2)], 0));
+    long order = 0;
+    for (auto _ : state) {
+        order = 1 - order;
+        object_attr_setlong(moved, gensym("parameter_order"), order);
+        object_method(hub, gensym("gather"), 0);
+        object_method(hub, gensym("swap"));
+        long count = 0;
+        object_method(hub, gensym("getparamcount"), &count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    for (t_object *k : knobs)
+        object_free(k);
+    object_free(patcher);
+}
+BENCHMARK(BM_GatherAfterAChange)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // One host tick over N parameters that all ramp: each iteration gives every
 // parameter a new long ramp, then ticks once.
 void BM_TickRamping(benchmark::State &state)

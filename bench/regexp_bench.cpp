@@ -1,7 +1,9 @@
 // Regular-expression matching as the console's row filter uses it: one
 // short pattern compiled once, then run over many short texts. Items are
 // matches found; the same subjects are also run through the library alone
-// (one match call per match, nothing turned into atoms) as the reference.
+// (one match call per match, nothing turned into atoms) as the reference,
+// and through the library's own substitution into the caller's buffer, the
+// reference for the substituted copy.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "kiv.h"
 
@@ -90,5 +92,34 @@ void BM_LibraryAlone(benchmark::State &state)
     pcre2_code_free(re);
 }
 BENCHMARK(BM_LibraryAlone);
+
+void BM_LibrarySubstitute(benchmark::State &state)
+{
+    int err = 0;
+    PCRE2_SIZE at = 0;
+    pcre2_code *re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(k_pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF,
+                                   &err, &at, nullptr);
+    pcre2_jit_compile(re, PCRE2_JIT_COMPLETE);
+    pcre2_match_data *data = pcre2_match_data_create_from_pattern(re, nullptr);
+    const auto texts = subjects();
+    const auto *templ = reinterpret_cast<PCRE2_SPTR>("$1:$2");
+    long found = 0;
+    for (auto _ : state) {
+        for (const std::string &s : texts) {
+            PCRE2_UCHAR out[512];
+            PCRE2_SIZE length = sizeof out;
+            const int n = pcre2_substitute(re, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0,
+                                           PCRE2_SUBSTITUTE_GLOBAL, data, nullptr, templ, PCRE2_ZERO_TERMINATED,
+                                           out, &length);
+            benchmark::DoNotOptimize(out);
+            if (n > 0)
+                found += n;
+        }
+    }
+    state.SetItemsProcessed(found);
+    pcre2_match_data_free(data);
+    pcre2_code_free(re);
+}
+BENCHMARK(BM_LibrarySubstitute);
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -94,36 +96,75 @@ struct t_gather_sort {
     bool bogus = false;
 };
 
+// The keys as the records hold them now. Builds that check themselves
+// compare them at every gather that trusts the write count: a write the
+// count missed would give a list that is plainly wrong, and seldom.
+void check_heads(const std::vector<t_hub_namehead> &heads)
+{
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    for (const t_hub_namehead &h : heads) {
+        const t_param_object *p = h.p;
+        if (h.name != p->longname || h.order != p->order || h.indexed != char(indexable(p)) ||
+            h.bogus != char(p->bogus == 2 || p->bogus == 3)) {
+            std::fprintf(stderr, "parameter %p: written without counting the write\n", static_cast<const void *>(p));
+            std::abort();
+        }
+    }
+#else
+    (void)heads;
+#endif
+}
+
 t_gather_sort gather_sort(t_hub_state *st, const std::vector<t_object *> &values, bool stable)
 {
     t_gather_sort out;
     const size_t n = values.size();
     std::vector<t_hub_namehead> &heads = st->heads;
+    // While no record was written since the keys were read, and the table
+    // hands the same values in the same places, the keys are current: the
+    // records, spread over the heap, are not read again.
+    const uint64_t writes = record_writes();
+    bool known = writes == st->heads_writes && n == heads.size();
+    for (size_t i = 0; known && i < n; ++i)
+        known = heads[i].p == reinterpret_cast<t_param_object *>(values[i]);
     bool same = n == heads.size() && st->sorted.size() == n && !st->sorted_tied;
-    heads.resize(n);
-    std::vector<char> indexed(n);
-    for (size_t i = 0; i < n; ++i) {
-        auto *p = reinterpret_cast<t_param_object *>(values[i]);
-        t_hub_namehead &h = heads[i];
-        if (h.p != p || h.name != p->longname) {
-            h.p = p;
-            h.name = p->longname;
-            h.text = p->longname->name;
-            h.head = name_head(h.text);
-            h.tail = name_tail(h.text);
-            same = false;
+    if (known) {
+        check_heads(heads);
+        if (same && st->sorted_indexed.size() == n) {
+            out.indexed = st->sorted_indexed;
+            out.bogus = st->sorted_bogus;
+            return out;
         }
-        if (h.order != p->order) {
-            h.order = p->order;
-            same = false;
+    } else {
+        heads.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            auto *p = reinterpret_cast<t_param_object *>(values[i]);
+            t_hub_namehead &h = heads[i];
+            if (h.p != p || h.name != p->longname) {
+                h.p = p;
+                h.name = p->longname;
+                h.text = p->longname->name;
+                h.head = name_head(h.text);
+                h.tail = name_tail(h.text);
+                same = false;
+            }
+            if (h.order != p->order) {
+                h.order = p->order;
+                same = false;
+            }
+            h.indexed = char(indexable(p));
+            h.bogus = char(p->bogus == 2 || p->bogus == 3);
         }
-        indexed[i] = char(indexable(p));
-        out.bogus |= p->bogus == 2 || p->bogus == 3;
+        st->heads_writes = writes;
     }
+    for (const t_hub_namehead &h : heads)
+        out.bogus |= h.bogus != 0;
     out.indexed.resize(n);
     if (same) {
         for (size_t i = 0; i < n; ++i)
-            out.indexed[i] = indexed[st->sorted[i]];
+            out.indexed[i] = heads[st->sorted[i]].indexed;
+        st->sorted_indexed = out.indexed;
+        st->sorted_bogus = out.bogus;
         return out;
     }
     struct Keyed {
@@ -152,13 +193,15 @@ t_gather_sort gather_sort(t_hub_state *st, const std::vector<t_object *> &values
     for (size_t i = 0; i < n; ++i) {
         const uint32_t a = keyed[i].at;
         st->sorted[i] = a;
-        out.indexed[i] = indexed[a];
+        out.indexed[i] = heads[a].indexed;
         if (i && values[keyed[i - 1].at] == values[a])
             out.twice = true;
         else if (i && !less(keyed[i - 1], keyed[i]))
             out.tied = true;
     }
     st->sorted_tied = out.tied || out.twice;
+    st->sorted_indexed = out.indexed;
+    st->sorted_bogus = out.bogus;
     return out;
 }
 
@@ -424,17 +467,29 @@ void swap(t_param_hub *x)
     t_hub_data &v = target_of(x);
     if (v.count < 0)
         return;
-    v.indexed.assign(size_t(v.count), nullptr);
-    t_atom_long next = 0;
-    for (t_param_object *p : v.list) {
-        if (next >= v.count)
-            break;
-        if (indexable(p)) {
-            v.indexed[size_t(next)] = p;
-            p->index = next++;
-        } else {
-            p->index = -1;
+    // The swap's own writes of the indexes are not counted: it keeps what
+    // it wrote, and a swap of the same list finds them all in place unless
+    // something else wrote a record since.
+    const uint64_t writes = record_writes();
+    if (writes == x->st->swap_writes && v.count == x->st->swapped_count && v.list == x->st->swapped_list) {
+        v.indexed = x->st->swapped_indexed;
+    } else {
+        v.indexed.assign(size_t(v.count), nullptr);
+        t_atom_long next = 0;
+        for (t_param_object *p : v.list) {
+            if (next >= v.count)
+                break;
+            if (indexable(p)) {
+                v.indexed[size_t(next)] = p;
+                p->index = next++;
+            } else {
+                p->index = -1;
+            }
         }
+        x->st->swapped_list = v.list;
+        x->st->swapped_indexed = v.indexed;
+        x->st->swapped_count = v.count;
+        x->st->swap_writes = writes;
     }
     // A view that lists what the current one lists needs no one attached:
     // asking the attachments for each parameter read a cold line apiece.
@@ -476,11 +531,13 @@ void add_parameter(t_param_hub *x, t_param_object *p)
         if (old->index >= 0 && at < v.indexed.size() && v.indexed[at] == old) {
             v.indexed[at] = p;
             p->index = old->index;
+            record_written();
         } else {
             for (size_t i = 0; i < v.indexed.size(); ++i)
                 if (v.indexed[i] == old) {
                     v.indexed[i] = p;
                     p->index = t_atom_long(i);
+                    record_written();
                 }
         }
         if (old != p)
@@ -630,6 +687,7 @@ void *hub_substitute(t_param_hub *x, t_param_object *old, t_param_object *now)
         if (q == old) {
             q = now;
             now->index = old->index;
+            record_written();
             break;
         }
     return nullptr;

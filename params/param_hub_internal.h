@@ -160,6 +160,8 @@ struct t_hub_namehead {
     const char *text;
     uint64_t head, tail;
     t_atom_long order;
+    // Whether it is indexed, and whether it is a placeholder to be freed.
+    char indexed, bogus;
 };
 
 struct t_hub_state {
@@ -173,6 +175,19 @@ struct t_hub_state {
     // the value it lists; and whether two of them compared equal.
     std::vector<uint32_t> sorted;
     bool sorted_tied = false;
+    // The records' write count when the keys were read: while it stands,
+    // the keys are the records' own. And what that gather found in sorted
+    // order: whether each is indexed, and whether any is a placeholder.
+    uint64_t heads_writes = ~uint64_t(0);
+    std::vector<char> sorted_indexed;
+    bool sorted_bogus = false;
+    // What the last swap wrote: the list it indexed, its count, the indexed
+    // parameters, and the write count then. A swap of the same list while
+    // the count stands finds every index as it would write it.
+    std::deque<t_param_object *> swapped_list;
+    std::vector<t_param_object *> swapped_indexed;
+    t_atom_long swapped_count = -1;
+    uint64_t swap_writes = ~uint64_t(0);
     // The texts handed out by the enumeration queries, replaced on each call.
     std::vector<const char *> enumnames, enumicons;
     float samplerate = 0;

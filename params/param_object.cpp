@@ -110,6 +110,21 @@ void clear_caches(t_param_object *x)
     x->valueofcached = 0;
 }
 
+namespace
+{
+std::atomic<uint64_t> s_record_writes{0};
+}
+
+uint64_t record_writes()
+{
+    return s_record_writes.load(std::memory_order_acquire);
+}
+
+void record_written()
+{
+    s_record_writes.fetch_add(1, std::memory_order_acq_rel);
+}
+
 t_param_object *lookup(t_object *owner)
 {
     t_object *p = nullptr;
@@ -428,8 +443,10 @@ long forward_get(t_param_object *x, t_symbol *name, long *ac, t_atom **av)
 
 long set_order(t_param_object *x, void *, long ac, t_atom *av)
 {
-    if (ac > 0 && atom_gettype(av) == A_LONG)
+    if (ac > 0 && atom_gettype(av) == A_LONG) {
         x->order = atom_getlong(av);
+        record_written();
+    }
     return 0;
 }
 
@@ -442,6 +459,7 @@ long set_longname(t_param_object *x, void *, long ac, t_atom *av)
         return 0;
     x->old_longname = x->longname ? x->longname : s_syms.empty;
     x->longname = name;
+    record_written();
     if (x->linknames && x->owner) {
         t_object *box = nullptr;
         object_obex_lookup(x->owner, s_syms.B, &box);
@@ -535,6 +553,7 @@ long set_type(t_param_object *x, void *, long ac, t_atom *av)
         return 0;
     const long old = x->type;
     x->type = int32_t(std::clamp<t_atom_long>(atom_getlong(av), 0, 4));
+    record_written();
     apply_type_rules(x, old);
     if (x->type != old && x->type <= k_enum) {
         long n = 0;
@@ -888,6 +907,7 @@ long set_invisible_value(t_param_object *x, long v)
         x->invisible = v <= 0 ? 0 : v == 1 ? 1 : 2;
     else
         x->invisible = v < 2 ? 1 : 2;
+    record_written();
     return 0;
 }
 
@@ -1004,6 +1024,26 @@ void add_custom(t_kivclass *c, const char *name, t_symbol *type, t_get get, t_se
         class_attr_addattr_format(c, name, "label", s_syms.symbol, 0, "s", gensym(label));
 }
 
+// The two flags the gather reads that have no rules of their own are set
+// as the plain attribute would set them, and counted.
+long set_bogus(t_param_object *x, void *, long ac, t_atom *av)
+{
+    if (ac <= 0 || !av)
+        return -2;
+    x->bogus = int32_t(atom_getlong(av));
+    record_written();
+    return 0;
+}
+
+long set_index(t_param_object *x, void *, long ac, t_atom *av)
+{
+    if (ac <= 0 || !av)
+        return -2;
+    x->index = atom_getlong(av);
+    record_written();
+    return 0;
+}
+
 #define OFF(f) long(offsetof(t_param_object, f))
 
 void *param_new(t_object *owner)
@@ -1017,6 +1057,7 @@ void *param_new(t_object *owner)
     new (&x->intick) std::atomic<int32_t>(0);
     new (&x->autosetting) std::atomic<int32_t>(0);
     x->owner = owner;
+    record_written();
     x->type_enable = 1;
     x->index = -1;
     x->longname = x->shortname = x->units = x->info = x->annotation_name = s_syms.empty;
@@ -1050,6 +1091,7 @@ void *param_new(t_object *owner)
 
 void param_free_method(t_param_object *x)
 {
+    record_written();
     if (x->speedclock)
         object_free(x->speedclock);
     if (x->deferelem)
@@ -1102,7 +1144,7 @@ void param_class_init()
     const long invisible = attrflag_nouserget | attrflag_nouserset;
     const long readonly = attrflag_noset | attrflag_nouserset;
     add_offset(c, "parameter_order", s.long_, OFF(order), nullptr, set_order, "Order");
-    add_offset(c, "parameter_index", s.long_, OFF(index), nullptr, nullptr, nullptr, invisible);
+    add_offset(c, "parameter_index", s.long_, OFF(index), nullptr, set_index, nullptr, invisible);
     add_offset(c, "parameter_linknames", s.char_, OFF(linknames), nullptr, nullptr, "Link to Scripting Name");
     add_offset(c, "parameter_longname", s.symbol, OFF(longname), nullptr, set_longname, "Long Name");
     add_custom(c, "parameter_scriptname", s.symbol, get_scriptname, set_scriptname);
@@ -1134,7 +1176,7 @@ void param_class_init()
     add_offset(c, "parameter_annotation_name", s.symbol, OFF(annotation_name), nullptr, set_annotation_name,
                "Info View Title");
     add_offset(c, "parameter_info", s.symbol, OFF(info), nullptr, set_info, "Info View Text");
-    add_offset(c, "parameter_bogus", s.int32, OFF(bogus), nullptr, nullptr);
+    add_offset(c, "parameter_bogus", s.int32, OFF(bogus), nullptr, set_bogus);
     add_offset(c, "parameter_focus", s.char_, OFF(focus), nullptr, nullptr, nullptr, readonly);
     add_offset(c, "parameter_invisible", s.char_, OFF(invisible), get_invisible, set_invisible,
                "Parameter Visibility");

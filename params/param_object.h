@@ -150,6 +150,14 @@ struct t_syms {
 };
 const t_syms &syms();
 
+// Every write of what the hub's gather reads of a record (its owner, order,
+// index, long name, type, bogus and invisible flags) is counted: a gather
+// that finds the count where it left it knows every record as it read
+// them, without reading thousands of records again. The hub's swap writes
+// the indexes it keeps itself, and does not count them.
+uint64_t record_writes();
+void record_written();
+
 // The parameter object of an owner's obex, or null.
 t_param_object *lookup(t_object *owner);
 // The kinds of parameter.

@@ -207,17 +207,20 @@ long object_parameter_enable_set(t_object *x, long value)
     if (!value) {
         p->enabled = 0;
         p->bogus = 1;
+        record_written();
         object_attr_touch(&p->ob, syms().parameter_bogus);
         object_parameter_free(x);
         return 0;
     }
     p->enabled = 1;
     p->owner = x;
+    record_written();
     if (!valueof_attr(x) && object_parameter_enable(x, pub(p)))
         return -1;
     if (p->bogus == 1) {
         object_attach_byptr_register(p, x, syms().box);
         p->bogus = 0;
+        record_written();
     }
     if (!p->initialized) {
         t_atom t;
@@ -455,8 +458,10 @@ _param_object *object_parameter_lookup(t_object *x, long create)
     }
     dictionary_deleteentry(d, s.parameter_kivval);
     t_symbol *ln = nullptr;
-    if (dictionary_getsym(d, s.parameter_longname, &ln) == 0 && ln)
+    if (dictionary_getsym(d, s.parameter_longname, &ln) == 0 && ln) {
         p->longname = ln;
+        record_written();
+    }
     dictionary_deleteentry(d, s.parameter_longname);
     take_entry(p, d, gensym("parameter_linknames"));
     take_entry(p, d, s.parameter_initial_enable);

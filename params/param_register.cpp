@@ -249,6 +249,7 @@ void take_over(t_param_object *x, t_param_object *ph, t_hashtab *names, t_hashta
     if (copy)
         param_object_copy(pub(ph), pub(x));
     x->bogus = 0;
+    record_written();
     if (names && lookup_name(names, ph->longname) == ph)
         names_chuck(names, ph->longname);
     rev_chuck(rev, ph);
@@ -633,6 +634,7 @@ void param_object_loadfn(_param_object *px)
         x->initialized = 1;
         finish_rename(x, namechanged && candidate != x->longname);
         x->longname = candidate;
+        record_written();
         cache.release();
         return;
     }
@@ -680,6 +682,7 @@ void param_object_loadfn(_param_object *px)
                 // Already registered under a suffixed name: keep it.
                 const bool changed = ps != x->longname;
                 x->longname = ps;
+                record_written();
                 x->initialized = 1;
                 if (changed)
                     touch(x, s.parameter_longname);
@@ -709,6 +712,7 @@ void param_object_loadfn(_param_object *px)
             rev_chuck(rev, x);
         }
         x->longname = candidate;
+        record_written();
         namechanged = true;
     }
     // 10. Short name and order.
@@ -720,8 +724,10 @@ void param_object_loadfn(_param_object *px)
         x->shortname = x->longname;
         shortchanged = true;
     }
-    if (cache.order >= 0 && cache.order != x->order)
+    if (cache.order >= 0 && cache.order != x->order) {
         x->order = cache.order;
+        record_written();
+    }
     // 11. Read-only, and the entries.
     x->readonly = char(param_object_determine_readonly(px));
     if (names)
@@ -819,6 +825,7 @@ void param_object_copy(_param_object *pfrom, _param_object *pto)
     to->info = from->info;
     to->annotation_name = from->annotation_name;
     to->invisible = from->invisible;
+    record_written();
     systhread_mutex_lock(from->bloblock);
     t_atomarray *stored = clone(from->blobval);
     systhread_mutex_unlock(from->bloblock);
@@ -876,6 +883,7 @@ void bogusify_held(_param_object *px, t_object *owner)
     }
     if (!x->patcher) {
         x->owner = nullptr;
+        record_written();
         clear_caches(x);
         if (unregistered)
             free_later(x);
@@ -911,6 +919,7 @@ void bogusify_held(_param_object *px, t_object *owner)
     x->owner = nullptr;
     clear_caches(x);
     x->bogus = state;
+    record_written();
     // The hub and the mapping tables hear it: a mapping of a parameter whose
     // owner is gone goes with it.
     touch(x, syms().parameter_bogus);

@@ -188,6 +188,16 @@ TEST_F(Hub, GatherGivesWhatAWalkOfTheTableSortedGives)
              for (size_t i = 1; i < ps.size(); i += 6)
                  set(ps[i], "parameter_longname", ("renamed " + std::to_string(ps.size() - i)).c_str());
          }},
+        {"hidden, shown and given types that are not indexed",
+         [&] {
+             for (size_t i = 2; i < ps.size(); i += 7)
+                 set(ps[i], "parameter_invisible", i % 2 ? "0" : "1");
+             for (size_t i = 3; i < ps.size(); i += 8)
+                 set(ps[i], "parameter_type", i % 2 ? "3" : "1");
+         }},
+        {"an index set as an attribute", [&] { set(ps[10], "parameter_index", "99"); }},
+        {"a placeholder flag set as an attribute", [&] { set(ps[12], "parameter_bogus", "1"); }},
+        {"flag cleared again", [&] { set(ps[12], "parameter_bogus", "0"); }},
         {"boxes deleted, their placeholders pruned",
          [&] {
              for (size_t i = 2; i < ps.size(); i += 9) {
@@ -207,8 +217,13 @@ TEST_F(Hub, GatherGivesWhatAWalkOfTheTableSortedGives)
              held_name = ps[4]->longname;
              ps[4]->longname = ps[8]->longname;
              ps[4]->order = ps[8]->order;
+             params::record_written();
          }},
-        {"told apart again", [&] { ps[4]->longname = held_name; }},
+        {"told apart again",
+         [&] {
+             ps[4]->longname = held_name;
+             params::record_written();
+         }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
