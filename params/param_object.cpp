@@ -145,6 +145,49 @@ void end_state()
 
 namespace
 {
+// ---------------------------------------------------------------- registering in box order
+
+// A patcher tells its clients of its loadbang in the order of its client
+// table, which follows their addresses. Left to that, which of two boxes
+// wanting one long name keeps it, and which is numbered, would change from
+// one opening of a document to the next; its parameters register in the
+// order of its boxes instead.
+struct t_batch {
+    std::vector<t_param_object *> params;
+    t_batch *outer;
+};
+// The batches being registered, innermost first: one registration's output
+// may free a parameter that is still to come.
+t_batch *s_batches = nullptr;
+
+// Whether the patcher's loadbang still has to register the parameter.
+bool waits_for(const t_param_object *p, const t_object *patcher)
+{
+    return p && p->owner && p->patcher == patcher && !p->initialized && !p->bogus;
+}
+
+void register_in_box_order(t_object *patcher)
+{
+    t_batch batch{{}, s_batches};
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+        t_param_object *p = lookup(jbox_get_object(b));
+        if (waits_for(p, patcher))
+            batch.params.push_back(p);
+    }
+    s_batches = &batch;
+    for (size_t i = 0; i < batch.params.size(); ++i)
+        if (waits_for(batch.params[i], patcher))
+            param_object_loadfn(pub(batch.params[i]));
+    s_batches = batch.outer;
+}
+
+void forget_in_batches(const t_param_object *x)
+{
+    for (t_batch *b = s_batches; b; b = b->outer)
+        std::replace(b->params.begin(), b->params.end(), const_cast<t_param_object *>(x),
+                     static_cast<t_param_object *>(nullptr));
+}
+
 // ---------------------------------------------------------------- symbols and codes
 
 void parameter_symbol_init()
@@ -1092,6 +1135,7 @@ void *param_new(t_object *owner)
 void param_free_method(t_param_object *x)
 {
     record_written();
+    forget_in_batches(x);
     if (x->speedclock)
         object_free(x->speedclock);
     if (x->deferelem)
@@ -1543,6 +1587,11 @@ void param_object_notify(_param_object *px, t_symbol *, t_symbol *msg, void *sen
         return;
     }
     if (msg == s.loadbang_parameter) {
+        // The first parameter of a box to hear it registers those of all the
+        // patcher's boxes; the others find themselves registered already.
+        t_object *box = nullptr;
+        if (from && waits_for(x, from) && object_obex_lookup(x->owner, s.B, &box) == 0 && box)
+            register_in_box_order(from);
         param_object_loadfn(px);
         return;
     }

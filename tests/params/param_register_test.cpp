@@ -4,10 +4,15 @@
 
 #include "params_test_support.h"
 
+#include "kiv_jbox.h"
 #include "kiv_undo.h"
+#include "model/boxes/jbox_order.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher.h"
+#include "objects/objects_seams.h"
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 using namespace paramtest;
@@ -38,6 +43,106 @@ TEST_F(Registration, SameLongNameGetsIndexedSuffixes)
         EXPECT_TRUE(p->initialized);
         EXPECT_EQ(&p->ob, object_parameter_get_param_object(patcher_, p->longname));
     }
+}
+
+// Parameters named while their patcher loads wait for its loadbang. Boxes
+// that want one name then take it in box order, whatever order they were
+// made (and so laid out in memory) in: the earliest keeps the plain name.
+// In a subpatcher each one leaves the subpatcher for its hub holder as it
+// registers, while the subpatcher is still telling the others.
+TEST_F(Registration, SharedNameAtLoadbangGoesByBoxOrder)
+{
+    const std::vector<std::vector<size_t>> orders = {
+        {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {2, 0, 5, 1, 4, 3}, {3, 5, 1, 4, 0, 2}, {1, 3, 5, 0, 2, 4}};
+    t_object *outer = patcher_;
+    for (const bool inside : {false, true})
+        for (const std::vector<size_t> &order : orders) {
+            // A patcher of its own each time: one hub holder's names say nothing of another's.
+            t_object *top =
+                static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+            ASSERT_NE(top, nullptr);
+            patcher_ = top;
+            t_object *subbox = inside ? newobj("p inner") : nullptr;
+            if (inside)
+                patcher_ = objbox::held(subbox);
+            ASSERT_NE(patcher_, nullptr);
+            std::vector<t_object *> boxes;
+            std::vector<t_param_object *> ps;
+            eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, nullptr, top);
+            for (size_t i = 0; i < order.size(); ++i) {
+                t_object *k = knob();
+                ASSERT_NE(k, nullptr);
+                t_object *box = nullptr;
+                object_obex_lookup(k, gensym("#B"), &box);
+                boxes.push_back(box);
+                ps.push_back(param(k));
+                set(ps.back(), "parameter_longname", "gain");
+            }
+            eventcontext_end();
+            for (size_t i : order)
+                jbox_bringtofront(boxes[i]);
+            patcher_ = top;
+            loadbang();
+            for (size_t at = 0; at < order.size(); ++at)
+                EXPECT_EQ(name(ps[order[at]]), at ? "gain[" + std::to_string(at) + "]" : std::string("gain"))
+                    << (inside ? "subpatcher" : "patcher") << ", box " << at << " of the order starting with "
+                    << order[0];
+            for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+                forget(*it);
+                object_free(*it);
+            }
+            if (subbox) {
+                forget(subbox);
+                object_free(subbox);
+            }
+            object_free(top);
+        }
+    patcher_ = outer;
+}
+
+// The same document opened again and again, with the heap laid out
+// differently each time, names its parameters the same way each time.
+TEST_F(Registration, DocumentWithoutSavedParametersNamesSharedNameInBoxOrder)
+{
+    patcher_load_init();
+    static const t_objects_patcher_services walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter,
+                                                     nullptr};
+    objects_patcher_services_set(&walks);
+    std::string doc = R"({ "patcher" : { "fileversion" : 1, "boxes" : [ )";
+    const int n = 6;
+    for (int i = 0; i < n; ++i)
+        doc += std::string(i ? ", " : "") + R"({ "box" : { "id" : "obj-)" + std::to_string(i + 1) +
+               R"(", "kivclass" : "newobj", "text" : "paramknob", "numinlets" : 1, "numoutlets" : 0, )" +
+               R"("patching_rect" : [ 10.0, )" + std::to_string(10 + 30 * i) +
+               R"(.0, 60.0, 22.0 ], "saved_object_attributes" : { "parameter_enable" : 1 }, )" +
+               R"("saved_attribute_attributes" : { "valueof" : { "parameter_longname" : "gain" } } } })";
+    doc += R"( ], "lines" : [ ] } })";
+    std::vector<t_object *> loaded;
+    std::vector<void *> spacers;
+    for (int round = 0; round < 8; ++round) {
+        // Blocks of the records' own sizes between the loads, so that each
+        // load's objects land at addresses in another order.
+        for (int j = 0; j < round * 3 + 1; ++j)
+            spacers.push_back(sysmem_newptr(long(sizeof(t_param_object)) * (1 + (j * 7 + round) % 3)));
+        if (round % 2 && !spacers.empty()) {
+            sysmem_freeptr(spacers[spacers.size() / 2]);
+            spacers.erase(spacers.begin() + long(spacers.size() / 2));
+        }
+        t_object *x = lowload_jpatcher_frombuffer(doc.c_str(), long(doc.size()));
+        ASSERT_NE(x, nullptr);
+        loaded.push_back(x);
+        std::vector<std::string> names;
+        for (t_object *b = jpatcher_get_firstobject(x); b; b = jbox_get_nextobject(b))
+            names.push_back(name(param(jbox_get_object(b))));
+        ASSERT_EQ(names.size(), size_t(n));
+        for (int at = 0; at < n; ++at)
+            EXPECT_EQ(names[size_t(at)], at ? "gain[" + std::to_string(at) + "]" : std::string("gain"))
+                << "load " << round << ", box " << at;
+    }
+    for (t_object *x : loaded)
+        object_free(x);
+    for (void *p : spacers)
+        sysmem_freeptr(p);
 }
 
 TEST_F(Registration, SearchSeesOnlyNamesWrittenAsItsProbesAndNamesGivenUp)
