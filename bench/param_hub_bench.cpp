@@ -10,14 +10,18 @@
 namespace
 {
 
-void BM_GatherAndIndex(benchmark::State &state)
+// N registered parameters gathered and swapped each iteration, after
+// `before` ran with the parameter halfway down the list.
+template <class Before> void gather_run(benchmark::State &state, Before before)
 {
     parambench::start();
     const long n = long(state.range(0));
     t_object *patcher = parambench::new_patcher();
     const std::vector<t_object *> knobs = parambench::numbers(patcher, n, true);
     t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
+    t_object *middle = reinterpret_cast<t_object *>(object_parameter_lookup(knobs[size_t(n / 2)], 0));
     for (auto _ : state) {
+        before(middle);
         object_method(hub, gensym("gather"), 0);
         object_method(hub, gensym("swap"));
         long count = 0;
@@ -29,32 +33,22 @@ void BM_GatherAndIndex(benchmark::State &state)
         object_free(k);
     object_free(patcher);
 }
+
+void BM_GatherAndIndex(benchmark::State &state)
+{
+    gather_run(state, [](t_object *) {});
+}
 BENCHMARK(BM_GatherAndIndex)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same after one parameter's order changed each iteration: every
 // record is read again, as the change could be any of them.
 void BM_GatherAfterAChange(benchmark::State &state)
 {
-    parambench::start();
-    const long n = long(state.range(0));
-    t_object *patcher = parambench::new_patcher();
-    const std::vector<t_object *> knobs = parambench::numbers(patcher, n, true);
-    t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
-    t_object *moved = reinterpret_cast<t_object *>(object_parameter_lookup(knobs[size_t(n / 2)], 0));
     long order = 0;
-    for (auto _ : state) {
+    gather_run(state, [&order](t_object *middle) {
         order = 1 - order;
-        object_attr_setlong(moved, gensym("parameter_order"), order);
-        object_method(hub, gensym("gather"), 0);
-        object_method(hub, gensym("swap"));
-        long count = 0;
-        object_method(hub, gensym("getparamcount"), &count);
-        benchmark::DoNotOptimize(count);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    for (t_object *k : knobs)
-        object_free(k);
-    object_free(patcher);
+        object_attr_setlong(middle, gensym("parameter_order"), order);
+    });
 }
 BENCHMARK(BM_GatherAfterAChange)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

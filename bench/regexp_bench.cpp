@@ -67,7 +67,9 @@ void BM_KivpcreSubstitute(benchmark::State &state)
 }
 BENCHMARK(BM_KivpcreSubstitute);
 
-void BM_LibraryAlone(benchmark::State &state)
+// The pattern compiled by the library alone, with its match data, run over
+// the subjects by `each`, which answers the items it found in one subject.
+template <class Each> void library_run(benchmark::State &state, Each each)
 {
     int err = 0;
     PCRE2_SIZE at = 0;
@@ -77,48 +79,40 @@ void BM_LibraryAlone(benchmark::State &state)
     pcre2_match_data *data = pcre2_match_data_create_from_pattern(re, nullptr);
     const auto texts = subjects();
     long found = 0;
-    for (auto _ : state) {
-        for (const std::string &s : texts) {
-            PCRE2_SIZE start = 0;
-            while (pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, 0, data,
-                               nullptr) > 0) {
-                start = pcre2_get_ovector_pointer(data)[1];
-                found++;
-            }
-        }
-    }
+    for (auto _ : state)
+        for (const std::string &s : texts)
+            found += each(re, data, s);
     state.SetItemsProcessed(found);
     pcre2_match_data_free(data);
     pcre2_code_free(re);
+}
+
+void BM_LibraryAlone(benchmark::State &state)
+{
+    library_run(state, [](pcre2_code *re, pcre2_match_data *data, const std::string &s) {
+        long found = 0;
+        PCRE2_SIZE start = 0;
+        while (pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, 0, data, nullptr) > 0) {
+            start = pcre2_get_ovector_pointer(data)[1];
+            found++;
+        }
+        return found;
+    });
 }
 BENCHMARK(BM_LibraryAlone);
 
 void BM_LibrarySubstitute(benchmark::State &state)
 {
-    int err = 0;
-    PCRE2_SIZE at = 0;
-    pcre2_code *re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(k_pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF,
-                                   &err, &at, nullptr);
-    pcre2_jit_compile(re, PCRE2_JIT_COMPLETE);
-    pcre2_match_data *data = pcre2_match_data_create_from_pattern(re, nullptr);
-    const auto texts = subjects();
-    const auto *templ = reinterpret_cast<PCRE2_SPTR>("$1:$2");
-    long found = 0;
-    for (auto _ : state) {
-        for (const std::string &s : texts) {
-            PCRE2_UCHAR out[512];
-            PCRE2_SIZE length = sizeof out;
-            const int n = pcre2_substitute(re, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0,
-                                           PCRE2_SUBSTITUTE_GLOBAL, data, nullptr, templ, PCRE2_ZERO_TERMINATED,
-                                           out, &length);
-            benchmark::DoNotOptimize(out);
-            if (n > 0)
-                found += n;
-        }
-    }
-    state.SetItemsProcessed(found);
-    pcre2_match_data_free(data);
-    pcre2_code_free(re);
+    library_run(state, [](pcre2_code *re, pcre2_match_data *data, const std::string &s) {
+        const auto *templ = reinterpret_cast<PCRE2_SPTR>("$1:$2");
+        PCRE2_UCHAR out[512];
+        PCRE2_SIZE length = sizeof out;
+        const int n = pcre2_substitute(re, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0,
+                                       PCRE2_SUBSTITUTE_GLOBAL, data, nullptr, templ, PCRE2_ZERO_TERMINATED, out,
+                                       &length);
+        benchmark::DoNotOptimize(out);
+        return n > 0 ? long(n) : 0L;
+    });
 }
 BENCHMARK(BM_LibrarySubstitute);
 
