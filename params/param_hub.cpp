@@ -105,7 +105,7 @@ void check_heads(const std::vector<t_hub_namehead> &heads)
     for (const t_hub_namehead &h : heads) {
         const t_param_object *p = h.p;
         if (h.name != p->longname || h.order != p->order || h.indexed != char(indexable(p)) ||
-            h.bogus != char(p->bogus == 2 || p->bogus == 3)) {
+            h.bogus != char(is_placeholder(p))) {
             std::fprintf(stderr, "parameter %p: written without counting the write\n", static_cast<const void *>(p));
             std::abort();
         }
@@ -153,7 +153,7 @@ t_gather_sort gather_sort(t_hub_state *st, const std::vector<t_object *> &values
                 same = false;
             }
             h.indexed = char(indexable(p));
-            h.bogus = char(p->bogus == 2 || p->bogus == 3);
+            h.bogus = char(is_placeholder(p));
         }
         st->heads_writes = writes;
     }
@@ -390,7 +390,7 @@ bool prune(t_param_hub *x, const std::vector<t_object *> &values)
     bool pruned = false;
     for (t_object *v : values) {
         auto *p = reinterpret_cast<t_param_object *>(v);
-        if (p->bogus != 2 && p->bogus != 3)
+        if (!is_placeholder(p))
             continue;
         pruned = true;
         if (t_hub_data *v = x->st->current) {

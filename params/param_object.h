@@ -158,6 +158,13 @@ const t_syms &syms();
 uint64_t record_writes();
 void record_written();
 
+// A placeholder left by a box that went (bogus 2 or 3), to be taken over
+// or freed.
+inline bool is_placeholder(const t_param_object *p)
+{
+    return p && (p->bogus == 2 || p->bogus == 3);
+}
+
 // The parameter object of an owner's obex, or null.
 t_param_object *lookup(t_object *owner);
 // The kinds of parameter.

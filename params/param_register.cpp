@@ -220,11 +220,6 @@ void rev_store(t_hashtab *rev, t_param_object *x, t_symbol *name)
         rev_maps()[rev].set(x, name);
 }
 
-bool is_placeholder(const t_param_object *p)
-{
-    return p && (p->bogus == 2 || p->bogus == 3);
-}
-
 t_object *owner_box(t_param_object *x)
 {
     t_object *box = nullptr;
